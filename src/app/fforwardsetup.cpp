@@ -437,31 +437,43 @@ TkrForwardSelection TfrmForwardSetup::Selection() const
 
 namespace {
 
-// A script that left views out is no plain success.
-void TellSaved(const QStringList &leftOut)
+// What a script left out, for the user; empty when nothing.
+QString LeftOutNote(const QStringList &views, const QStringList &refused)
+{
+    QStringList parts;
+    if (!views.isEmpty())
+        parts << ForwardLeftOutText(views);
+    if (!refused.isEmpty())
+        parts << ForwardRefusedText(refused);
+    return parts.join(u'\n');
+}
+
+// A script that left objects out is no plain success.
+void TellSaved(const QString &leftOut)
 {
     if (leftOut.isEmpty())
         MsgBox(ScriptSavedText(), MB_OK | MB_ICONINFORMATION);
     else
-        MsgBox(ScriptSavedText() + u"\n"_s + ForwardLeftOutText(leftOut), MB_OK | MB_ICONWARNING);
+        MsgBox(ScriptSavedText() + u"\n"_s + leftOut, MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
 
-bool TfrmForwardSetup::MakeSQL(QStringList &S, QStringList *leftOut) const
+bool TfrmForwardSetup::MakeSQL(QStringList &S, QString *leftOut) const
 {
-    QStringList left;
+    QStringList left, refused;
     try {
         TkrSQLWaitCursor wait;
-        MakeForwardSQL(*FModel, Selection(), S, &left);
+        MakeForwardSQL(*FModel, Selection(), S, &left, &refused);
     } catch (const EAbort &) {
         return false; // the message is shown
     }
     // A saved script names them with its success message.
+    const QString note = LeftOutNote(left, refused);
     if (leftOut)
-        *leftOut = left;
-    else if (!left.isEmpty())
-        MsgBox(ForwardLeftOutText(left), MB_OK | MB_ICONWARNING);
+        *leftOut = note;
+    else if (!note.isEmpty())
+        MsgBox(note, MB_OK | MB_ICONWARNING);
     return true;
 }
 
@@ -679,7 +691,8 @@ void TfrmForwardSetup::actSaveExecute()
         if (path.isEmpty())
             return;
         SaveOptions();
-        QStringList script, leftOut;
+        QStringList script;
+        QString leftOut;
         if (!MakeSQL(script, &leftOut))
             return;
         if (WriteScriptFile(path, script))
@@ -704,8 +717,8 @@ void TfrmForwardSetup::actSaveExecute()
         if (path.isEmpty() || !WriteScriptFile(path, *parts[i]))
             return;
     }
-    if (!files.LeftOut.isEmpty())
-        MsgBox(ForwardLeftOutText(files.LeftOut), MB_OK | MB_ICONWARNING);
+    if (const QString note = LeftOutNote(files.LeftOut, files.Refused); !note.isEmpty())
+        MsgBox(note, MB_OK | MB_ICONWARNING);
 }
 
 void TfrmForwardSetup::btnRenameClick()

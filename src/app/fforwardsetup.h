@@ -39,9 +39,10 @@ public:
     bool HasChecked() const;
     // The ticked rows in list order, with the choices of the dialog.
     TkrForwardSelection Selection() const;
-    // The whole script; false after the INSERT file's message. Views left
-    // out for want of a SELECT go to leftOut, or without it into a warning.
-    bool MakeSQL(QStringList &S, QStringList *leftOut = nullptr) const;
+    // The whole script; false after the INSERT file's message. What it left
+    // out (views without a SELECT, objects whose names the target cannot
+    // hold) is told in leftOut, or without it in a warning.
+    bool MakeSQL(QStringList &S, QString *leftOut = nullptr) const;
 
     void actOkExecute();
     void actSaveExecute();

@@ -43,6 +43,45 @@ bool isQuote(QChar c)
     return c == u'\'' || c == u'"';
 }
 
+// How the server of a target reads quotes and comments in a statement.
+struct SqlMarks
+{
+    bool backtick = false;  // `name` (MySQL)
+    bool brackets = false;  // [name], "]]" inside standing for "]" (SQL Server)
+    bool backslash = false; // a backslash escapes the next character of a literal (MySQL)
+    bool hash = false;      // "#" comments to the end of the line (MySQL)
+    bool dashBlank = false; // "--" comments only before a blank or the line's end (MySQL)
+    bool nested = false;    // block comments nest (PostgreSQL)
+
+    static SqlMarks Of(TkrDatabaseType type)
+    {
+        SqlMarks m;
+        m.backtick = m.backslash = m.hash = m.dashBlank = type == dtMySQL;
+        m.brackets = type == dtSQLServer || type == dtSQLAzure;
+        m.nested = type == dtPostgreSQL;
+        return m;
+    }
+    // The quote that closes what c opens: a literal, a quoted name; null for any other character.
+    QChar CloseOf(QChar c) const
+    {
+        if (c == u'\'' || c == u'"' || (backtick && c == u'`'))
+            return c;
+        if (brackets && c == u'[')
+            return u']';
+        return {};
+    }
+    // Whether a line comment starts at text[i] (outside literals and block comments).
+    bool LineCommentAt(QStringView text, qsizetype i) const
+    {
+        const QChar c = text.at(i);
+        if (hash && c == u'#')
+            return true;
+        if (c != u'-' || i + 1 >= text.size() || text.at(i + 1) != u'-')
+            return false;
+        return !dashBlank || i + 2 >= text.size() || text.at(i + 2).unicode() <= 32;
+    }
+};
+
 } // namespace
 
 QString GetTerminator(TkrDatabaseType dbType)
@@ -66,17 +105,18 @@ QString GetTerminator(TkrDatabaseType dbType)
     return QString();
 }
 
-void RemoveScriptComments(QStringList &lines, bool stopAtSemicolon)
+void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopAtSemicolon)
 {
     while (!lines.isEmpty() && isDroppableEdgeLine(lines.first()))
         lines.removeFirst();
     while (!lines.isEmpty() && isDroppableEdgeLine(lines.last()))
         lines.removeLast();
 
-    // These states carry over from one line to the next.
-    bool inSingle = false;
-    bool inDouble = false;
-    bool inBlock = false;
+    const SqlMarks marks = SqlMarks::Of(dbType);
+    // These states carry over from one line to the next: the quote that
+    // closes the open literal or quoted name, and the depth of block comments.
+    QChar close;
+    int depth = 0;
     for (qsizetype li = 0; li < lines.size(); ++li) {
         QString &line = lines[li];
         line = TrimBlank(line);
@@ -85,34 +125,55 @@ void RemoveScriptComments(QStringList &lines, bool stopAtSemicolon)
         while (i < line.size()) {
             const QChar c = line.at(i);
             const QChar next = charAt(line, i + 1);
-            if (c == u'\'' && !inDouble && !inBlock) {
-                inSingle = !inSingle;
-            } else if (c == u'"' && !inSingle && !inBlock) {
-                inDouble = !inDouble;
-            } else if (c == u'-' && next == u'-' && !inSingle && !inDouble && !inBlock) {
+            if (depth > 0) {
+                if (c == u'*' && next == u'/') {
+                    if (--depth > 0) {
+                        i += 2;
+                        continue;
+                    }
+                    line.remove(blockStart, i + 2 - blockStart);
+                    // Go on where the comment began: rescanning the line from its
+                    // start would read quotes seen before it a second time. A '-'
+                    // just before it is read again, as it may now start a "--".
+                    i = (blockStart > 0 && line.at(blockStart - 1) == u'-') ? blockStart - 1 : blockStart;
+                    continue;
+                }
+                if (marks.nested && c == u'/' && next == u'*') {
+                    ++depth;
+                    i += 2;
+                    continue;
+                }
+            } else if (!close.isNull()) {
+                if (marks.backslash && close != u'`' && c == u'\\') {
+                    i += 2; // the escaped character, a quote included
+                    continue;
+                }
+                if (c == close) {
+                    // A doubled closing quote stands for itself inside.
+                    if (next == close) {
+                        i += 2;
+                        continue;
+                    }
+                    close = QChar();
+                }
+            } else if (const QChar q = marks.CloseOf(c); !q.isNull()) {
+                close = q;
+            } else if (marks.LineCommentAt(line, i)) {
                 line.truncate(i);
                 break;
-            } else if (c == u';' && stopAtSemicolon && !inSingle && !inDouble && !inBlock) {
+            } else if (c == u';' && stopAtSemicolon) {
                 line.truncate(i);
                 lines.resize(li + 1);
                 return;
-            } else if (c == u'/' && next == u'*' && !inSingle && !inDouble && !inBlock) {
-                inBlock = true;
+            } else if (c == u'/' && next == u'*') {
+                depth = 1;
                 blockStart = i;
                 ++i; // the '*' belongs to the opener
-            } else if (c == u'*' && next == u'/' && inBlock) {
-                line.remove(blockStart, i + 2 - blockStart);
-                inBlock = false;
-                // Go on where the comment began: rescanning the line from its
-                // start would toggle quotes seen before it a second time. A '-'
-                // just before it is read again, as it may now start a "--".
-                i = (blockStart > 0 && line.at(blockStart - 1) == u'-') ? blockStart - 1 : blockStart;
-                continue;
             }
             ++i;
         }
         // A comment still open is cut here and goes on at the start of the next line.
-        if (inBlock)
+        if (depth > 0)
             line.truncate(blockStart);
     }
 }
@@ -270,8 +331,9 @@ int PosSQLKeyword(const QString &text, const QString &keyword)
 
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
 {
+    const SqlMarks marks = SqlMarks::Of(dbType);
     const bool mysql = dbType == dtMySQL;
-    const bool nested = dbType == dtPostgreSQL;
+    const bool nested = marks.nested;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -279,8 +341,7 @@ bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
         const QChar next = charAt(text, i + 1);
         if (c.isSpace()) {
             ++i;
-        } else if ((c == u'-' && next == u'-' && (!mysql || charAt(text, i + 2).unicode() <= 32)) ||
-                   (mysql && c == u'#')) {
+        } else if (marks.LineCommentAt(text, i)) {
             while (i < n && text.at(i) != u'\n' && text.at(i) != u'\r')
                 ++i;
         } else if (c == u'/' && next == u'*') {

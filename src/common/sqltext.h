@@ -14,11 +14,13 @@
 QString GetTerminator(TkrDatabaseType dbType);
 
 // Drops empty and REM/REMARK lines at both ends, trims every line and removes
-// "--" line comments and "/* */" block comments outside literals. Lines that
-// become empty stay in the list. With stopAtSemicolon, a ";" outside literals
-// and comments also ends the script: its line is cut just before it and every
-// later line is dropped.
-void RemoveScriptComments(QStringList &lines, bool stopAtSemicolon = false);
+// line and block comments outside literals and quoted names, as the server of
+// dbType reads them: "[...]" quotes on SQL Server, "`...`", "#" comments, "--"
+// only before a blank and backslash escapes on MySQL, nested block comments
+// on PostgreSQL. Lines that become empty stay in the list. With
+// stopAtSemicolon, a ";" outside literals and comments also ends the script:
+// its line is cut just before it and every later line is dropped.
+void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopAtSemicolon = false);
 
 // Breaks a one-line stored-source text into lines: after ";" and "*/", around
 // the word BEGIN and before the first word COMMENT. Only code outside literals

@@ -22,6 +22,7 @@
 #include "db/dsymfoware.h"
 #include "db/rebuildscript.h"
 #include "forward/ddl_tabletext.h"
+#include "forward/forwardscript.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -279,6 +280,10 @@ private:
             MarkTree(c.get());
     }
     void PassOver(const QString &path, const QString &why) { FOut.PassedOver << SyncPassedOverText(path, why); }
+    // A row that would write a model object the target cannot hold by its
+    // names is passed over whole, named; nothing of it is written.
+    bool RefusedForNames(const TkrDiffNode *n);
+    QSet<const TkrDiffNode *> FRefusedRows;
     // The indexes and keys of a table the script makes whole that give no
     // statement, each named under the table's row.
     void PassOverUnwritableParts(const TkrDiffNode *n, const TkrEntityInstance *e);
@@ -566,6 +571,8 @@ TkrSyncScript TSyncBuilder::Run()
         ReadCarry(order);
 
     for (const TkrDiffNode *n : order) {
+        if (FRefusedRows.contains(n) || RefusedForNames(n))
+            continue;
         if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
             FCurTable = e;
             auto *d = SyncAs<TkrEntityInstance>(n->Data2);
@@ -650,6 +657,34 @@ void TSyncBuilder::WholeTransaction()
         note += u'\n' + kept;
     // Groups inside it are of no more use: any failure undoes it all.
     FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note, -1, true}};
+}
+
+bool TSyncBuilder::RefusedForNames(const TkrDiffNode *n)
+{
+    QString why;
+    if (auto *e = SyncAs<TkrEntityInstance>(n->Data))
+        why = UnholdableTableReason(e);
+    else if (auto *v = SyncAs<TkrViewInstance>(n->Data))
+        why = UnholdableViewReason(v);
+    else if (auto *r = SyncAs<TkrRelationInstance>(n->Data))
+        why = UnholdableRelationReason(r);
+    if (why.isEmpty())
+        return false;
+    // Only a row that asks to change the database writes anything.
+    QList<const TkrDiffNode *> rows{n};
+    bool asks = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        asks = asks || rows.at(i)->Code() == scDatabase;
+        for (const auto &c : rows.at(i)->Children)
+            rows << c.get();
+    }
+    if (!asks)
+        return false;
+    PassOver(Path(n), why);
+    for (const TkrDiffNode *r : std::as_const(rows))
+        FRefusedRows.insert(r);
+    ConsumeTree(n);
+    return true;
 }
 
 // --- tables -------------------------------------------------------------

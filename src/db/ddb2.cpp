@@ -374,7 +374,7 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
             }
         }
     };
-    QSet<QString> keyNames; // primary and unique constraints, a-z folded
+    QSet<QString> keyNames; // primary and unique constraints, as the catalogue holds them
     for (const Row &row : c.constraints.rows.value(table)) {
         const QString name = RowText(row, 1);
         const QString kind = RowText(row, 2);
@@ -386,7 +386,7 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
             pk->IsDescending().clear();
             addColumns(pk, keyCols.value(name));
             AEntity->RefreshPrimaryKey();
-            keyNames.insert(name.toUpper());
+            keyNames.insert(name);
         } else if (kind == u"U") {
             auto *x = new TkrIndex(AEntity, AModel->MaxID());
             x->SetName(name);
@@ -394,7 +394,7 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
             x->SetIndexType(itUniqueC);
             x->IsDescending().clear();
             addColumns(x, keyCols.value(name));
-            keyNames.insert(name.toUpper());
+            keyNames.insert(name);
         } else if (kind == u"K") {
             const QString text = RowText(row, 3);
             if (!text.toUpper().contains(u"IS NOT NULL"_s))
@@ -410,7 +410,7 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
         indexCols[RowText(row, 1) + QChar(0) + RowText(row, 2)] << RowText(row, 3);
     for (const Row &row : c.indexes.rows.value(table)) {
         const QString name = RowText(row, 1);
-        if (keyNames.contains(name.toUpper()) || !RowText(row, 3).isEmpty())
+        if (keyNames.contains(name) || !RowText(row, 3).isEmpty())
             continue;
         auto *x = new TkrIndex(AEntity, AModel->MaxID());
         x->SetName(name);

@@ -140,13 +140,13 @@ void TrimViewInput(TkrViewInput &in)
         *s = TrimBlank(*s);
 }
 
-bool ViewSelectParses(const QString &ddl)
+bool ViewSelectParses(const QString &ddl, TkrDatabaseType type)
 {
     QStringList lines = ddl.split(u'\n');
     for (QString &l : lines)
         if (l.endsWith(u'\r'))
             l.chop(1);
-    RemoveScriptComments(lines);
+    RemoveScriptComments(lines, type);
     const QString text = lines.join(u'\n');
     const int at = PosSQLKeyword(text.toUpper(), u"SELECT"_s);
     const QString select = at > 0 ? CopyRange(text, at, int(text.size())) : QString();
@@ -186,7 +186,7 @@ TkrViewRefusal CheckViewInput(const TkrModelInstance &model, const TkrViewInstan
     if (in.Page == vpDDL) {
         if (in.DDL.isEmpty())
             return Refuse(kEnter, u"DDL"_s, vfDDL);
-        if (!ViewSelectParses(in.DDL) &&
+        if (!ViewSelectParses(in.DDL, model.DBOption.DBType) &&
             MsgBox(u"SELECT 文の解析に失敗しました。\nこのまま登録しますか？"_s, MB_YESNO | MB_ICONEXCLAMATION) !=
                 IDYES)
             return {vfDDL, 0, 0};

@@ -81,8 +81,8 @@ struct TkrViewRefusal
 TkrViewRefusal CheckViewInput(const TkrModelInstance &model, const TkrViewInstance *inst, const TkrViewInput &in);
 
 // Whether the view parser splits the SELECT of a DDL text (comments
-// removed, from its first SELECT keyword).
-bool ViewSelectParses(const QString &ddl);
+// removed as the server of type reads them, from its first SELECT keyword).
+bool ViewSelectParses(const QString &ddl, TkrDatabaseType type);
 
 // Writes the names and the page of in into the view and rebuilds its view
 // links; marks nothing.

@@ -14,8 +14,11 @@
 #include "common/sqltext.h"
 #include "forward/ddl_tabletext.h"
 #include "model/bufferpool.h"
+#include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/source.h"
 #include "model/tablespace.h"
@@ -294,11 +297,20 @@ private:
     QHash<QString, qsizetype> FViews;
 };
 
+QString PhysicalNameOfTable(const TkrModelObject *t)
+{
+    if (const auto *e = dynamic_cast<const TkrEntityInstance *>(t))
+        return e->PhysicalName();
+    if (const auto *v = dynamic_cast<const TkrViewInstance *>(t))
+        return v->PhysicalName();
+    return {};
+}
+
 // The nine steps; each list receives its kind's statements. MakeForwardSQL
 // passes one list for all five.
 void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QStringList &tables,
               QStringList &views, QStringList &triggers, QStringList &procedures, QStringList &functions,
-              QStringList *leftOut)
+              QStringList *leftOut, QStringList *refused)
 {
     const TkrDBOption &opt = model.DBOption;
     const TkrDatabaseType db = opt.DBType;
@@ -315,9 +327,23 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
     QSet<const TkrEntityInstance *> writtenSet;
     written.reserve(sel.Tables.size());
     writtenSet.reserve(sel.Tables.size());
+    // A name the target cannot hold refuses its object, named in a note of
+    // the script and to the caller; nothing of it is written broken.
+    QStringList notes;
+    QSet<const TkrModelObject *> refusedTables;
+    auto refuse = [&](const QString &why) {
+        notes << u"-- "_s + SQLCommentText(why) + u"。DDL を出力しません。"_s;
+        if (refused)
+            *refused << why;
+    };
     for (TkrEntityInstance *e : sel.Tables) {
         if (!ShownPhysical(e->ShowType()) || !DDLCanCreateTable(e) || writtenSet.contains(e))
             continue;
+        if (const QString why = UnholdableTableReason(e); !why.isEmpty()) {
+            refuse(why);
+            refusedTables.insert(e);
+            continue;
+        }
         written << e;
         writtenSet.insert(e);
     }
@@ -335,6 +361,35 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
             *leftOut << p.View->PhysicalName();
         return true;
     });
+    // A view that reads a refused table goes with it.
+    programs.removeIf([&](const TProgram &p) {
+        if (!p.View)
+            return false;
+        QString why = UnholdableViewReason(p.View);
+        const TkrViewTableList &from = p.View->Tables();
+        for (qsizetype i = 0; why.isEmpty() && i < from.Count(); ++i)
+            if (const TkrModelObject *t = from.GetTable(i); t && refusedTables.contains(t))
+                why = u"ビュー "_s + SQLCommentText(p.View->PhysicalName()) + u": 出力しない "_s +
+                      SQLCommentText(PhysicalNameOfTable(t)) + u" を読みます"_s;
+        if (!why.isEmpty()) {
+            refuse(why);
+            refusedTables.insert(p.View);
+        }
+        return !why.isEmpty();
+    });
+    QList<TkrRelationInstance *> keys;
+    if (db != dtHiRDB) {
+        for (TkrRelationInstance *r : model.Relations()) {
+            if (!ShownPhysical(r->ShowType()) || !writtenSet.contains(r->ParentEntity()) ||
+                !writtenSet.contains(r->ChildEntity()))
+                continue;
+            if (const QString why = UnholdableRelationReason(r); !why.isEmpty())
+                refuse(why);
+            else
+                keys << r;
+        }
+    }
+    tables << notes;
     if (opt.DropSQL) {
         // A view goes before the views it reads.
         for (auto p = programs.crbegin(); p != programs.crend(); ++p)
@@ -388,14 +443,8 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
     // 4. The INSERT file, unchanged (it carries its own terminators).
     tables << insertLines;
     // 5. Foreign keys between written tables, in model order.
-    if (db != dtHiRDB) {
-        for (TkrRelationInstance *r : model.Relations()) {
-            if (!ShownPhysical(r->ShowType()) || !writtenSet.contains(r->ParentEntity()) ||
-                !writtenSet.contains(r->ChildEntity()))
-                continue;
-            r->GetSQLCreate(tables);
-        }
-    }
+    for (TkrRelationInstance *r : std::as_const(keys))
+        r->GetSQLCreate(tables);
     // 6, 8, 9. Views with their view and column comments, procedures and
     // functions, each after what its text names: a view may call a function,
     // and a SQL function is checked against what it reads when it is made.
@@ -456,10 +505,10 @@ QStringList TkrForwardFiles::All() const
 }
 
 void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S,
-                    QStringList *leftOut)
+                    QStringList *leftOut, QStringList *refused)
 {
     S.clear();
-    Assemble(model, selection, S, S, S, S, S, leftOut);
+    Assemble(model, selection, S, S, S, S, S, leftOut, refused);
 }
 
 void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelection &selection,
@@ -472,14 +521,74 @@ void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelectio
     files.Procedures.clear();
     files.Functions.clear();
     files.LeftOut.clear();
+    files.Refused.clear();
     Assemble(model, selection, files.Tables, files.Views, files.Triggers, files.Procedures, files.Functions,
-             &files.LeftOut);
+             &files.LeftOut, &files.Refused);
 }
 
 QString ForwardLeftOutText(const QStringList &views)
 {
     return u"SELECT 文がないため、次のビュー %1 件は出力しませんでした。\n%2"_s.arg(views.size())
         .arg(views.join(u", "_s));
+}
+
+QString ForwardRefusedText(const QStringList &refused)
+{
+    return u"データベースが持てない名前があるため、次のオブジェクト %1 件は出力しませんでした。\n%2"_s
+        .arg(refused.size())
+        .arg(refused.join(u'\n'));
+}
+
+namespace {
+
+// "kind name: why" of the first name the target cannot hold; empty when none.
+QString FirstUnholdable(const QString &kind, const QString &owner, const QList<std::pair<QString, QString>> &names,
+                        TkrDatabaseType type)
+{
+    for (const auto &[what, name] : names)
+        if (const QString why = UnholdableNameReason(name, type); !why.isEmpty())
+            return kind + u' ' + SQLCommentText(owner) + (what.isEmpty() ? QString() : u" の"_s + what + u' ' +
+                                                           SQLCommentText(name)) + u": "_s + why;
+    return {};
+}
+
+} // namespace
+
+QString UnholdableTableReason(const TkrEntityInstance *e)
+{
+    QList<std::pair<QString, QString>> names{{QString(), e->PhysicalName()}};
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical)
+            names.append({u"列"_s, a->ColumnName()});
+    const TkrDatabaseType type = e->OwnerModel()->DBOption.DBType;
+    for (const TkrIndex *ix : e->Indexes()) {
+        // HiRDB and MySQL write no name of a primary key, nor does any
+        // target of one named by the caption.
+        if (ix->IndexType() == itPrimary &&
+            (type == dtHiRDB || type == dtMySQL || ix->PhysicalName() == u"主キー"_s))
+            continue;
+        if (!ix->PhysicalName().isEmpty())
+            names.append({u"インデックス"_s, ix->PhysicalName()});
+    }
+    return FirstUnholdable(u"テーブル"_s, e->PhysicalName(), names, type);
+}
+
+QString UnholdableViewReason(const TkrViewInstance *v)
+{
+    QList<std::pair<QString, QString>> names{{QString(), v->PhysicalName()}};
+    const TkrViewColumnList &cols = v->Columns();
+    for (qsizetype i = 0; i < cols.Count(); ++i)
+        if (!cols.GetAlias(i).isEmpty())
+            names.append({u"列"_s, cols.GetAlias(i)});
+    return FirstUnholdable(u"ビュー"_s, v->PhysicalName(), names, v->OwnerModel()->DBOption.DBType);
+}
+
+QString UnholdableRelationReason(const TkrRelationInstance *r)
+{
+    if (r->PhysicalName().isEmpty())
+        return {};
+    return FirstUnholdable(u"外部キー"_s, r->PhysicalName(), {{QString(), r->PhysicalName()}},
+                           r->OwnerModel()->DBOption.DBType);
 }
 
 QString ForwardFileName()

@@ -12,7 +12,17 @@
 class TkrModelInstance;
 class TkrEntityInstance;
 class TkrViewInstance;
+class TkrRelationInstance;
 class TkrSource;
+
+// Why the model's target cannot take the object by the names it has (see
+// UnholdableNameReason), naming the name, empty when it can: a table by its
+// own name, a physical column's, an index's; a view by its name and its
+// columns' aliases; a foreign key by its name. Such an object is refused
+// whole: no statement of it is written.
+QString UnholdableTableReason(const TkrEntityInstance *e);
+QString UnholdableViewReason(const TkrViewInstance *v);
+QString UnholdableRelationReason(const TkrRelationInstance *r);
 
 // What goes into a script besides the model's own options (DBOption): the
 // ticked rows of the setup list, in list order, and the choices the dialog
@@ -50,6 +60,8 @@ struct TkrForwardFiles
     QStringList Functions;
     // Views left out for want of a SELECT text, by physical name.
     QStringList LeftOut;
+    // Objects refused for a name the target cannot hold, one line each.
+    QStringList Refused;
 
     QStringList All() const;
 };
@@ -60,11 +72,15 @@ struct TkrForwardFiles
 // tablespaces and buffer pools. A missing INSERT file
 // shows "Insert用ファイルが存在しません。" and ends with the silent abort,
 // leaving S empty. A view without a SELECT text gets no statement at all;
-// leftOut receives its physical name.
+// leftOut receives its physical name. A table, view or foreign key the
+// target cannot hold by its names gets no statement either (a note in the
+// script says why); refused receives that line.
 void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S,
-                    QStringList *leftOut = nullptr);
+                    QStringList *leftOut = nullptr, QStringList *refused = nullptr);
 // What the user is told of the views left out.
 QString ForwardLeftOutText(const QStringList &views);
+// What the user is told of the objects refused for their names.
+QString ForwardRefusedText(const QStringList &refused);
 // The same split by kind; each kind's drops open its own list.
 void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelection &selection,
                          TkrForwardFiles &files);

@@ -55,6 +55,7 @@ bool NeedsQuotes(const QString &s, TkrDatabaseType type)
         return true;
     switch (type) {
     case dtOracle:
+    case dtDB2:
     case dtHiRDB:
     case dtSymfoware:
         // A lower-case letter is folded away (an upper-case name stays bare).
@@ -422,7 +423,12 @@ bool TkrModelInstance::CheckUniquePName(const TkrModelObject *AObject, const QSt
 
 int TkrModelInstance::GetPNameSize() const
 {
-    switch (DBOption.DBType) {
+    return TargetNameLimit(DBOption.DBType);
+}
+
+int TargetNameLimit(TkrDatabaseType type)
+{
+    switch (type) {
     case dtOracle:
     case dtSQLServer:
     case dtDB2:
@@ -437,6 +443,36 @@ int TkrModelInstance::GetPNameSize() const
     default:
         return 30;
     }
+}
+
+QString UnholdableNameReason(const QString &name, TkrDatabaseType type)
+{
+    if (name.isEmpty())
+        return QStringLiteral("名前が空です");
+    for (const QChar c : name) {
+        if (c.unicode() == 0)
+            return QStringLiteral("名前に NUL 文字があります");
+        if (c == u'"' && type == dtOracle)
+            return QStringLiteral("名前に二重引用符 (\") があります");
+        if (c.isSurrogate() && type == dtMySQL)
+            return QStringLiteral("名前に基本多言語面の外の文字があります");
+    }
+    // The mysql client reads a script by lines and drops the CR of a CR LF,
+    // inside a quoted name too: the table made would be another.
+    if (type == dtMySQL && name.contains(u"\r\n"))
+        return QStringLiteral("名前に CR LF の改行があります");
+    const int limit = TargetNameLimit(type);
+    if (type == dtPostgreSQL) {
+        if (const qsizetype bytes = name.toUtf8().size(); bytes > limit)
+            return QStringLiteral("名前が %1 バイトで、%2 バイトを超えています").arg(bytes).arg(limit);
+        return {};
+    }
+    qsizetype chars = 0;
+    for (const QChar c : name)
+        chars += c.isLowSurrogate() ? 0 : 1;
+    if (chars > limit)
+        return QStringLiteral("名前が %1 文字で、%2 文字を超えています").arg(chars).arg(limit);
+    return {};
 }
 
 QString TkrModelInstance::LNameToPName(const QString &NewName, const QString &OldLName,

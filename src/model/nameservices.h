@@ -123,6 +123,17 @@ TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &A
 // model option that quotes every name.
 QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll);
 
+// The longest name a target holds: in bytes of UTF-8 on PostgreSQL, which
+// cuts a longer name without an error, in characters elsewhere.
+int TargetNameLimit(TkrDatabaseType type);
+
+// Why the target cannot hold the name even quoted, empty when it can: an
+// empty name, a character no quoting carries (NUL everywhere, a double quote
+// on Oracle, a character outside the Basic Multilingual Plane on MySQL, and
+// there a CR LF, whose CR the mysql client drops) or a name past
+// TargetNameLimit. Such a name is never written into a script.
+QString UnholdableNameReason(const QString &name, TkrDatabaseType type);
+
 // Strips blanks and control characters (up to U+0020) at both ends.
 QString TrimCtl(const QString &s);
 

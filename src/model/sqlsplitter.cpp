@@ -105,13 +105,13 @@ void TkrParseList::CheckIndex(qsizetype Index) const
 
 // --- RemoveComments ---
 
-QString RemoveComments(const QString &SQL)
+QString RemoveComments(const QString &SQL, TkrDatabaseType type)
 {
     QString text = SQL;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
-    RemoveScriptComments(lines, true);
+    RemoveScriptComments(lines, type, true);
     return LinesText(lines);
 }
 
@@ -666,7 +666,7 @@ TkrStatementKind ParseStatement(const QString &SQL, TkrParseList &Columns, TkrPa
 QStringList ViewServerColumnNames(const QString &SQL, TkrDatabaseType type)
 {
     // As the view parser reads its text: from the first SELECT, comments out.
-    const QString clean = RemoveComments(SQL);
+    const QString clean = RemoveComments(SQL, type);
     const int selectPos = PosSQLKeyword(FoldAZ(clean), QStringLiteral("SELECT"));
     if (selectPos <= 0)
         return {};

@@ -67,8 +67,9 @@ enum TkrStatementKind : int { skSelect = 0, skInsert = 1, skUpdate = 2, skDelete
 
 // The text without comments, cut at the first ";" outside literals and
 // comments, each remaining line trimmed and followed by CR LF. Leading and
-// trailing empty and REM/REMARK lines go.
-QString RemoveComments(const QString &SQL);
+// trailing empty and REM/REMARK lines go. Quotes and comments are read as
+// the server of type reads them (RemoveScriptComments).
+QString RemoveComments(const QString &SQL, TkrDatabaseType type);
 
 // Reads one statement that begins with SELECT, INSERT, UPDATE or DELETE and
 // appends to the lists (none is cleared first):

@@ -226,7 +226,7 @@ TkrModelObject *TkrViewInstance::LookUpTable(const QString &N, const TkrViewTabl
 
 bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
 {
-    const QString clean = RemoveComments(FDDL);
+    const QString clean = RemoveComments(FDDL, FModel->DBOption.DBType);
     int P = int(clean.size());
     // Folded a-z only, so that positions stay those of the clean text.
     const int selectPos = PosSQLKeyword(FoldAZ(clean), u"SELECT"_s);
@@ -307,7 +307,7 @@ bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
         if (joined) {
             FDDLOnly = true;
         } else {
-            const QString rest = RemoveComments(Text);
+            const QString rest = RemoveComments(Text, FModel->DBOption.DBType);
             SetWhere(CopyRange(rest, P, int(rest.size())));
             FDDLOnly = false;
         }

@@ -43,6 +43,7 @@
 #include "editors/frelation.h"
 #include "editors/fview.h"
 #include "forward/forwardconnect.h"
+#include "forward/forwardscript.h"
 #include "forward/scriptrunner.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
@@ -209,6 +210,31 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
     EXPECT_EQ(asked, offered);
     EXPECT_EQ(CreatedTables(QString::fromUtf8(Read(table))), expected);
     EXPECT_EQ(boxes.seen.last().text, leftOut);
+}
+
+// A table whose name the target cannot hold is not written: the saved
+// script names it in a note and the end message counts it, as a warning.
+TEST_F(ForwardWindows, SavingNamesATableWhoseNameTheTargetCannotHold)
+{
+    TkrEntityInstance *e = Root().Entities()[0];
+    const QString name = QString(200, u'X');
+    e->SetPhysicalName(name);
+    const QString why = UnholdableTableReason(e);
+    ASSERT_FALSE(why.isEmpty());
+    TfrmForwardSetup form(window);
+    form.show();
+    const QString one = gOption.ScriptFolder + u"refused.sql"_s;
+    answers = {one};
+    Click(&form, "btnSave");
+    const QString text = QString::fromUtf8(Read(one));
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(u"CREATE TABLE "_s + name)) << "never written cut or broken";
+    EXPECT_TRUE(text.contains(u"-- "_s + why + u"。DDL を出力しません。"_s));
+    const QString shown = boxes.seen.last().text;
+    EXPECT_TRUE(shown.startsWith(ScriptSavedText() + u"\n"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"データベースが持てない名前があるため、次のオブジェクト "_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'\n' + why)) << shown.toStdString();
+    EXPECT_EQ(boxes.seen.last().flags & MB_ICONMASK, MB_ICONWARNING);
 }
 
 TEST_F(ForwardWindows, SetupShowsTheMappingColourInMultiDatabaseModels)

@@ -93,8 +93,44 @@ TEST(SqlTextTest, RemoveScriptComments)
     };
     for (const ScriptCase &c : cases) {
         QStringList lines = c.in;
-        RemoveScriptComments(lines);
+        RemoveScriptComments(lines, dtOracle);
         EXPECT_EQ(lines, c.out) << c.name;
+    }
+}
+
+// Quotes and comments as each dialect's server reads them: a comment mark
+// inside a quoted name of the dialect stays, one the dialect does not quote
+// starts a comment.
+TEST(SqlTextTest, RemoveScriptCommentsFollowsTheDialect)
+{
+    const struct
+    {
+        TkrDatabaseType type;
+        QStringList in;
+        QStringList out;
+    } cases[] = {
+        {dtMySQL, {"SELECT `a--b`, `c#d`, `e/*f` FROM t -- x"}, {"SELECT `a--b`, `c#d`, `e/*f` FROM t "}},
+        {dtMySQL, {"SELECT `a``-- b` FROM t"}, {"SELECT `a``-- b` FROM t"}},
+        {dtMySQL, {"SELECT `a", "-- b` FROM t # c"}, {"SELECT `a", "-- b` FROM t "}},
+        {dtMySQL, {"SELECT 1 # note", "FROM t"}, {"SELECT 1 ", "FROM t"}},
+        {dtMySQL, {"SELECT 5--2, 3 --", "FROM t"}, {"SELECT 5--2, 3 ", "FROM t"}},
+        {dtMySQL, {"SELECT 'it\\'s -- x', \"a\\\"#\" -- y"}, {"SELECT 'it\\'s -- x', \"a\\\"#\" "}},
+        {dtMySQL, {"SELECT `a\\` -- x"}, {"SELECT `a\\` "}},
+        {dtSQLServer, {"SELECT [a--b], [c/*d] FROM [t]]--x] -- y"}, {"SELECT [a--b], [c/*d] FROM [t]]--x] "}},
+        {dtSQLAzure, {"SELECT [a", "--b] FROM #tmp -- y"}, {"SELECT [a", "--b] FROM #tmp "}},
+        {dtSQLServer, {"SELECT `a -- b`"}, {"SELECT `a "}},
+        {dtPostgreSQL, {"SELECT \"a--b\", arr[1] -- ]", "FROM t"}, {"SELECT \"a--b\", arr[1] ", "FROM t"}},
+        {dtPostgreSQL, {"SELECT 1 /* a /* b */ c */, 2"}, {"SELECT 1 , 2"}},
+        {dtPostgreSQL, {"SELECT 1 /* a /* b", "*/ c */, 2 # x"}, {"SELECT 1 ", ", 2 # x"}},
+        {dtPostgreSQL, {"SELECT `a -- b`"}, {"SELECT `a "}},
+        {dtOracle, {"SELECT 1 /* a /* b */ c */"}, {"SELECT 1  c */"}},
+        {dtOracle, {"SELECT \"a#--b\" FROM t # x"}, {"SELECT \"a#--b\" FROM t # x"}},
+        {dtDB2, {"SELECT [a -- b]"}, {"SELECT [a "}},
+    };
+    for (const auto &c : cases) {
+        QStringList lines = c.in;
+        RemoveScriptComments(lines, c.type);
+        EXPECT_EQ(lines, c.out) << int(c.type) << ": " << c.in.join(u'|').toStdString();
     }
 }
 

@@ -60,6 +60,42 @@ TEST(SyncScript, NothingMarkedWritesNothing)
     EXPECT_TRUE(out.PassedOver.isEmpty());
 }
 
+// A model table the target cannot hold by its names (its own name, a
+// column's) is passed over whole, named with the reason: neither a CREATE nor
+// an ALTER of it is written broken or cut.
+TEST(SyncScript, ATableWhoseNamesTheTargetCannotHoldIsPassedOverByName)
+{
+    const QString longPg = QString(22, QChar(0x9867)); // 66 bytes
+    {
+        Sync s(dtPostgreSQL);
+        TkrEntityInstance *bad = Sync::Table(s.model, longPg, u"public"_s);
+        Sync::Column(bad, u"id"_s, u"INTEGER"_s, 0, true);
+        TkrEntityInstance *ok = Sync::Table(s.model, u"fine"_s, u"public"_s);
+        Sync::Column(ok, u"id"_s, u"INTEGER"_s, 0, true);
+        const TkrSyncScript out = s.Script();
+        EXPECT_FALSE(Text(out).contains(longPg)) << Text(out).toStdString();
+        EXPECT_GE(FindPart(out.Lines, u"CREATE TABLE \"public\".\"fine\""_s), 0) << Text(out).toStdString();
+        ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
+        EXPECT_TRUE(out.PassedOver.first().contains(u"名前が 66 バイトで、63 バイトを超えています"_s))
+            << out.PassedOver.first().toStdString();
+    }
+    {
+        Sync s(dtMySQL);
+        const QString column = QString(65, u'c');
+        TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+        Sync::Column(m, u"a"_s, u"INT"_s);
+        Sync::Column(m, column, u"INT"_s);
+        TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+        Sync::Column(d, u"a"_s, u"INT"_s);
+        const TkrSyncScript out = s.Script();
+        EXPECT_TRUE(out.Lines.isEmpty()) << Text(out).toStdString();
+        ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
+        EXPECT_TRUE(out.PassedOver.first().contains(u"テーブル t の列 "_s + column +
+                                                    u": 名前が 65 文字で、64 文字を超えています"_s))
+            << out.PassedOver.first().toStdString();
+    }
+}
+
 // Keys are dropped before the views and tables they block, views before the
 // tables they use, and keys made last, once both of their tables exist.
 TEST(SyncScript, DropsComeBeforeTheTablesAndCreatesAfter)

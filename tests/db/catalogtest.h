@@ -4,8 +4,11 @@
 // text image of a model to compare two reads, and running a DDL script.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "db/dmysql.h"
 #include "db/dpgs.h"
 #include "db/schemareader.h"
+#include "forward/forwardscript.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -101,6 +105,16 @@ inline QStringList RunScript(TkrDbSession &session, const QStringList &script, c
     }
     flush();
     return failures;
+}
+
+// The script as the forward window saves it, in a file of the folder.
+inline QString WriteScriptFile(const QString &folder, const QStringList &script)
+{
+    const QString path = folder + u"/forward.sql"_s;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(LinesText(script).toUtf8());
+    return path;
 }
 
 // The rows of a query, each as its columns' texts joined by "|"; NULL as "<null>".
@@ -204,10 +218,25 @@ public:
     // Runs a fixture script through psql into the database; answers psql's error output.
     QString LoadPgFixture(const QString &database, const QString &fixture) const
     {
+        return RunPgFile(database, FixturePath(fixture));
+    }
+    // Runs a script file through psql, stopping at the first error; answers psql's error output.
+    QString RunPgFile(const QString &database, const QString &file) const
+    {
         return RunClient(u"psql"_s,
                          {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user, u"-d"_s, database,
-                          u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, FixturePath(fixture)},
-                         {}, {u"PGPASSWORD="_s + db.password});
+                          u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
+                         {}, {u"PGPASSWORD="_s + db.password, u"PGCLIENTENCODING=UTF8"_s});
+    }
+    // Runs a script file through the mariadb client, which stops at the first
+    // error unless forced; answers its error output.
+    QString RunMyFile(const QString &database, const QString &file, bool force = false) const
+    {
+        QStringList args = {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port),
+                            u"-u"_s, db.user, u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s};
+        if (force)
+            args << u"--force"_s;
+        return RunClient(u"mariadb"_s, args << database, file);
     }
 
     ~TestDatabases()
@@ -225,6 +254,45 @@ private:
     QString m_failure;
     QStringList m_names;
 };
+
+// A database read into a model, the model's whole DDL (triggers and programs
+// too) and the run of it by the server's own client on a new empty database,
+// which stops at the first error.
+struct TForwardRun
+{
+    TkrReadSchemaResult read;
+    QStringList script;
+    QString error; // the client's error output; empty when the script ran
+};
+inline TForwardRun ReadWriteAndRun(TestDatabases &dbs, TkrDatabaseType type, const QString &source)
+{
+    TForwardRun out;
+    const std::unique_ptr<TkrDbModule> module = NewLiveModule(type);
+    module->Connect(dbs.ParamsFor(source));
+    auto model = NewModel(type);
+    out.read = ReadSchema(*module, *model, LiveSchema(type, source));
+    module->Disconnect();
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(*model, true, true);
+    sel.Triggers = true;
+    MakeForwardSQL(*model, sel, out.script);
+    QTemporaryDir dir;
+    const bool my = type == dtMySQL;
+    const QString target = dbs.Create("fwd", my ? u" CHARACTER SET utf8mb4"_s : QString());
+    const QString file = WriteScriptFile(dir.path(), out.script);
+    out.error = my ? dbs.RunMyFile(target, file) : dbs.RunPgFile(target, file);
+    return out;
+}
+
+// The run wrote every table and view the read gave, and the client ran it.
+inline void ExpectWholeAndRun(const TForwardRun &run)
+{
+    static const QRegularExpression table(u"^CREATE (GLOBAL TEMPORARY )?TABLE "_s);
+    static const QRegularExpression view(u"^CREATE (OR REPLACE )?(MATERIALIZED )?VIEW "_s);
+    EXPECT_EQ(run.script.filter(table).size(), run.read.tables);
+    EXPECT_EQ(run.script.filter(view).size(), run.read.views);
+    EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString() << "\n--- read log:\n"
+                                     << run.read.log.join(u'\n').toStdString();
+}
 
 inline QString Actions(const TkrRelationInstance *r)
 {

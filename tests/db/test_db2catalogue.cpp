@@ -82,6 +82,8 @@ TEST_F(Db2CatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
         u"  INDEX PK_ORDERS type=0 func=0 [] cols=ORDER_ID deferrable=0"_s,
         // A unique constraint and its index of the same name are one index.
         u"  INDEX UQ_ORDER_NO type=1 func=0 [] cols=ORDER_NO deferrable=0"_s,
+        // An index named as the key but for the letter case is another index.
+        u"  INDEX uq_order_no type=3 func=0 [] cols=CUST_CODE deferrable=0"_s,
         // The one-letter rules: N set null, R restrict; C cascade, A no action.
         // The foreign key onto the unique constraint pairs with its columns;
         // the one onto a table outside the model is left out.

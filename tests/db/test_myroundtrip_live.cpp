@@ -212,4 +212,31 @@ TEST_F(MyRoundTripTest, AThousandGeneratedTablesWriteTheSameDDLAfterTheRoundTrip
     ExpectSameDDLAfterRoundTrip(m.Root(), module, dbs.ParamsFor(db), db, *back, n);
 }
 
+// The server-feature schema read into a model: its DDL runs through the
+// mariadb client, which stops at the first error, on an empty database; what
+// it cannot carry the read names.
+TEST(MyServerFeatureTest, ServerFeatureSchemaDDLRunsWithTheClientWithoutAnError)
+{
+    TestDatabases dbs;
+    ASSERT_TRUE(dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << dbs.Failure().toStdString();
+    const QString source = dbs.Create("mysf", u" CHARACTER SET utf8mb4"_s);
+    // The schema makes a second database that refers to this one: it goes first.
+    struct OtherGuard
+    {
+        TestDatabases &dbs;
+        QString name;
+        ~OtherGuard() { dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + name + u"_other`"_s); }
+    } other{dbs, source};
+    const QString load = dbs.RunMyFile(source, FixturePath(u"../serverfeatures/mariadb.sql"_s));
+    ASSERT_TRUE(load.isEmpty()) << load.toStdString();
+
+    // Triggers are read too, as the reverse window reads them when asked.
+    DbProgramState().flgTrgReverse = true;
+    const TForwardRun run = ReadWriteAndRun(dbs, dtMySQL, source);
+    DbProgramState().flgTrgReverse = false;
+    EXPECT_GT(run.read.tables, 10);
+    EXPECT_GT(run.read.views, 2);
+    ExpectWholeAndRun(run);
+}
+
 } // namespace

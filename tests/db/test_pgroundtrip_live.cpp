@@ -196,6 +196,16 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     check(Missing(after, before), expectedGained, "gained");
 }
 
+// The server-feature schema read into a model: its DDL runs through psql
+// on an empty database without an error; what it cannot carry the read names.
+TEST_F(PgRoundTripTest, ServerFeatureSchemaDDLRunsWithPsqlWithoutAnError)
+{
+    const TForwardRun run = ReadWriteAndRun(dbs, dtPostgreSQL, Load(u"../serverfeatures/postgresql.sql"_s));
+    EXPECT_GT(run.read.tables, 10);
+    EXPECT_GT(run.read.views, 2);
+    ExpectWholeAndRun(run);
+}
+
 TEST_F(PgRoundTripTest, AThousandGeneratedTablesWriteTheSameDDLAfterTheRoundTrip)
 {
     ddlt::TestModel m(dtPostgreSQL);

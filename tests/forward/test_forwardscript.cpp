@@ -797,6 +797,81 @@ TEST(ForwardScript, AViewWithoutSelectIsLeftOutAndNamed)
               u"SELECT 文がないため、次のビュー 2 件は出力しませんでした。\nA, B"_s);
 }
 
+// A table, view or foreign key whose name the target cannot hold, even
+// quoted, is refused whole: a note names it in the script and to the
+// caller, nothing of it is written, and what refers to it goes with it.
+TEST(ForwardScript, ObjectsWhoseNamesTheTargetCannotHoldAreRefusedAndNamed)
+{
+    const QString longPg = QString(22, QChar(0x9867)); // 66 bytes
+    const struct
+    {
+        TkrDatabaseType type;
+        QString table, column, index, view, key;
+        QStringList refused;
+    } cases[] = {
+        {dtPostgreSQL, longPg, u"id"_s, u"ix_ok"_s, u"v_ok"_s, u"fk_ok"_s,
+         {u"テーブル "_s + longPg + u": 名前が 66 バイトで、63 バイトを超えています"_s,
+          u"ビュー v_ok: 出力しない "_s + longPg + u" を読みます"_s}},
+        {dtOracle, u"T_OK"_s, u"A\"B"_s, u"IX_OK"_s, u"V_OK"_s, u"FK_OK"_s,
+         {u"テーブル T_OK の列 A\"B: 名前に二重引用符 (\") があります"_s,
+          u"ビュー V_OK: 出力しない T_OK を読みます"_s}},
+        {dtMySQL, u"t_ok"_s, u"id"_s, QString(65, u'i'), u"v_ok"_s, u"fk_ok"_s,
+         {u"テーブル t_ok のインデックス "_s + QString(65, u'i') + u": 名前が 65 文字で、64 文字を超えています"_s,
+          u"ビュー v_ok: 出力しない t_ok を読みます"_s}},
+        {dtSQLServer, u"t_ok"_s, u"id"_s, u"ix_ok"_s, QString(129, u'v'), u"fk_ok"_s,
+         {u"ビュー "_s + QString(129, u'v') + u": 名前が 129 文字で、128 文字を超えています"_s}},
+        {dtMySQL, u"t_ok"_s, u"id"_s, u"ix_ok"_s, u"v_ok"_s, QString(65, u'k'),
+         {u"外部キー "_s + QString(65, u'k') + u": 名前が 65 文字で、64 文字を超えています"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refused.join(u'|').toStdString());
+        TestModel m(c.type);
+        m.Options().DropSQL = true;
+        auto *parent = m.Table(u"PARENT"_s).Col(u"P_ID"_s, u"integer"_s).Key().Get();
+        auto *t = m.Table(c.table)
+                      .Col(c.column, u"integer"_s)
+                      .Key()
+                      .Col(u"NOTE"_s, u"varchar"_s, 10)
+                      .Index(c.index, {u"NOTE"_s})
+                      .Get();
+        m.Relate(parent, t, rtNonIdentifying, c.key);
+        m.View(c.view, {{t, QString()}}, {{u"NOTE"_s, u"NOTE"_s}});
+        const TkrForwardSelection all = TkrForwardSelection::AllObjects(m.Root(), false, false);
+        QStringList S, leftOut, refused;
+        MakeForwardSQL(m.Root(), all, S, &leftOut, &refused);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_TRUE(leftOut.isEmpty());
+        const QString text = S.join(u'\n');
+        EXPECT_TRUE(text.contains(u"-- "_s + SQLCommentText(c.refused.first()) + u"。DDL を出力しません。"_s))
+            << text.toStdString();
+        // Nothing of the refused object, nor a statement that names it.
+        QStringList statements;
+        for (const QString &line : S)
+            if (!line.startsWith(u"--"_s))
+                statements << line;
+        const QString written = statements.join(u'\n');
+        if (c.refused.first().startsWith(u"テーブル"_s)) {
+            EXPECT_FALSE(written.contains(m->DQuote(c.table) + u'\n') || written.contains(u"TABLE "_s + m->DQuote(c.table)))
+                << written.toStdString();
+            EXPECT_FALSE(written.contains(u"VIEW"_s)) << "the view reads the refused table";
+            EXPECT_FALSE(written.contains(u"FOREIGN KEY"_s));
+        } else if (c.refused.first().startsWith(u"ビュー"_s)) {
+            EXPECT_FALSE(written.contains(u"VIEW"_s)) << written.toStdString();
+            EXPECT_TRUE(written.contains(u"FOREIGN KEY"_s));
+        } else {
+            EXPECT_FALSE(written.contains(u"FOREIGN KEY"_s)) << written.toStdString();
+            EXPECT_TRUE(written.contains(u"VIEW"_s));
+        }
+        EXPECT_TRUE(written.contains(u"PARENT"_s));
+
+        TkrForwardFiles files;
+        MakeForwardSQLFiles(m.Root(), all, files);
+        EXPECT_EQ(files.Refused, c.refused);
+    }
+    EXPECT_EQ(ForwardRefusedText({u"A"_s, u"B"_s}),
+              u"データベースが持てない名前があるため、次のオブジェクト 2 件は出力しませんでした。\nA\nB"_s);
+}
+
 TEST(ForwardScript, TheSalesModelsViewsWithoutTextAreLeftOut)
 {
     TkrModelDocumentData doc =

@@ -169,6 +169,54 @@ TEST_F(NameServicesTest, NameLengthPerTargetType)
     }
 }
 
+// Names a target cannot hold even quoted, as each manual says: none is
+// empty or holds NUL; Oracle has no double quote in a name; MySQL no
+// character past the Basic Multilingual Plane; PostgreSQL counts bytes and
+// would cut a longer name, the others count characters.
+TEST(NameServicesHold, UnholdableNamesPerTarget)
+{
+    const QString japanese21 = QString(21, QChar(0x9867)); // 63 bytes of UTF-8
+    const struct
+    {
+        TkrDatabaseType type;
+        QString name;
+        bool holds;
+    } cases[] = {
+        {dtPostgreSQL, u""_s, false},
+        {dtMySQL, u""_s, false},
+        {dtOracle, u" "_s, true},
+        {dtPostgreSQL, u"a"_s + QChar(0) + u"b"_s, false},
+        {dtSQLServer, u"a"_s + QChar(0) + u"b"_s, false},
+        {dtPostgreSQL, u"a\nb\t\"c"_s, true},
+        {dtOracle, u"A\"B"_s, false},
+        {dtDB2, u"A\"B"_s, true},
+        {dtHiRDB, u"A\"B"_s, true},
+        {dtMySQL, u"a\U0001F600"_s, false},
+        {dtMySQL, u"a\r\nb"_s, false},
+        {dtMySQL, u"a\rb\nc"_s, true},
+        {dtPostgreSQL, u"a\r\nb"_s, true},
+        {dtPostgreSQL, u"a\U0001F600"_s, true},
+        {dtPostgreSQL, japanese21, true},
+        {dtPostgreSQL, japanese21 + u"x"_s, false},
+        {dtPostgreSQL, QString(63, u'a'), true},
+        {dtPostgreSQL, QString(64, u'a'), false},
+        {dtMySQL, QString(64, QChar(0x9867)), true},
+        {dtMySQL, QString(65, u'a'), false},
+        {dtOracle, QString(128, QChar(0x9867)), true},
+        {dtOracle, QString(129, u'A'), false},
+        {dtSQLServer, QString(128, u'a'), true},
+        {dtSQLServer, QString(64, QChar(0xD83D)).replace(QString(QChar(0xD83D)), u"\U0001F600"_s), true},
+        {dtHiRDB, QString(31, u'A'), false},
+        {dtSymfoware, QString(36, u'A'), true},
+        {dtSymfoware, QString(37, u'A'), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UnholdableNameReason(c.name, c.type).isEmpty(), c.holds)
+            << int(c.type) << " " << c.name.size() << ": " << UnholdableNameReason(c.name, c.type).toStdString();
+    EXPECT_EQ(UnholdableNameReason(japanese21 + u"x"_s, dtPostgreSQL), u"名前が 64 バイトで、63 バイトを超えています"_s);
+    EXPECT_EQ(UnholdableNameReason(u"A\"B"_s, dtOracle), u"名前に二重引用符 (\") があります"_s);
+}
+
 TEST_F(NameServicesTest, LogicalToPhysicalNameSync)
 {
     root.DBOption.DBType = dtOracle;
@@ -258,7 +306,11 @@ TEST_F(NameServicesTest, QuotingPerTargetType)
         {dtPostgreSQL, false, u"顧客番号", u"顧客番号"},
         {dtPostgreSQL, false, u"1st", u"\"1st\""},
         {dtPostgreSQL, false, u"a.b", u"\"a.b\""},
-        {dtDB2, false, u"Customer", u"Customer"},
+        // DB2 folds unquoted names to upper case: any other spelling is kept quoted.
+        {dtDB2, false, u"Customer", u"\"Customer\""},
+        {dtDB2, false, u"customer_id", u"\"customer_id\""},
+        {dtDB2, false, u"CUSTOMER_ID", u"CUSTOMER_ID"},
+        {dtDB2, false, u"顧客ID", u"顧客ID"},
         {dtPostgreSQL, true, u"a\"b", u"\"a\"\"b\""},
         {dtDB2, false, u"a-b", u"\"a-b\""},
         {dtMySQL, true, u"t", u"`t`"},
@@ -351,7 +403,8 @@ TEST(NameServicesHeld, StoredSpellingPerTarget)
         {dtOracle, u"customer_id", u"customer_id"},
         {dtOracle, u"CUSTOMER_ID", u"CUSTOMER_ID"},
         {dtOracle, u"T 6", u"T 6"},
-        {dtDB2, u"customer_id", u"CUSTOMER_ID"},
+        {dtDB2, u"customer_id", u"customer_id"},
+        {dtDB2, u"CUSTOMER_ID", u"CUSTOMER_ID"},
         {dtDB2, u"t 6", u"t 6"},
         {dtMySQL, u"Customer", u"Customer"},
         {dtSQLServer, u"Customer", u"Customer"},

@@ -152,7 +152,7 @@ TEST(RemoveCommentsTest, Cases)
          u"SELECT 'a\r\nb'  X\r\n"_s},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(RemoveComments(c.in), c.out) << c.name;
+        EXPECT_EQ(RemoveComments(c.in, dtOracle), c.out) << c.name;
 }
 
 // --- ParseStatement ---

@@ -2,15 +2,24 @@
 // characters, statement and comment marks, line breaks, reserved words,
 // leading digits, blanks, Japanese, mixed case, the longest name) go through
 // our DDL of every target and the target's own script reader back with
-// exactly the same names and no further statement. Seeded: a failing seed
-// is shrunk to the few names that break it and can be replayed with
-// KR_NAMES_SEED=<seed> KR_NAMES_ROUNDS=1.
+// exactly the same names and no further statement. On PostgreSQL and
+// MariaDB the DDL, the INSERT script and the synchronisation script of such
+// names run with the server's own client and make exactly the named objects,
+// dropping nothing else. Seeded: a failing seed is shrunk to the few names
+// that break it and can be replayed with KR_NAMES_SEED=<seed>
+// KR_NAMES_ROUNDS=1 (the live rounds: KR_NAMES_LIVE_ROUNDS).
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include "common/kroption.h"
+#include "common/sqltext.h"
+#include "compare/livecompare.h"
+#include "compare/syncscript.h"
+#include "db/catalogtest.h"
+#include "migrate/insertexport.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
 #include "model/index.h"
@@ -91,6 +100,17 @@ QString ServerSpelling(const QString &name, TkrDatabaseType type)
     return DQuoteFor(name, type, false) == name ? FoldUnquotedName(name, type) : name;
 }
 
+// A name cut to what the target holds: PostgreSQL counts the bytes of a
+// name, the others its characters.
+QString CutToTarget(const QString &name, TkrDatabaseType type, int longest)
+{
+    QString r = CutUnits(name, longest);
+    if (type == dtPostgreSQL)
+        while (r.toUtf8().size() > longest)
+            r = CutUnits(r, int(r.size()) - 1);
+    return r;
+}
+
 NameCase DrawCase(quint32 seed, TkrDatabaseType type, int longest)
 {
     QRandomGenerator rnd(seed);
@@ -105,23 +125,15 @@ NameCase DrawCase(quint32 seed, TkrDatabaseType type, int longest)
             const QString fill = pieces.at(rnd.bounded(pieces.size()));
             while (name.size() < longest)
                 name += fill;
-            name = CutUnits(name, longest);
+            name = CutToTarget(name, type, longest);
         } else {
             for (int n = 1 + rnd.bounded(4); n > 0; --n)
                 name += pieces.at(rnd.bounded(pieces.size()));
         }
         // Blanks at either end are no part of a name the model keeps.
-        name = TrimCtl(CutUnits(name, longest));
-        if (name.isEmpty())
-            continue;
-        // Left for now: the view reader takes a comment mark inside a name
-        // in brackets or grave accents for a comment, so the names its text
-        // holds (the third table, its second column, the alias) go without.
-        const qsizetype index = c.names.size();
-        const bool inViewText = index == 2 * kPerTable || index == 2 * kPerTable + 2 || index == kNames - 1;
-        if (inViewText && (type == dtSQLServer || type == dtSQLAzure || type == dtMySQL) &&
-            (name.contains(u"/*"_s) || name.contains(u"*/"_s) || name.contains(u"--"_s) ||
-             name.contains(u'#')))
+        name = TrimCtl(CutToTarget(name, type, longest));
+        // A name the target cannot hold is refused, not written (tested apart).
+        if (!UnholdableNameReason(name, type).isEmpty())
             continue;
         name = ServerSpelling(name, type);
         // The servers that ignore case hold only one of two such names.
@@ -297,5 +309,275 @@ INSTANTIATE_TEST_SUITE_P(Targets, HostileNamesTest,
                          ::testing::Values(dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2, dtSQLAzure,
                                            dtHiRDB, dtSymfoware),
                          TargetName);
+
+
+// --- The live part: the servers' own clients run what we write ---
+
+struct LiveTarget
+{
+    const char *env, *driver;
+    TkrDatabaseType type;
+};
+
+// The names a database holds, as a read of its catalogue gives them back:
+// tables with their columns in order, views, and the indexes asked for.
+QStringList NameImage(const TkrModelInstance &m, const QSet<QString> &indexes)
+{
+    QStringList out;
+    for (TkrEntityInstance *e : m.Entities()) {
+        QStringList cols;
+        for (TkrAttribute *a : e->Attributes())
+            cols << a->ColumnName();
+        out << u"T <"_s + e->PhysicalName() + u"> <"_s + cols.join(u"> <"_s) + u'>';
+        for (TkrIndex *i : e->Indexes())
+            if (indexes.contains(i->PhysicalName()))
+                out << u"I <"_s + e->PhysicalName() + u"> <"_s + i->PhysicalName() + u'>';
+    }
+    for (TkrViewInstance *v : m.Views())
+        out << u"V <"_s + v->PhysicalName() + u'>';
+    out.sort();
+    return out;
+}
+
+// The names of the indexes and keys the server keeps by the model's name:
+// MySQL names every primary key PRIMARY.
+QSet<QString> IndexNames(const TkrModelInstance &m)
+{
+    QSet<QString> out;
+    for (TkrEntityInstance *e : m.Entities())
+        for (TkrIndex *i : e->Indexes())
+            if (i->IndexType() != itPrimary || m.DBOption.DBType != dtMySQL)
+                out.insert(i->PhysicalName());
+    return out;
+}
+
+const QString kSentinel = u"victim"_s;
+
+class LiveRound
+{
+public:
+    LiveRound(const LiveTarget &t, const NameCase &c)
+        : target(t)
+        , names(c)
+    {
+    }
+
+    Finding Run()
+    {
+        if (!dbs.Open(target.env, QString::fromLatin1(target.driver)))
+            return Fail(1, "no server: " + dbs.Failure().toStdString());
+        TestModel source(target.type);
+        Build(source, names);
+        source->DBOption.DropSQL = false;
+        const QSet<QString> indexes = IndexNames(source.Root());
+        const QStringList want = NameImage(source.Root(), indexes);
+
+        // The DDL, run by the client on a database that holds a sentinel.
+        TkrForwardSelection sel = TkrForwardSelection::AllObjects(source.Root(), true, true);
+        QStringList ddl;
+        MakeForwardSQL(source.Root(), sel, ddl);
+        const QString first = NewDatabase();
+        if (const Finding g = RunFile(first, ddl, "DDL"))
+            return g;
+        if (const Finding g = CheckNames(first, want, indexes, "DDL"))
+            return g;
+
+        // One row in each table, through the INSERT script into a second copy.
+        if (const Finding g = Fill(first, source))
+            return g;
+        const QString second = NewDatabase();
+        if (const Finding g = RunFile(second, ddl, "DDL"))
+            return g;
+        if (const Finding g = InsertScript(first, second, source))
+            return g;
+
+        // The synchronisation script of the model against a database that
+        // holds only the sentinel.
+        cmptest::LiveCompare live;
+        if (!live.Load({target.env, target.driver, target.type}, QString()))
+            return Fail(1, "no comparison database");
+        if (const QStringList e = live.Exec(SentinelSql()); !e.isEmpty())
+            return Fail(1, e.join(u'\n').toStdString());
+        source->DBOption.Database = live.name;
+        live.outside = &source.Root();
+        live.Compare(false, ddDatabase);
+        TkrSyncOptions options;
+        options.DBType = target.type;
+        options.Module = live.module.get();
+        const TkrSyncScript sync = CreateSyncScript(*live.tree, source.Root(), *live.dbSide, options);
+        if (!sync.PassedOver.isEmpty())
+            return Fail(4, "sync passed over: " + sync.PassedOver.join(u'\n').toStdString());
+        live.module->Disconnect();
+        if (const Finding g = RunFile(live.name, sync.Lines, "sync script"))
+            return g;
+        return CheckNames(live.name, want, indexes, "sync script");
+    }
+
+    Finding Fail(int step, const std::string &text) const
+    {
+        Finding f;
+        f.step = step;
+        f.text = text;
+        return f;
+    }
+
+private:
+    bool My() const { return target.type == dtMySQL; }
+    QStringList SentinelSql() const
+    {
+        return {u"CREATE TABLE "_s + kSentinel + u" (id INT PRIMARY KEY)"_s,
+                u"INSERT INTO "_s + kSentinel + u" VALUES (7)"_s};
+    }
+    QString NewDatabase()
+    {
+        const QString name = My() ? dbs.Create("hostile", u" CHARACTER SET utf8mb4"_s) : dbs.Create("hostile");
+        TkrQtSqlSession s;
+        if (s.connect(dbs.ParamsFor(name)))
+            for (const QString &sql : SentinelSql())
+                s.execute(sql);
+        return name;
+    }
+    QString Schema(const QString &database) const { return cattest::LiveSchema(target.type, database); }
+
+    Finding RunFile(const QString &database, const QStringList &script, const char *what)
+    {
+        const QString path = cattest::WriteScriptFile(dir.path(), script);
+        const QString err = My() ? dbs.RunMyFile(database, path, true) : dbs.RunPgFile(database, path);
+        if (!err.isEmpty())
+            return Fail(2, std::string(what) + " fails with the client:\n" + err.toStdString() + "\n--- script:\n" +
+                               script.join(u'\n').left(8000).toStdString());
+        return {};
+    }
+
+    // The database holds exactly the named objects and the sentinel with its row.
+    Finding CheckNames(const QString &database, const QStringList &want, const QSet<QString> &indexes,
+                       const char *what)
+    {
+        const std::unique_ptr<TkrDbModule> module = cattest::NewLiveModule(target.type);
+        module->Connect(dbs.ParamsFor(database));
+        auto back = cattest::NewModel(target.type);
+        ReadSchema(*module, *back, Schema(database), false);
+        module->Disconnect();
+        TkrEntityInstance *sentinel = back->Entities().FindPName(kSentinel, false);
+        if (!sentinel)
+            return Fail(3, std::string(what) + ": the sentinel table is gone");
+        delete sentinel;
+        const QStringList got = NameImage(*back, indexes);
+        if (got != want)
+            return Fail(3, std::string(what) + ": the names differ\n" +
+                               krtest::DumpDifference(want, got).toStdString());
+        TkrQtSqlSession s;
+        if (!s.connect(dbs.ParamsFor(database)))
+            return Fail(1, "no connection");
+        if (cattest::QueryRows(s, u"SELECT id FROM "_s + kSentinel) != QStringList{u"7"_s})
+            return Fail(3, std::string(what) + ": the sentinel's row is gone");
+        return {};
+    }
+
+    static QString Quoted(const QString &name, TkrDatabaseType type) { return DQuoteFor(name, type, true); }
+
+    // One row in each table, parents first: the key column 1, the others a text.
+    Finding Fill(const QString &database, TestModel &m)
+    {
+        TkrQtSqlSession s;
+        if (!s.connect(dbs.ParamsFor(database)))
+            return Fail(1, "no connection");
+        for (TkrEntityInstance *e : m->Entities()) {
+            QStringList cols, values;
+            for (TkrAttribute *a : e->Attributes()) {
+                cols << Quoted(a->ColumnName(), target.type);
+                const bool number = a->DataType().compare(krtest::RoundTripTypesFor(target.type).integer.name,
+                                                          Qt::CaseInsensitive) == 0;
+                values << (number ? u"1"_s : u"'v'"_s);
+            }
+            const QString sql = u"INSERT INTO "_s + Quoted(e->PhysicalName(), target.type) + u" ("_s +
+                                cols.join(u", "_s) + u") VALUES ("_s + values.join(u", "_s) + u')';
+            if (!s.execute(sql))
+                return Fail(1, sql.toStdString() + ": " + s.lastError().text.toStdString());
+        }
+        return {};
+    }
+
+    Finding InsertScript(const QString &from, const QString &to, TestModel &m)
+    {
+        TkrQtSqlSession s;
+        if (!s.connect(dbs.ParamsFor(from)))
+            return Fail(1, "no connection");
+        QList<TkrInsertTable> tables;
+        for (TkrEntityInstance *e : m->Entities())
+            tables << TkrInsertTable{Schema(from), e->PhysicalName()};
+        QTemporaryDir out;
+        TkrInsertExportOptions o;
+        o.Source = o.Output = target.type;
+        o.Folder = out.path();
+        o.Model = &m.Root();
+        const TkrInsertExportResult r = TkrInsertExport::Run(s, tables, o);
+        if (r.Failed || r.PassedOver != 0 || r.Files.size() != 1)
+            return Fail(4, "INSERT export: " + r.Error.toStdString() + r.Log.join(u'\n').toStdString());
+        QFile f(r.Files.first());
+        if (!f.open(QIODevice::ReadOnly))
+            return Fail(1, "no INSERT file");
+        const QStringList script = QString::fromUtf8(f.readAll()).split(u"\r\n"_s);
+        if (const Finding g = RunFile(to, script, "INSERT script"))
+            return g;
+        TkrQtSqlSession t;
+        if (!t.connect(dbs.ParamsFor(to)))
+            return Fail(1, "no connection");
+        for (TkrEntityInstance *e : m->Entities()) {
+            const QString count = u"SELECT COUNT(*) FROM "_s + Quoted(e->PhysicalName(), target.type);
+            if (cattest::QueryRows(t, count) != QStringList{u"1"_s})
+                return Fail(3, "INSERT script: no row in " + e->PhysicalName().toStdString());
+        }
+        if (cattest::QueryRows(t, u"SELECT id FROM "_s + kSentinel) != QStringList{u"7"_s})
+            return Fail(3, "INSERT script: the sentinel's row is gone");
+        return {};
+    }
+
+    LiveTarget target;
+    NameCase names;
+    cattest::TestDatabases dbs;
+    QTemporaryDir dir;
+};
+
+class HostileNamesLiveTest : public ::testing::TestWithParam<LiveTarget>
+{
+protected:
+    ddlt::OptionGuard guard;
+};
+
+TEST_P(HostileNamesLiveTest, ScriptsRunWithTheClientMakingExactlyTheNamedObjects)
+{
+    const LiveTarget target = GetParam();
+    if (!krtest::dbParams(target.env).valid)
+        GTEST_SKIP() << target.env << " is not set";
+    const quint32 first =
+        qEnvironmentVariableIsSet("KR_NAMES_SEED") ? qEnvironmentVariableIntValue("KR_NAMES_SEED") : 1;
+    const int rounds = qEnvironmentVariableIsSet("KR_NAMES_LIVE_ROUNDS")
+                           ? qEnvironmentVariableIntValue("KR_NAMES_LIVE_ROUNDS")
+                           : 3;
+    TestModel sizes(target.type);
+    const int longest = sizes->GetPNameSize();
+    auto run = [&](const NameCase &c) { return LiveRound(target, c).Run(); };
+    for (int i = 0; i < rounds; ++i) {
+        const quint32 seed = first + quint32(i);
+        const NameCase c = DrawCase(seed, target.type, longest);
+        const Finding f = run(c);
+        if (!f)
+            continue;
+        const auto [small, g] = krtest::ShrinkCase(
+            c, f, 60000, [&](const NameCase &s, const Finding &) { return Smaller(target.type, s); }, run);
+        ADD_FAILURE() << "seed " << seed << " (replay: KR_NAMES_SEED=" << seed
+                      << " KR_NAMES_LIVE_ROUNDS=1), names: " << Shown(small.names) << "\n"
+                      << g.text;
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HostileNamesLiveTest,
+                         ::testing::Values(LiveTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
+                                           LiveTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),
+                         [](const ::testing::TestParamInfo<LiveTarget> &info) {
+                             return std::string(info.param.type == dtMySQL ? "MariaDB" : "PostgreSQL");
+                         });
 
 } // namespace
