@@ -143,11 +143,14 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
     // Definitions read with no schema on the path name every object with
     // its schema: the script may run in a session of another path.
     QString path, current;
+    int version = 0;
     {
-        auto q = PgCarryAsk(s, u"select current_setting('search_path'), current_schema()"_s);
+        auto q = PgCarryAsk(
+            s, u"select current_setting('search_path'), current_schema(), current_setting('server_version_num')"_s);
         if (q->next()) {
             path = q->value(0).toString();
             current = q->value(1).toString();
+            version = q->value(2).toInt();
         }
     }
     PgCarryAsk(s, u"select set_config('search_path', 'pg_catalog', false)"_s);
@@ -235,8 +238,18 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
                    PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) + u") || pg_get_constraintdef(con.oid) "
                u"from unnest("_s + tablesIn +
                    u") x(oid) join pg_constraint con on con.contype = 'f' and con.conparentid = 0 and "
-                   u"(con.confrelid = x.oid or con.conrelid = x.oid) join pg_class ch on ch.oid = con.conrelid "
-                   u"join pg_namespace ns on ns.oid = ch.relnamespace order by ns.nspname, ch.relname, con.conname"_s);
+                   // Two plain joins, not one OR the server would test pair by pair.
+                   u"con.conrelid = x.oid join pg_class ch on ch.oid = con.conrelid "
+                   u"join pg_namespace ns on ns.oid = ch.relnamespace union all "
+                   u"select x.oid, true, con.confmatchtype = 'f', ns.nspname, ch.relname, "
+                   u"con.conname, format('ALTER TABLE %s.%s DROP CONSTRAINT %s', "_s + PgQ(u"ns.nspname"_s) +
+                   u", "_s + PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) +
+                   u"), format('ALTER TABLE %s.%s ADD CONSTRAINT %s ', "_s + PgQ(u"ns.nspname"_s) + u", "_s +
+                   PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) + u") || pg_get_constraintdef(con.oid) "
+               u"from unnest("_s + tablesIn +
+                   u") x(oid) join pg_constraint con on con.contype = 'f' and con.conparentid = 0 and "
+                   u"con.confrelid = x.oid and con.conrelid <> x.oid join pg_class ch on ch.oid = con.conrelid "
+                   u"join pg_namespace ns on ns.oid = ch.relnamespace order by 4, 5, 6, 1"_s);
         while (q->next()) {
             TkrPgKey k;
             auto yes = [&](int col) { return PgCarryFlag(*q, col); };
@@ -387,10 +400,13 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
                    u") and a.grantee <> x.relowner union all "
                    u"select x.oid, a.privilege_type, case when a.grantee = 0 then 'PUBLIC' else "
                    u"quote_ident(pg_get_userbyid(a.grantee)) end, a.is_grantable, att.attname, att.attnum "
-                   u"from pg_class x join pg_attribute att on att.attrelid = x.oid and att.attnum > 0 and "
-                   u"not att.attisdropped and att.attacl is not null cross join lateral aclexplode(att.attacl) a "
-                   u"where x.oid = any("_s +
-                   relsIn + u") and a.grantee <> x.relowner order by 1, 6, 2, 3"_s);
+                   // From the list, so the columns are found by their table, not by a pass over them all.
+                   u"from unnest("_s +
+                   relsIn +
+                   u") u(oid) join pg_class x on x.oid = u.oid join pg_attribute att on att.attrelid = u.oid "
+                   u"and att.attnum > 0 and not att.attisdropped and att.attacl is not null "
+                   u"cross join lateral aclexplode(att.attacl) a where a.grantee <> x.relowner "
+                   u"order by 1, 6, 2, 3"_s);
         while (q->next()) {
             TkrPgGrant g;
             g.Privilege = q->value(1).toString();
@@ -411,19 +427,24 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
 
     // Columns' statistics targets, storage other than their type's,
     // compression and options; comments; the index of the replica identity
-    // and the one CLUSTER ON names. The compression column is read by name
-    // from the row: older servers have none.
+    // and the one CLUSTER ON names. Servers before 14 have no compression
+    // column.
     {
         auto q = PgCarryAsk(
             s, u"select a.attrelid, a.attname, coalesce(a.attstattarget, -1), "
                u"case when a.attstorage <> t.typstorage then a.attstorage end, "
-               u"nullif(to_jsonb(a) ->> 'attcompression', ''), array_to_string(a.attoptions, ', '), "
-               u"col_description(a.attrelid, a.attnum) "
-               u"from pg_attribute a join pg_type t on t.oid = a.atttypid where a.attrelid = any("_s +
+               u"nullif(j.compression, ''), array_to_string(a.attoptions, ', '), ds.description "
+               u"from unnest("_s +
                    tablesIn +
-                   u") and a.attnum > 0 and not a.attisdropped and (coalesce(a.attstattarget, -1) >= 0 or "
-                   u"a.attstorage <> t.typstorage or coalesce(to_jsonb(a) ->> 'attcompression', '') <> '' or "
-                   u"a.attoptions is not null or col_description(a.attrelid, a.attnum) is not null) "
+                   u") u(oid) join pg_attribute a on a.attrelid = u.oid join pg_type t on t.oid = a.atttypid "
+                   // Comments joined, not looked up per column.
+                   u"left join pg_description ds on ds.objoid = a.attrelid and "
+                   u"ds.classoid = 'pg_class'::regclass and ds.objsubid = a.attnum "
+                   u"cross join lateral (select "_s +
+                   (version >= 140000 ? u"a.attcompression::text"_s : u"NULL::text"_s) + u" as compression) j "
+                   u"where a.attnum > 0 and not a.attisdropped and (coalesce(a.attstattarget, -1) >= 0 or "
+                   u"a.attstorage <> t.typstorage or coalesce(j.compression, '') <> '' or "
+                   u"a.attoptions is not null or ds.description is not null) "
                    u"order by 1, a.attnum"_s);
         static const QHash<QString, QString> storage = {
             {u"p"_s, u"PLAIN"_s}, {u"e"_s, u"EXTERNAL"_s}, {u"m"_s, u"MAIN"_s}, {u"x"_s, u"EXTENDED"_s}};
@@ -479,12 +500,14 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
         auto q = PgCarryAsk(
             s, u"select a.attrelid, a.attname, "_s + PgQ(u"sn.nspname"_s) + u" || '.' || "_s + PgQ(u"sc.relname"_s) +
                    u", d.deptype = 'i', "
-               u"ps.seqincrement from pg_attribute a join pg_depend d on d.refclassid = 'pg_class'::regclass "
+               u"ps.seqincrement from unnest("_s +
+                   tablesIn +
+                   u") u(oid) join pg_attribute a on a.attrelid = u.oid join pg_depend d on "
+               u"d.refclassid = 'pg_class'::regclass "
                u"and d.refobjid = a.attrelid and d.refobjsubid = a.attnum and d.classid = 'pg_class'::regclass "
                u"and d.deptype in ('a', 'i') join pg_class sc on sc.oid = d.objid and sc.relkind = 'S' "
                u"join pg_namespace sn on sn.oid = sc.relnamespace join pg_sequence ps on ps.seqrelid = sc.oid "
-               u"where a.attrelid = any("_s +
-                   tablesIn + u") order by 1, a.attnum"_s);
+               u"order by 1, a.attnum"_s);
         QList<std::pair<int, int>> at; // table, sequence
         QStringList states;
         while (q->next()) {
