@@ -230,26 +230,20 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
     // them, from any schema. A partition's copy of its parent's key comes
     // with the parent's.
     {
-        auto q = PgCarryAsk(
-            s, u"select x.oid, con.conrelid <> x.oid, con.confmatchtype = 'f', ns.nspname, ch.relname, "
-               u"con.conname, format('ALTER TABLE %s.%s DROP CONSTRAINT %s', "_s + PgQ(u"ns.nspname"_s) +
-                   u", "_s + PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) +
+        // Two plain joins, not one OR the server would test pair by pair.
+        const auto keys = [&](const QString &on) -> QString {
+            return u"select x.oid, con.conrelid <> x.oid, con.confmatchtype = 'f', ns.nspname, ch.relname, "
+                   u"con.conname, format('ALTER TABLE %s.%s DROP CONSTRAINT %s', "_s +
+                   PgQ(u"ns.nspname"_s) + u", "_s + PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) +
                    u"), format('ALTER TABLE %s.%s ADD CONSTRAINT %s ', "_s + PgQ(u"ns.nspname"_s) + u", "_s +
                    PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) + u") || pg_get_constraintdef(con.oid) "
-               u"from unnest("_s + tablesIn +
-                   u") x(oid) join pg_constraint con on con.contype = 'f' and con.conparentid = 0 and "
-                   // Two plain joins, not one OR the server would test pair by pair.
-                   u"con.conrelid = x.oid join pg_class ch on ch.oid = con.conrelid "
-                   u"join pg_namespace ns on ns.oid = ch.relnamespace union all "
-                   u"select x.oid, true, con.confmatchtype = 'f', ns.nspname, ch.relname, "
-                   u"con.conname, format('ALTER TABLE %s.%s DROP CONSTRAINT %s', "_s + PgQ(u"ns.nspname"_s) +
-                   u", "_s + PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) +
-                   u"), format('ALTER TABLE %s.%s ADD CONSTRAINT %s ', "_s + PgQ(u"ns.nspname"_s) + u", "_s +
-                   PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) + u") || pg_get_constraintdef(con.oid) "
-               u"from unnest("_s + tablesIn +
-                   u") x(oid) join pg_constraint con on con.contype = 'f' and con.conparentid = 0 and "
-                   u"con.confrelid = x.oid and con.conrelid <> x.oid join pg_class ch on ch.oid = con.conrelid "
-                   u"join pg_namespace ns on ns.oid = ch.relnamespace order by 4, 5, 6, 1"_s);
+                   u"from unnest("_s + tablesIn +
+                   u") x(oid) join pg_constraint con on con.contype = 'f' and con.conparentid = 0 and "_s + on +
+                   u" join pg_class ch on ch.oid = con.conrelid join pg_namespace ns on ns.oid = ch.relnamespace"_s;
+        };
+        auto q = PgCarryAsk(s, keys(u"con.conrelid = x.oid"_s) + u" union all "_s +
+                                   keys(u"con.confrelid = x.oid and con.conrelid <> x.oid"_s) +
+                                   u" order by 4, 5, 6, 1"_s);
         while (q->next()) {
             TkrPgKey k;
             auto yes = [&](int col) { return PgCarryFlag(*q, col); };
