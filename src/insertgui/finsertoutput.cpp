@@ -139,7 +139,7 @@ TfrmInsertOutPut::TfrmInsertOutPut(TkrModelHost *owner, QWidget *parent)
     optionLayout->addWidget(rdoOutput, 2, 0, 1, 4);
     optionLayout->addWidget(new QLabel(u"※1ファイル出力時のファイル名「insert.sql」"_s, tabOption), 3, 0, 1, 4);
     optionLayout->addWidget(
-        new QLabel(u"※テーブルごとに出力時のファイル名「テーブル名_insert.sql」"_s, tabOption), 4, 0, 1, 4);
+        new QLabel(u"※テーブルごとに出力時のファイル名「読込順の番号_スキーマ名.テーブル名_insert.sql」"_s, tabOption), 4, 0, 1, 4);
     optionLayout->setRowStretch(5, 1);
     optionLayout->setColumnStretch(2, 1);
     pagReverse->addTab(tabOption, u"オプション"_s);
