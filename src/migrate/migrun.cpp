@@ -10,6 +10,7 @@
 
 #include "common/krutils.h"
 #include "db/dbmodule.h"
+#include "db/rowwriter.h"
 #include "db/serverfilled.h"
 #include "migrate/migswitch.h"
 #include "migrate/rowreader.h"
@@ -20,16 +21,11 @@
 #include "model/nameservices.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
-#include "platform/mystream.h"
-#include "platform/pgcopy.h"
 #include "platform/textcodec.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Rows per execution of the INSERT (within the servers' limits on parameters).
-constexpr int kMaxRowsPerExecute = 100;
 
 // Types whose values the run never writes.
 const QStringList kSkipTypes = {u"CIRCLE"_s, u"LINE"_s, u"POINT"_s};
@@ -77,61 +73,15 @@ QString MigBitText(const QVariant &v, int width)
     return bits;
 }
 
-// The bytes a value takes in a statement, to keep a statement under the
-// server's packet limit.
-qint64 MigValueBytes(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QByteArray:
-        return v.toByteArray().size();
-    case QMetaType::QString:
-        return qint64(v.toString().size()) * 3;
-    default:
-        return 16;
-    }
-}
-
 QString Num(qint64 n)
 {
     return QLocale(QLocale::Japanese).toString(n);
-}
-
-// Errors after which the connection is gone.
-bool LostCode(const TkrDbError &e)
-{
-    static const QStringList codes = {u"2006"_s, u"2013"_s, u"2055"_s, u"57P01"_s, u"57P02"_s, u"57P03"_s};
-    return codes.contains(e.nativeCode) || e.nativeCode.startsWith(u"08"_s);
-}
-
-// The error came from a connection that no longer answers.
-bool MigConnectionLost(TkrDbSession &s, const TkrDbError &e)
-{
-    if (LostCode(e))
-        return true;
-    if (!s.connected())
-        return true;
-    if (s.execute(u"SELECT 1"_s))
-        return false;
-    const TkrDbError probe = s.lastError();
-    return probe.nativeCode != u"25P02"_s; // an aborted transaction still answers
 }
 
 // A setting's value as a literal.
 QString MigQuoted(QString text)
 {
     return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
-}
-
-// The value as the refused-row file writes it.
-QString RecText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::QByteArray)
-        return u"<binary>"_s;
-    if (!v.canConvert<QString>())
-        return u"<取得できない値>"_s;
-    return v.toString();
 }
 
 struct TCol
@@ -147,282 +97,6 @@ struct TCol
     bool TextToBits = false; // a PostgreSQL bit string into a MariaDB BIT column
     bool UtcInstant = false; // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
     bool NoNegativeZero = false; // the target keeps no -0 (a MariaDB/MySQL float makes it 0)
-};
-
-// The rows sent since the last commit and those still to send, with the
-// INSERT prepared for one row and for a chunk of rows.
-class TWriter
-{
-public:
-    // head: "INSERT INTO t (columns) VALUES "; copy: "COPY t (columns) FROM STDIN",
-    // which a PostgreSQL target takes at every commit instead.
-    // binary: per column, whether the target takes bytes (else a byte array goes as text).
-    TWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QString copy, int columns, int commitCount,
-            QList<bool> binary)
-        : m_s(s)
-        , m_to(to)
-        , m_head(std::move(head))
-        , m_copySql(std::move(copy))
-        , m_columns(columns)
-        , m_copy(to == dtPostgreSQL && krPgCanCopy(s))
-        , m_binary(std::move(binary))
-    {
-        // Rows per execution: a divisor of the commit count, at most 100, and
-        // within the servers' limits on parameters.
-        const int limit = std::max(1, std::min(kMaxRowsPerExecute, 30000 / std::max(1, columns)));
-        for (int k = std::min(limit, commitCount); k >= 1; --k)
-            if (commitCount % k == 0) {
-                m_chunk = k;
-                break;
-            }
-    }
-
-    // Prepares the statements; false with the error.
-    bool Prepare(QString &error)
-    {
-        QStringList one;
-        for (int i = 0; i < m_columns; ++i)
-            one << u"?"_s;
-        const QString row = u"("_s + one.join(u", "_s) + u")"_s;
-        if (m_to == dtMySQL) {
-            // A statement longer than the server's packet limit breaks the connection.
-            auto q = m_s.open(u"SELECT @@max_allowed_packet"_s);
-            if (q && q->next())
-                m_packet = q->value(0).toLongLong();
-        }
-        m_one = m_s.prepare(m_head + row);
-        if (!m_one) {
-            error = m_s.lastError().text;
-            return false;
-        }
-        if (m_chunk > 1) {
-            QStringList rows;
-            for (int k = 0; k < m_chunk; ++k)
-                rows << row;
-            m_many = m_s.prepare(m_head + rows.join(u", "_s));
-            if (!m_many) {
-                error = m_s.lastError().text;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void Add(QVariantList row) { m_queue.append(std::move(row)); }
-    qsizetype Queued() const { return m_queue.size(); }
-    qsizetype Sent() const { return m_sent.size(); }
-
-    // Sends full chunks (all rows when flush is set). The refused rows go to
-    // refused(row, message); false when the connection is lost or the run
-    // cannot go on (error set).
-    bool Send(bool flush, const std::function<void(const QVariantList &, const QString &)> &refused,
-              TkrDbError &error)
-    {
-        if (m_copy) {
-            if (!flush || m_queue.isEmpty())
-                return true;
-            QString text;
-            if (krPgCopyIn(m_s, m_copySql, m_queue, text, m_binary)) {
-                m_sent += m_queue;
-            } else {
-                error = {text, {}};
-                if (MigConnectionLost(m_s, error) || !OneByOne(0, m_queue.size(), true, refused, error))
-                    return false;
-            }
-            m_queue.clear();
-            return true;
-        }
-        qsizetype at = 0;
-        while (m_chunk > 1 && m_queue.size() - at >= m_chunk) {
-            if (m_packet > 0) {
-                qint64 bytes = 0;
-                for (int k = 0; k < m_chunk; ++k)
-                    bytes += RowBytes(m_queue.at(at + k));
-                if (bytes > PacketRoom()) {
-                    // Too long for one statement: the rows go one at a time.
-                    if (!OneByOne(at, at + m_chunk, false, refused, error))
-                        return false;
-                    at += m_chunk;
-                    continue;
-                }
-            }
-            for (int k = 0; k < m_chunk; ++k)
-                for (int c = 0; c < m_columns; ++c)
-                    m_many->bind(k * m_columns + c, m_queue.at(at + k).at(c));
-            if (m_many->execute()) {
-                ReadWarnings(m_queue.at(at));
-                for (int k = 0; k < m_chunk; ++k)
-                    m_sent.append(m_queue.at(at + k));
-            } else {
-                error = m_many->lastError();
-                if (MigConnectionLost(m_s, error))
-                    return false;
-                if (!OneByOne(at, at + m_chunk, true, refused, error))
-                    return false;
-            }
-            at += m_chunk;
-        }
-        if (flush && at < m_queue.size()) {
-            if (!OneByOne(at, m_queue.size(), false, refused, error))
-                return false;
-            at = m_queue.size();
-        }
-        m_queue.remove(0, at);
-        return true;
-    }
-
-    // Commits what was sent; false with the error.
-    bool Commit(TkrDbError &error, qint64 &committed)
-    {
-        if (!m_s.commit()) {
-            error = m_s.lastError();
-            return false;
-        }
-        committed += m_sent.size();
-        m_sent.clear();
-        if (!m_s.beginTransaction()) {
-            error = m_s.lastError();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    // Rows [from, to) of the queue one at a time: the rest of a flush, or a
-    // chunk that failed. On PostgreSQL a failure aborts the transaction: it
-    // is begun again with the rows sent before, and from then on each row
-    // gets a savepoint of its own.
-    bool OneByOne(qsizetype from, qsizetype to, bool aborted,
-                  const std::function<void(const QVariantList &, const QString &)> &refused, TkrDbError &error)
-    {
-        const bool pg = m_to == dtPostgreSQL;
-        bool careful = false;
-        if (pg && aborted) {
-            if (!Restart(error))
-                return false;
-            careful = true;
-        }
-        for (qsizetype i = from; i < to; ++i) {
-            const QVariantList &row = m_queue.at(i);
-            if (careful && !m_s.execute(u"SAVEPOINT kr_row"_s)) {
-                error = m_s.lastError();
-                return false;
-            }
-            TkrDbError e;
-            if (SendRows({row}, e)) {
-                if (careful && !m_s.execute(u"RELEASE SAVEPOINT kr_row"_s)) {
-                    error = m_s.lastError();
-                    return false;
-                }
-                m_sent.append(row);
-                continue;
-            }
-            if (MigConnectionLost(m_s, e)) {
-                error = e;
-                return false;
-            }
-            if (careful) {
-                if (!m_s.execute(u"ROLLBACK TO SAVEPOINT kr_row"_s)) {
-                    error = m_s.lastError();
-                    return false;
-                }
-            } else if (pg) {
-                if (!Restart(error))
-                    return false;
-                careful = true;
-            }
-            refused(row, e.text);
-        }
-        return true;
-    }
-
-    // Rolls the aborted transaction back and sends its rows again.
-    bool Restart(TkrDbError &error)
-    {
-        m_s.rollback();
-        if (!m_s.beginTransaction()) {
-            error = m_s.lastError();
-            return false;
-        }
-        return m_sent.isEmpty() || SendRows(m_sent, error);
-    }
-
-    // Rows again after a refusal, each as the batch sent it: by COPY where
-    // the batch went by COPY (a value's text there is not what a bound
-    // parameter of the INSERT gives, as a number for a boolean), else by
-    // the one-row INSERT.
-    bool SendRows(const QList<QVariantList> &rows, TkrDbError &error)
-    {
-        if (m_copy) {
-            QString text;
-            if (krPgCopyIn(m_s, m_copySql, rows, text))
-                return true;
-            error = {text, {}};
-            return false;
-        }
-        for (const QVariantList &row : rows) {
-            if (m_packet > 0 && RowBytes(row) > PacketRoom()) {
-                qint64 exact = 0;
-                for (const QVariant &v : row)
-                    exact += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : MigValueBytes(v);
-                if (exact > PacketRoom()) {
-                    error = {u"行の大きさ %1 バイトが移行先の max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s
-                                 .arg(exact)
-                                 .arg(m_packet),
-                             {}};
-                    return false;
-                }
-            }
-            for (int c = 0; c < m_columns; ++c)
-                m_one->bind(c, row.at(c));
-            if (!m_one->execute()) {
-                error = m_one->lastError();
-                return false;
-            }
-            ReadWarnings(row);
-        }
-        return true;
-    }
-
-    static qint64 RowBytes(const QVariantList &row)
-    {
-        qint64 n = 0;
-        for (const QVariant &v : row)
-            n += MigValueBytes(v);
-        return n;
-    }
-    // What the values of one statement may take, leaving room for the statement's own text.
-    qint64 PacketRoom() const { return m_packet - 4096 - 16 * qint64(m_columns) * m_chunk; }
-
-    // The server's warnings on the statement just run: a value it changed
-    // on the way. Named with the first row of the statement.
-    void ReadWarnings(const QVariantList &first)
-    {
-        if (m_to != dtMySQL)
-            return;
-        const QStringList w = krMyWarnings(m_s);
-        for (const QString &line : w)
-            m_warnings << u"[警告] "_s + (first.isEmpty() ? QString() : RecText(first.first()) + u": "_s) + line;
-    }
-
-public:
-    // The warnings read since the last call.
-    QStringList TakeWarnings() { return std::exchange(m_warnings, {}); }
-
-private:
-
-    TkrDbSession &m_s;
-    TkrDatabaseType m_to;
-    QString m_head;
-    QString m_copySql;
-    int m_columns;
-    bool m_copy;
-    QList<bool> m_binary;
-    int m_chunk = 1;
-    qint64 m_packet = 0; // the MariaDB/MySQL target's max_allowed_packet
-    std::unique_ptr<TkrDbStatement> m_one, m_many;
-    QList<QVariantList> m_queue, m_sent;
-    QStringList m_warnings;
 };
 
 class TMigRun
@@ -624,14 +298,14 @@ void TMigRun::Table(int index)
         m_logList << u"ERR"_s + n + u": "_s + message;
         QStringList texts;
         for (const QVariant &v : values)
-            texts << RecText(v);
+            texts << krRowValueText(v);
         m_recList << u"ERR"_s + n + u": "_s + texts.join(u',');
         ++m_r.RowsRefused;
     };
 
     // Preparation: the delete, the source's columns, the statement, the count.
     std::unique_ptr<TkrRowReader> reader;
-    std::unique_ptr<TWriter> writer;
+    std::unique_ptr<TkrRowWriter> writer;
     QList<TCol> cols;
     TkrServerFilledColumns filled;
     bool passedOver = false;
@@ -642,7 +316,7 @@ void TMigRun::Table(int index)
             Both(u"移行先テーブルのデータを削除中・・・"_s);
             if (!to.execute(u"delete from "_s + Q(schema) + u'.' + Q(table))) {
                 failure = to.lastError().text;
-                lost = MigConnectionLost(to, to.lastError());
+                lost = krSessionLost(to, to.lastError());
                 return;
             }
         }
@@ -770,18 +444,18 @@ void TMigRun::Table(int index)
             binary << c.Binary;
             overriding = overriding || filled.AlwaysIdentity.contains(c.Attr->ColumnName(), Qt::CaseInsensitive);
         }
-        writer = std::make_unique<TWriter>(to, m_job.ToType,
+        writer = std::make_unique<TkrRowWriter>(to, m_job.ToType,
                                            u"INSERT INTO "_s + into +
                                                (overriding ? u" OVERRIDING SYSTEM VALUE VALUES "_s : u" VALUES "_s),
                                            u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()),
                                            m_job.CommitCount, binary);
         if (!writer->Prepare(failure)) {
-            lost = MigConnectionLost(to, to.lastError());
+            lost = krSessionLost(to, to.lastError());
             return;
         }
         if (!to.beginTransaction()) {
             failure = to.lastError().text;
-            lost = MigConnectionLost(to, to.lastError());
+            lost = krSessionLost(to, to.lastError());
         }
     }();
     if (!failure.isEmpty()) {

@@ -1,0 +1,78 @@
+#pragma once
+// Rows into one live table in batches, inside the session's transaction: COPY
+// on PostgreSQL, multi-row INSERT statements elsewhere. A batch the server
+// refuses is sent again one row at a time, so that each refused row is named
+// and the others still go in. Used by the migration and the test data.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "common/krtypes.h"
+#include "platform/dbsession.h"
+
+// The error came from a connection that no longer answers.
+bool krSessionLost(TkrDbSession &s, const TkrDbError &e);
+// The value as a log line or the refused-row file writes it.
+QString krRowValueText(const QVariant &v);
+// The bytes a value takes in a statement (an estimate from above).
+qint64 krValueBytes(const QVariant &v);
+
+// The rows sent since the last commit and those still to send, with the
+// INSERT prepared for one row and for a chunk of rows.
+class TkrRowWriter
+{
+public:
+    using Refused = std::function<void(const QVariantList &row, const QString &message)>;
+
+    // head: "INSERT INTO t (columns) VALUES "; copy: "COPY t (columns) FROM STDIN",
+    // which a PostgreSQL target takes at every commit instead.
+    // binary: per column, whether the target takes bytes (else a byte array goes as text).
+    TkrRowWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QString copy, int columns,
+                 int commitCount, QList<bool> binary);
+    ~TkrRowWriter();
+
+    // Prepares the statements; false with the error.
+    bool Prepare(QString &error);
+
+    void Add(QVariantList row) { m_queue.append(std::move(row)); }
+    qsizetype Queued() const { return m_queue.size(); }
+    qsizetype Sent() const { return m_sent.size(); }
+
+    // Sends full chunks (all rows when flush is set). The refused rows go to
+    // refused(row, message); false when the connection is lost or the run
+    // cannot go on (error set).
+    bool Send(bool flush, const Refused &refused, TkrDbError &error);
+
+    // Commits what was sent and begins the next transaction; false with the error.
+    bool Commit(TkrDbError &error, qint64 &committed);
+
+    // The server's warnings read since the last call.
+    QStringList TakeWarnings() { return std::exchange(m_warnings, {}); }
+
+private:
+    bool OneByOne(qsizetype from, qsizetype to, bool aborted, const Refused &refused, TkrDbError &error);
+    bool Restart(TkrDbError &error);
+    bool SendRows(const QList<QVariantList> &rows, TkrDbError &error);
+    static qint64 RowBytes(const QVariantList &row);
+    // What the values of one statement may take, leaving room for the statement's own text.
+    qint64 PacketRoom() const { return m_packet - 4096 - 16 * qint64(m_columns) * m_chunk; }
+    void ReadWarnings(const QVariantList &first);
+
+    TkrDbSession &m_s;
+    TkrDatabaseType m_to;
+    QString m_head;
+    QString m_copySql;
+    int m_columns;
+    bool m_copy;
+    QList<bool> m_binary;
+    int m_chunk = 1;
+    qint64 m_packet = 0; // the MariaDB/MySQL target's max_allowed_packet
+    std::unique_ptr<TkrDbStatement> m_one, m_many;
+    QList<QVariantList> m_queue, m_sent;
+    QStringList m_warnings;
+};
