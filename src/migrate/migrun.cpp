@@ -20,6 +20,7 @@
 #include "model/standin.h"
 #include "model/nameservices.h"
 #include "platform/abort.h"
+#include "platform/pgcopy.h"
 #include "platform/dbsession.h"
 #include "platform/textcodec.h"
 
@@ -36,7 +37,8 @@ const QStringList kPgOnlyTypes = {u"CIDR"_s, u"INET"_s, u"VARBIT"_s};
 bool MigSkipped(TkrDatabaseType from, TkrDatabaseType to, const QString &dataType)
 {
     const QString t = dataType.trimmed().toUpper();
-    return kSkipTypes.contains(t) || (kPgOnlyTypes.contains(t) && (from != dtPostgreSQL || to != dtPostgreSQL));
+    return kSkipTypes.contains(t) ||
+           (kPgOnlyTypes.contains(t) && (from != dtPostgreSQL || to != dtPostgreSQL));
 }
 
 // A target column that takes bytes; any other takes a byte array as text.
@@ -54,7 +56,8 @@ bool MigBinaryTarget(TkrDatabaseType to, const QString &dataType)
 bool MigMyTextSource(const QString &dataType)
 {
     const QString t = dataType.toLower();
-    return t.endsWith(u"char"_s) || t.endsWith(u"text"_s) || t == u"json"_s || t == u"enum"_s || t == u"set"_s;
+    return t.endsWith(u"char"_s) || t.endsWith(u"text"_s) || t == u"json"_s || t == u"enum"_s ||
+           t == u"set"_s;
 }
 
 // A PostgreSQL source type whose text can end in " BC".
@@ -89,13 +92,13 @@ struct TCol
     const TkrAttribute *Attr = nullptr;
     int Source = -1; // position in the source row; -1 for values that come from the setting
     int Kind = 0;
-    QString SourceType; // the catalogue's data type, lower case
-    bool Binary = false; // the target column takes bytes
-    bool TextSource = false; // the source's bytes are text
-    bool CheckBC = false; // a date before the common era has no value in the target
-    bool BitsToText = false; // a MariaDB BIT into a PostgreSQL bit column
-    bool TextToBits = false; // a PostgreSQL bit string into a MariaDB BIT column
-    bool UtcInstant = false; // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
+    QString SourceType;          // the catalogue's data type, lower case
+    bool Binary = false;         // the target column takes bytes
+    bool TextSource = false;     // the source's bytes are text
+    bool CheckBC = false;        // a date before the common era has no value in the target
+    bool BitsToText = false;     // a MariaDB BIT into a PostgreSQL bit column
+    bool TextToBits = false;     // a PostgreSQL bit string into a MariaDB BIT column
+    bool UtcInstant = false;     // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
     bool NoNegativeZero = false; // the target keeps no -0 (a MariaDB/MySQL float makes it 0)
 };
 
@@ -149,7 +152,8 @@ private:
     }
     void WriteLines(const QString &dir, const QString &prefix, const QString &ext, const QStringList &lines)
     {
-        const QString path = UniqueFileName(QDir(dir).filePath(prefix + MigLogStamp(QDateTime::currentDateTime()) + ext));
+        const QString path =
+            UniqueFileName(QDir(dir).filePath(prefix + MigLogStamp(QDateTime::currentDateTime()) + ext));
         QString text;
         for (const QString &l : lines)
             text += l + u"\r\n"_s;
@@ -270,8 +274,8 @@ void TMigRun::CatchUpSequences(const QString &schema, const QString &table, cons
             written = written || c.Attr->ColumnName().compare(column, Qt::CaseInsensitive) == 0;
         if (!written)
             continue;
-        for (const QString &sql : SequenceCatchUpSql(m_job.ToType, Q(schema) + u'.' + Q(table), Q(column), column,
-                                                     filled.SequenceOf.at(i)))
+        for (const QString &sql : SequenceCatchUpSql(m_job.ToType, Q(schema) + u'.' + Q(table), Q(column),
+                                                     column, filled.SequenceOf.at(i)))
             if (!to.execute(sql)) {
                 const QString line = u"[順序更新失敗："_s + schema + u'.' + table + u'.' + column + u"]"_s +
                                      to.lastError().text;
@@ -308,6 +312,7 @@ void TMigRun::Table(int index)
     std::unique_ptr<TkrRowWriter> writer;
     QList<TCol> cols;
     TkrServerFilledColumns filled;
+    QString into; // "schema.table (columns)"
     bool passedOver = false;
     QString failure;
     bool lost = false;
@@ -354,8 +359,7 @@ void TMigRun::Table(int index)
                     type == u"time with time zone"_s) {
                     // The target's time holds no offset: named, so the run does not end plain.
                     const QString line = u"%1.%2: 時刻の時差 (time with time zone) は移行先に書けないため、"
-                                         u"UTC の時刻で移行します。"_s
-                                             .arg(table, name);
+                                         u"UTC の時刻で移行します。"_s.arg(table, name);
                     Both(line);
                     m_r.PassedOver << line;
                     passedOver = true;
@@ -427,7 +431,10 @@ void TMigRun::Table(int index)
         TkrRowReader::Options o;
         o.Chunk = m_job.ReadChunk;
         o.Stop = m_hooks.Stop;
-        reader = TkrRowReader::ForTable(from, m_job.FromType, t.SourceSchema, t.SourceTable, selects.join(u", "_s), o);
+        // By COPY where the source session is not also the target's.
+        o.Copy = m_job.From != m_to;
+        reader = TkrRowReader::ForTable(from, m_job.FromType, t.SourceSchema, t.SourceTable,
+                                        selects.join(u", "_s), o);
         if (!reader->Open()) {
             failure = reader->Error();
             return;
@@ -437,18 +444,18 @@ void TMigRun::Table(int index)
             failure = reader->Error();
             return;
         }
-        const QString into = Q(schema) + u'.' + Q(table) + u" ("_s + targets.join(u", "_s) + u")"_s;
+        into = Q(schema) + u'.' + Q(table) + u" ("_s + targets.join(u", "_s) + u")"_s;
         QList<bool> binary;
         bool overriding = false;
         for (const TCol &c : std::as_const(cols)) {
             binary << c.Binary;
-            overriding = overriding || filled.AlwaysIdentity.contains(c.Attr->ColumnName(), Qt::CaseInsensitive);
+            overriding =
+                overriding || filled.AlwaysIdentity.contains(c.Attr->ColumnName(), Qt::CaseInsensitive);
         }
-        writer = std::make_unique<TkrRowWriter>(to, m_job.ToType,
-                                           u"INSERT INTO "_s + into +
-                                               (overriding ? u" OVERRIDING SYSTEM VALUE VALUES "_s : u" VALUES "_s),
-                                           u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()),
-                                           m_job.CommitCount, binary);
+        writer = std::make_unique<TkrRowWriter>(
+            to, m_job.ToType,
+            u"INSERT INTO "_s + into + (overriding ? u" OVERRIDING SYSTEM VALUE VALUES "_s : u" VALUES "_s),
+            u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()), m_job.CommitCount, binary);
         if (!writer->Prepare(failure)) {
             lost = krSessionLost(to, to.lastError());
             return;
@@ -489,28 +496,16 @@ void TMigRun::Table(int index)
             ++warnings;
         }
     };
-    auto commitPoint = [&] {
-        if (m_hooks.BeforeCommit)
-            m_hooks.BeforeCommit(index, read);
-        const bool sent = writer->Send(true, refuse, error);
-        takeWarnings();
-        if (!sent || !writer->Commit(error, committed)) {
-            broken = true;
-            return;
-        }
-        status();
-        Idle();
-    };
-    while (!broken && reader->Next()) {
-        ++read;
+    // The values written for one source row (value(i) gives the source's
+    // column i); rowError set where the row cannot go.
+    auto makeRow = [&](const auto &value, QString &rowError) -> QVariantList {
         QVariantList values;
         values.reserve(cols.size());
-        QString rowError;
         for (const TCol &c : std::as_const(cols)) {
             QVariant v;
             switch (c.Kind) {
             case 0:
-                v = reader->Value(c.Source);
+                v = value(c.Source);
                 // A NULL stays NULL, whatever its type.
                 if (v.isNull())
                     break;
@@ -521,7 +516,8 @@ void TMigRun::Table(int index)
                 else if (c.CheckBC && v.toString().endsWith(u" BC"_s))
                     rowError = u"紀元前の日時 %1 は移行先の型に書けません。"_s.arg(v.toString());
                 else if (c.BitsToText)
-                    v = MigBitText(v, c.Attr->DataType().trimmed().toUpper() == u"BIT"_s ? c.Attr->DataLength() : 0);
+                    v = MigBitText(
+                        v, c.Attr->DataType().trimmed().toUpper() == u"BIT"_s ? c.Attr->DataLength() : 0);
                 else if (c.TextToBits) {
                     bool ok = false;
                     const qulonglong bits = v.toString().toULongLong(&ok, 2);
@@ -554,6 +550,157 @@ void TMigRun::Table(int index)
             }
             values << v;
         }
+        return values;
+    };
+    // PostgreSQL to PostgreSQL by COPY at both ends: each source line goes on
+    // as the target's line, its fields picked and the constant ones put in,
+    // without a value made of it; where a column's value must change on the
+    // way (bytes read as text), the rows take the way of values.
+    struct TRawCol
+    {
+        int Source = -1;
+        QByteArray Constant; // the COPY text of a value from the setting
+        int Limit = 0;       // characters the target column takes, where counted
+    };
+    QList<TRawCol> rawCols;
+    bool raw =
+        reader->ByCopy() && m_job.FromType == dtPostgreSQL && m_job.ToType == dtPostgreSQL && krPgCanCopy(to);
+    const QList<unsigned> &sourceTypes = reader->CopyTypes();
+    for (qsizetype k = 0; raw && k < cols.size(); ++k) {
+        const TCol &c = cols.at(k);
+        TRawCol rc;
+        const bool counted = c.Attr->DataLength() > 0 &&
+                             MigMeasure(m_job.ToType, c.Attr->DataType(), u"x"_s, m_job.OracleSJIS) >= 0;
+        if (c.Kind == 0) {
+            const unsigned type = sourceTypes.value(c.Source);
+            // The driver gives text for these, whose length is then checked.
+            static const QSet<unsigned> typed = {16, 20, 21, 23, 24, 28, 29, 700, 701, 2278};
+            if ((type == 17 && !c.Binary) || c.TextSource || c.CheckBC || c.BitsToText || c.TextToBits ||
+                c.UtcInstant || c.NoNegativeZero)
+                raw = false;
+            rc.Source = c.Source;
+            rc.Limit = counted && type != 17 && !typed.contains(type) ? c.Attr->DataLength() : 0;
+        } else {
+            QString rowError;
+            const QVariantList one = makeRow([](int) { return QVariant(); }, rowError);
+            if (!rowError.isEmpty())
+                raw = false;
+            else
+                krPgCopyText(one.value(k), rc.Constant, c.Binary);
+        }
+        rawCols << rc;
+    }
+    QByteArray rawLines, rawSource; // the batch in the target's COPY text, and its source lines
+    QList<qsizetype> rawEnds;       // where each source line ends
+    const QString copySql = u"COPY "_s + into + u" FROM STDIN"_s;
+    // A batch the server refused goes again as values, row by row.
+    auto rawAsValues = [&] {
+        QList<std::pair<int, int>> fields;
+        qsizetype begin = 0;
+        for (qsizetype end : std::as_const(rawEnds)) {
+            const char *line = rawSource.constData() + begin;
+            krPgCopySplit(line, int(end - begin), fields);
+            auto value = [&](int i) {
+                const auto [b, e] = fields.value(i, {-1, -1});
+                if (b < 0)
+                    return krPgTextValue(sourceTypes.value(i), nullptr, 0, true);
+                const QByteArray text = krPgCopyUnescape(line + b, e - b);
+                return krPgTextValue(sourceTypes.value(i), text.constData(), int(text.size()), true);
+            };
+            QString rowError;
+            writer->Add(makeRow(value, rowError));
+            begin = end;
+        }
+    };
+    auto commitPoint = [&] {
+        if (m_hooks.BeforeCommit)
+            m_hooks.BeforeCommit(index, read);
+        if (raw && !rawEnds.isEmpty()) {
+            QString text;
+            const qint64 rows = rawEnds.size();
+            if (krPgCopyInData(to, copySql, rawLines, text)) {
+                if (!to.commit() || !to.beginTransaction()) {
+                    error = to.lastError();
+                    broken = true;
+                    return;
+                }
+                committed += rows;
+            } else {
+                error = {text, {}};
+                if (krSessionLost(to, error)) {
+                    broken = true;
+                    return;
+                }
+                rawAsValues();
+            }
+            rawLines.clear();
+            rawSource.clear();
+            rawEnds.clear();
+        }
+        const bool sent = writer->Send(true, refuse, error);
+        takeWarnings();
+        if (!sent || !writer->Commit(error, committed)) {
+            broken = true;
+            return;
+        }
+        status();
+        Idle();
+    };
+    while (!broken && raw && reader->Next()) {
+        ++read;
+        const qsizetype lineStart = rawLines.size();
+        bool over = false;
+        for (qsizetype k = 0; k < rawCols.size(); ++k) {
+            const TRawCol &rc = rawCols.at(k);
+            if (k > 0)
+                rawLines += '\t';
+            if (rc.Source < 0) {
+                rawLines += rc.Constant;
+                continue;
+            }
+            const char *field = nullptr;
+            int size = 0;
+            reader->CopyField(rc.Source, field, size);
+            if (!field) {
+                rawLines += "\\N";
+                continue;
+            }
+            // No more bytes than the column takes characters: it fits.
+            if (rc.Limit > 0 && size > rc.Limit &&
+                QString::fromUtf8(krPgCopyUnescape(field, size)).toUcs4().size() > rc.Limit) {
+                over = true;
+                break;
+            }
+            rawLines.append(field, size);
+        }
+        if (over) {
+            rawLines.truncate(lineStart);
+            QVariantList source;
+            for (int i = 0; i < reader->FieldCount(); ++i)
+                source << reader->Value(i);
+            refuse(source, u"文字列オーバーフロー"_s);
+        } else {
+            rawLines += '\n';
+            for (int i = 0; i < reader->FieldCount(); ++i) {
+                const char *field = nullptr;
+                int size = 0;
+                reader->CopyField(i, field, size);
+                if (i > 0)
+                    rawSource += '\t';
+                if (field)
+                    rawSource.append(field, size);
+                else
+                    rawSource += "\\N";
+            }
+            rawEnds << rawSource.size();
+        }
+        if (read % m_job.CommitCount == 0)
+            commitPoint();
+    }
+    while (!broken && !raw && reader->Next()) {
+        ++read;
+        QString rowError;
+        QVariantList values = makeRow([&](int i) { return reader->Value(i); }, rowError);
         if (!rowError.isEmpty()) {
             QVariantList source;
             for (int i = 0; i < reader->FieldCount(); ++i)
@@ -601,8 +748,8 @@ void TMigRun::Table(int index)
     // End of the table.
     m_r.RowsWritten += committed;
     m_r.Warnings += warnings;
-    const bool whole = !broken && !stopped && committed == total && m_recList.isEmpty() &&
-                       !passedOver && read == total && warnings == 0;
+    const bool whole = !broken && !stopped && committed == total && m_recList.isEmpty() && !passedOver &&
+                       read == total && warnings == 0;
     // A table cut short by a stop or a lost connection holds part of its
     // rows: it counts as one with rows missing, never as not reached.
     if (whole)
@@ -643,8 +790,9 @@ TkrMigResult TMigRun::Run()
         if (m_job.ToType == dtMySQL) {
             QList<std::pair<QString, QString>> tables;
             for (const TkrEntityInstance *e : ticked)
-                tables << std::pair{MigTableSchema(*e, m_job.ToType, m_job.UserTo, m_job.DBNameTo, m_job.StandInFor),
-                                    e->PhysicalName()};
+                tables << std::pair{
+                    MigTableSchema(*e, m_job.ToType, m_job.UserTo, m_job.DBNameTo, m_job.StandInFor),
+                    e->PhysicalName()};
             try {
                 triggers = ReadMySQLTriggers(*m_to, tables);
             } catch (const EkrError &e) {
@@ -749,7 +897,8 @@ TkrMigCheck MigCheckSettings(const TkrMigCheckInput &in)
         return c;
     }
     if (in.DelData && in.ToType != dtHiRDB && in.ToType != dtSymfoware && !in.DelFK) {
-        c.Message = u"データを削除してから移行する場合、\r\n「移行先DBの外部キーを無視する」をチェックしてください。"_s;
+        c.Message =
+            u"データを削除してから移行する場合、\r\n「移行先DBの外部キーを無視する」をチェックしてください。"_s;
         c.Warning = true;
         c.FocusOn = TkrMigCheck::DelFKBox;
         return c;
@@ -768,7 +917,8 @@ TkrMigCheck MigCheckSettings(const TkrMigCheckInput &in)
         }
         for (const TkrAttribute *a : t.Entity->Attributes())
             if (a->DataType() == u"BFILE"_s) {
-                c.Message = u"移行元テーブルに使用できないデータ型【%1】が含まれています。"_s.arg(a->DataType());
+                c.Message =
+                    u"移行元テーブルに使用できないデータ型【%1】が含まれています。"_s.arg(a->DataType());
                 c.Warning = true;
                 return c;
             }
@@ -809,7 +959,8 @@ QStringList MigPairTables(const TkrModelInstance &model, const QStringList &tabl
     wanted.reserve(tables.size());
     for (const QString &t : tables)
         wanted << HeldName(model, t);
-    const QList<qsizetype> at = PairHeldNames(wanted, sourceTables, TkrNameRule{sourceType}, TkrNameSpace::Tables);
+    const QList<qsizetype> at =
+        PairHeldNames(wanted, sourceTables, TkrNameRule{sourceType}, TkrNameSpace::Tables);
     QStringList out;
     out.reserve(at.size());
     for (qsizetype i : at)
@@ -824,11 +975,11 @@ QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable)
         if (!t.Ticked || !t.Entity || !job.From)
             continue;
         QString error;
-        const QStringList names = TkrRowReader::ColumnNames(
-            *job.From, job.FromType,
-            TkrRowReader::QuoteName(job.FromType, t.SourceSchema) + u'.' +
-                TkrRowReader::QuoteName(job.FromType, t.SourceTable),
-            error);
+        const QStringList names =
+            TkrRowReader::ColumnNames(*job.From, job.FromType,
+                                      TkrRowReader::QuoteName(job.FromType, t.SourceSchema) + u'.' +
+                                          TkrRowReader::QuoteName(job.FromType, t.SourceTable),
+                                      error);
         const QString target = t.Entity->PhysicalName();
         if (!error.isEmpty()) {
             (unreadable ? *unreadable : out) << target + u": "_s + error;
@@ -849,7 +1000,7 @@ QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable)
                 out << u"%1.%2: 型 %3 の列は移行しません。"_s.arg(target, a->ColumnName(), a->DataType());
             else if (kind == 0 && sources[i] < 0)
                 out << u"%1.%2: 移行元テーブル %3 に同じ名前の列がありません。"_s.arg(target, a->ColumnName(),
-                                                                                   t.SourceTable);
+                                                                                      t.SourceTable);
         }
         for (qsizetype i = 0; i < names.size(); ++i)
             if (!used.contains(i))
@@ -896,12 +1047,13 @@ QString MigFinalText(const TkrMigResult &r)
         return r.Refusal;
     if (r.Clean())
         return u"すべてのデータ移行が終了しました。"_s;
-    QString text = u"データ移行を終了しました。完了 %1 テーブル／行の欠けたテーブル %2／失敗 %3 テーブル／未処理 %4 テーブル／拒否 %5 件"_s
-                       .arg(r.TablesWhole)
-                       .arg(r.TablesDone)
-                       .arg(r.TablesFailed)
-                       .arg(r.TablesNotReached)
-                       .arg(r.RowsRefused);
+    QString text =
+        u"データ移行を終了しました。完了 %1 テーブル／行の欠けたテーブル %2／失敗 %3 テーブル／未処理 %4 テーブル／拒否 %5 件"_s
+            .arg(r.TablesWhole)
+            .arg(r.TablesDone)
+            .arg(r.TablesFailed)
+            .arg(r.TablesNotReached)
+            .arg(r.RowsRefused);
     if (!r.PassedOver.isEmpty())
         text += u"／移行しない列 %1"_s.arg(r.PassedOver.size());
     if (!r.SwitchFailures.isEmpty())
@@ -938,8 +1090,8 @@ int MigMeasure(TkrDatabaseType to, const QString &dataType, const QString &text,
     case dtPostgreSQL:
     case dtMySQL:
         // Both count characters, a pair of surrogates as one.
-        if (in({u"CHAR", u"CHARACTER", u"VARCHAR", u"CHARACTER VARYING", u"CHAR VARYING", u"NCHAR", u"NVARCHAR",
-                u"NCHAR VARYING", u"BPCHAR", u"VARCHAR2", u"NVARCHAR2"}))
+        if (in({u"CHAR", u"CHARACTER", u"VARCHAR", u"CHARACTER VARYING", u"CHAR VARYING", u"NCHAR",
+                u"NVARCHAR", u"NCHAR VARYING", u"BPCHAR", u"VARCHAR2", u"NVARCHAR2"}))
             return int(text.toUcs4().size());
         return -1;
     default:

@@ -6,6 +6,7 @@
 #include "platform/dbsession.h"
 #include "platform/dbsession_qtsql.h"
 #include "platform/mystream.h"
+#include "platform/pgcopy.h"
 
 using namespace Qt::StringLiterals;
 
@@ -113,9 +114,8 @@ bool TkrRowReader::Open()
             if (!m_session.beginTransaction())
                 return Fail(m_session.lastError().text);
             m_ownTransaction = true;
-            const QString iso = m_type == dtPostgreSQL
-                                    ? u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s
-                                    : QString(); // InnoDB's default is repeatable read
+            const QString iso = m_type == dtPostgreSQL ? u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s
+                                                       : QString(); // InnoDB's default is repeatable read
             if (!iso.isEmpty() && !m_session.execute(iso))
                 return Fail(m_session.lastError().text);
         }
@@ -123,30 +123,49 @@ bool TkrRowReader::Open()
     if (m_type == dtPostgreSQL && !m_tableName.isEmpty() && !m_from.startsWith(u"ONLY "_s)) {
         // An inheritance parent's own rows: its children are tables of their
         // own. A partitioned table has none but its partitions'.
-        auto q = m_session.open(u"SELECT c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                u"WHERE n.nspname = ? AND c.relname = ?"_s,
-                                {m_tableSchema.isEmpty() ? u"public"_s : m_tableSchema, m_tableName});
+        auto q =
+            m_session.open(u"SELECT c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                           u"WHERE n.nspname = ? AND c.relname = ?"_s,
+                           {m_tableSchema.isEmpty() ? u"public"_s : m_tableSchema, m_tableName});
         if (q && q->next() && q->value(0).toString() == u"r"_s) {
             m_from.prepend(u"ONLY "_s);
             m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
         }
     }
+    if (m_type == dtPostgreSQL && m_options.Copy) {
+        // The count first: the session answers nothing else while the rows come.
+        m_streamCount = Count();
+        if (m_streamCount < 0)
+            return Fail(m_error);
+        m_copy = std::make_unique<TkrPgCopyOut>();
+        QString error;
+        if (m_copy->Start(m_session, u"SELECT "_s + m_selectList + u" FROM "_s + m_from, error)) {
+            m_way = Way::Copy;
+            m_names = m_copy->Names();
+            return true;
+        }
+        m_copy.reset();
+        if (!error.isEmpty())
+            return Fail(error);
+        m_streamCount = -1;
+    }
     if (m_type == dtPostgreSQL) {
         m_way = Way::Cursor;
         m_cursorName = u"kr_rows_"_s + QString::number(++gCursors);
-        if (!m_session.execute(u"DECLARE "_s + m_cursorName + u" NO SCROLL CURSOR FOR SELECT "_s + m_selectList +
-                               u" FROM "_s + m_from))
+        if (!m_session.execute(u"DECLARE "_s + m_cursorName + u" NO SCROLL CURSOR FOR SELECT "_s +
+                               m_selectList + u" FROM "_s + m_from))
             return Fail(m_session.lastError().text);
         m_cursor = true;
     } else if (m_type == dtMySQL) {
         m_way = Way::Offset;
         if (!m_tableName.isEmpty()) {
-            auto q = m_session.open(u"SELECT k.COLUMN_NAME, c.DATA_TYPE FROM information_schema.KEY_COLUMN_USAGE k "
-                                    u"JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = k.TABLE_SCHEMA AND "
-                                    u"c.TABLE_NAME = k.TABLE_NAME AND c.COLUMN_NAME = k.COLUMN_NAME "
-                                    u"WHERE k.CONSTRAINT_NAME = 'PRIMARY' AND k.TABLE_SCHEMA = ? AND k.TABLE_NAME = ? "
-                                    u"ORDER BY k.ORDINAL_POSITION"_s,
-                                    {m_tableSchema, m_tableName});
+            auto q = m_session.open(
+                u"SELECT k.COLUMN_NAME, c.DATA_TYPE FROM information_schema.KEY_COLUMN_USAGE k "
+                u"JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = k.TABLE_SCHEMA AND "
+                u"c.TABLE_NAME = k.TABLE_NAME AND c.COLUMN_NAME = k.COLUMN_NAME "
+                u"WHERE k.CONSTRAINT_NAME = 'PRIMARY' AND k.TABLE_SCHEMA = ? AND k.TABLE_NAME = ? "
+                u"ORDER BY k.ORDINAL_POSITION"_s,
+                {m_tableSchema, m_tableName});
             if (!q)
                 return Fail(m_session.lastError().text);
             QStringList keys;
@@ -272,7 +291,7 @@ qint64 TkrRowReader::Count()
 {
     if (!m_open)
         return -1;
-    if (m_way == Way::Stream)
+    if (m_way == Way::Stream || m_way == Way::Copy)
         return m_streamCount;
     auto q = m_session.open(m_countSql);
     if (!q) {
@@ -291,12 +310,24 @@ qint64 TkrRowReader::Count()
 
 bool TkrRowReader::Next()
 {
-    if (m_done || !m_chunk)
+    if (m_done || (!m_chunk && !m_copy))
         return false;
     if (m_options.Stop && m_options.Stop()) {
         m_stopped = true;
         m_done = true;
         return false;
+    }
+    if (m_way == Way::Copy) {
+        QString error;
+        if (m_copy->Next(m_line, m_lineSize, error)) {
+            krPgCopySplit(m_line, m_lineSize, m_fields);
+            ++m_offset;
+            return true;
+        }
+        m_line = nullptr;
+        m_fields.clear();
+        m_done = true;
+        return error.isEmpty() ? false : Fail(error);
     }
     try {
         for (;;) {
@@ -327,12 +358,46 @@ bool TkrRowReader::Next()
 
 QVariant TkrRowReader::Value(int index) const
 {
+    if (m_way == Way::Copy) {
+        if (!m_line || index < 0 || index >= m_fields.size())
+            return QVariant();
+        const auto [begin, end] = m_fields.at(index);
+        const unsigned type = m_copy->Types().value(index);
+        if (begin < 0)
+            return krPgTextValue(type, nullptr, 0, m_options.ExactNumbers);
+        const QByteArray text = krPgCopyUnescape(m_line + begin, end - begin);
+        return krPgTextValue(type, text.constData(), int(text.size()), m_options.ExactNumbers);
+    }
     return m_chunk ? m_chunk->value(index) : QVariant();
+}
+
+void TkrRowReader::CopyField(int index, const char *&text, int &size) const
+{
+    text = nullptr;
+    size = 0;
+    if (m_way != Way::Copy || !m_line || index < 0 || index >= m_fields.size() ||
+        m_fields.at(index).first < 0)
+        return;
+    text = m_line + m_fields.at(index).first;
+    size = m_fields.at(index).second - m_fields.at(index).first;
+}
+
+const QList<unsigned> &TkrRowReader::CopyTypes() const
+{
+    static const QList<unsigned> none;
+    return m_copy ? m_copy->Types() : none;
 }
 
 void TkrRowReader::Close()
 {
     m_chunk.reset();
+    if (m_copy) {
+        // Rows left unread: cancelled where the transaction is the reader's own.
+        m_copy->Cancel(m_ownTransaction);
+        m_copy.reset();
+        m_line = nullptr;
+        m_fields.clear();
+    }
     if (m_cursor) {
         m_session.execute(u"CLOSE "_s + m_cursorName);
         m_cursor = false;

@@ -22,6 +22,7 @@
 
 class TkrDbSession;
 class TkrDbQuery;
+class TkrPgCopyOut;
 
 struct TkrRowReaderOptions
 {
@@ -34,6 +35,12 @@ struct TkrRowReaderOptions
     // (on a live connection), instead of pages. The session then takes no
     // other question until the reading ends.
     bool Stream = false;
+    // PostgreSQL: the rows by COPY ... TO STDOUT on a live connection, so
+    // the server sends them without a round trip per chunk; values as the
+    // driver gives them. Columns of a date or time type, which the driver
+    // reads into values of its own, keep the cursor. The session takes no
+    // other question until the reading ends.
+    bool Copy = false;
 };
 
 class TkrRowReader
@@ -47,8 +54,8 @@ public:
                                                   const QString &schema, const QString &table,
                                                   const QString &selectList = {}, Options options = {});
     // Every row of a query (no ORDER BY of its own needed).
-    static std::unique_ptr<TkrRowReader> ForQuery(TkrDbSession &session, TkrDatabaseType type, const QString &sql,
-                                                  Options options = {});
+    static std::unique_ptr<TkrRowReader> ForQuery(TkrDbSession &session, TkrDatabaseType type,
+                                                  const QString &sql, Options options = {});
     ~TkrRowReader();
 
     // Starts reading; false with Error() set.
@@ -60,6 +67,11 @@ public:
     int FieldCount() const { return m_names.size(); }
     const QStringList &FieldNames() const { return m_names; }
     QVariant Value(int index) const;
+    // Read by COPY: the field's COPY text as the server sent it (escapes
+    // kept; nullptr for NULL) and the columns' type oids.
+    bool ByCopy() const { return m_way == Way::Copy; }
+    void CopyField(int index, const char *&text, int &size) const;
+    const QList<unsigned> &CopyTypes() const;
     bool Stopped() const { return m_stopped; }
     const QString &Error() const { return m_error; }
     // Ends the reading and its transaction; also done by the destructor.
@@ -72,7 +84,7 @@ public:
     static QString QuoteName(TkrDatabaseType type, const QString &name);
 
 private:
-    enum class Way { Cursor, Keyset, Offset, Plain, Stream };
+    enum class Way { Cursor, Keyset, Offset, Plain, Stream, Copy };
     TkrRowReader(TkrDbSession &session, TkrDatabaseType type, Options options);
     bool Fetch();
     bool Fail(const QString &text);
@@ -84,12 +96,16 @@ private:
     QString m_from;       // "schema.table" or "(query) q"
     QString m_selectList; // "*" or the caller's
     QString m_countSql;
-    QStringList m_keys;      // the key columns of a keyset read (quoted)
-    QList<int> m_keyIndex;   // their positions in the row
-    QVariantList m_lastKey;  // the key of the last row read
+    QStringList m_keys;     // the key columns of a keyset read (quoted)
+    QList<int> m_keyIndex;  // their positions in the row
+    QVariantList m_lastKey; // the key of the last row read
     qint64 m_offset = 0;
     qint64 m_streamCount = -1; // counted before a stream starts
     std::unique_ptr<TkrDbQuery> m_chunk;
+    std::unique_ptr<TkrPgCopyOut> m_copy;
+    const char *m_line = nullptr; // the row read by COPY
+    int m_lineSize = 0;
+    QList<std::pair<int, int>> m_fields; // its fields' offsets
     qint64 m_inChunk = 0;
     bool m_chunkFull = false; // the last chunk came back full: there may be more
     bool m_open = false;

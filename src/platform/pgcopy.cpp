@@ -7,7 +7,10 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/dbsession_qtsql.h"
 
@@ -60,7 +63,8 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
                                                                : QByteArray::number(v.toDouble(), 'g', 17);
         return;
     case QMetaType::Float:
-        out += v.toFloat() == 0 && std::signbit(v.toFloat()) ? QByteArray("-0") : QByteArray::number(v.toFloat(), 'g', 9);
+        out += v.toFloat() == 0 && std::signbit(v.toFloat()) ? QByteArray("-0")
+                                                             : QByteArray::number(v.toFloat(), 'g', 9);
         return;
     case QMetaType::QDate:
         text = v.toDate().toString(Qt::ISODate).toUtf8();
@@ -99,14 +103,11 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
     }
 }
 
-bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows, QString &error,
-                const QList<bool> &bytea)
+namespace {
+
+// COPY of lines already formatted, on the connection.
+bool CopyInData(PGconn *c, const QString &copySql, const QByteArray &lines, QString &error)
 {
-    PGconn *c = Connection(session);
-    if (!c) {
-        error = QStringLiteral("Not connected");
-        return false;
-    }
     PGresult *r = PQexec(c, copySql.toUtf8().constData());
     const bool started = PQresultStatus(r) == PGRES_COPY_IN;
     if (!started)
@@ -117,25 +118,11 @@ bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVari
             error = LastError(c);
         return false;
     }
-    QByteArray buffer;
     bool ok = true;
-    for (const QVariantList &row : rows) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                buffer += '\t';
-            krPgCopyText(row.at(i), buffer, bytea.value(i, true));
-        }
-        buffer += '\n';
-        if (buffer.size() >= 1 << 16) {
-            if (PQputCopyData(c, buffer.constData(), int(buffer.size())) != 1) {
-                ok = false;
-                break;
-            }
-            buffer.clear();
-        }
+    for (qsizetype at = 0; ok && at < lines.size(); at += 1 << 20) {
+        const qsizetype n = std::min<qsizetype>(1 << 20, lines.size() - at);
+        ok = PQputCopyData(c, lines.constData() + at, int(n)) == 1;
     }
-    if (ok && !buffer.isEmpty() && PQputCopyData(c, buffer.constData(), int(buffer.size())) != 1)
-        ok = false;
     if (PQputCopyEnd(c, ok ? nullptr : "client failed") != 1)
         ok = false;
     // Every result of the COPY is read, so the connection is free again.
@@ -150,4 +137,310 @@ bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVari
     if (!ok && error.isEmpty())
         error = LastError(c);
     return ok;
+}
+
+} // namespace
+
+bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
+                QString &error, const QList<bool> &bytea)
+{
+    PGconn *c = Connection(session);
+    if (!c) {
+        error = QStringLiteral("Not connected");
+        return false;
+    }
+    QByteArray buffer;
+    for (const QVariantList &row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                buffer += '\t';
+            krPgCopyText(row.at(i), buffer, bytea.value(i, true));
+        }
+        buffer += '\n';
+    }
+    return CopyInData(c, copySql, buffer, error);
+}
+
+bool krPgCopyInData(TkrDbSession &session, const QString &copySql, const QByteArray &lines, QString &error)
+{
+    PGconn *c = Connection(session);
+    if (!c) {
+        error = QStringLiteral("Not connected");
+        return false;
+    }
+    return CopyInData(c, copySql, lines, error);
+}
+
+namespace {
+
+// Type oids of the server's catalogue that the driver reads into values of their own.
+constexpr unsigned kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23,
+                   kRegprocOid = 24, kOidOid = 2278, kXidOid = 28, kCidOid = 29, kFloat4Oid = 700,
+                   kFloat8Oid = 701, kNumericOid = 1700;
+
+} // namespace
+
+bool krPgTypeNeedsDriver(unsigned oid)
+{
+    switch (oid) {
+    case 702:  // abstime
+    case 703:  // reltime
+    case 1082: // date
+    case 1083: // time
+    case 1266: // timetz
+    case 1114: // timestamp
+    case 1184: // timestamptz
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbers)
+{
+    if (!text) {
+        switch (oid) {
+        case kBoolOid:
+            return QVariant(QMetaType(QMetaType::Bool));
+        case kInt8Oid:
+            return QVariant(QMetaType(QMetaType::LongLong));
+        case kInt2Oid:
+        case kInt4Oid:
+        case kOidOid:
+        case kRegprocOid:
+        case kXidOid:
+        case kCidOid:
+            return QVariant(QMetaType(QMetaType::Int));
+        case kNumericOid:
+        case kFloat4Oid:
+        case kFloat8Oid:
+            return QVariant(QMetaType(QMetaType::Double));
+        case kByteaOid:
+            return QVariant(QMetaType(QMetaType::QByteArray));
+        default:
+            return QVariant(QMetaType(QMetaType::QString));
+        }
+    }
+    const QByteArray raw = QByteArray::fromRawData(text, size);
+    switch (oid) {
+    case kBoolOid:
+        return QVariant(size > 0 && text[0] == 't');
+    case kInt8Oid:
+        if (size > 0 && text[0] == '-')
+            return QVariant(raw.toLongLong());
+        return QVariant(raw.toULongLong());
+    case kInt2Oid:
+    case kInt4Oid:
+    case kOidOid:
+    case kRegprocOid:
+    case kXidOid:
+    case kCidOid:
+        return QVariant(int(std::strtol(QByteArray(text, size).constData(), nullptr, 10)));
+    case kNumericOid:
+    case kFloat4Oid:
+    case kFloat8Oid: {
+        if (oid == kNumericOid && exactNumbers)
+            return QVariant(QString::fromLatin1(text, size));
+        bool ok = false;
+        double d = raw.toDouble(&ok);
+        if (!ok) {
+            if (raw.compare("NaN", Qt::CaseInsensitive) == 0)
+                d = qQNaN();
+            else if (raw.compare("Infinity", Qt::CaseInsensitive) == 0)
+                d = qInf();
+            else if (raw.compare("-Infinity", Qt::CaseInsensitive) == 0)
+                d = -qInf();
+            else
+                return QVariant();
+        }
+        return QVariant(d);
+    }
+    case kByteaOid: {
+        const QByteArray z(text, size); // the unescape reads up to a NUL
+        size_t len = 0;
+        unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(z.constData()), &len);
+        QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(len));
+        PQfreemem(data);
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant(QString::fromUtf8(text, size));
+    }
+}
+
+void krPgCopySplit(const char *line, int size, QList<std::pair<int, int>> &fields)
+{
+    fields.clear();
+    int start = 0;
+    for (;;) {
+        const void *tab = std::memchr(line + start, '\t', size_t(size - start));
+        const int end = tab ? int(static_cast<const char *>(tab) - line) : size;
+        if (end - start == 2 && line[start] == '\\' && line[start + 1] == 'N')
+            fields.append({-1, -1});
+        else
+            fields.append({start, end});
+        if (!tab)
+            break;
+        start = end + 1;
+    }
+}
+
+QByteArray krPgCopyUnescape(const char *p, int size)
+{
+    if (!std::memchr(p, '\\', size_t(size)))
+        return QByteArray(p, size);
+    QByteArray out;
+    out.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        if (p[i] != '\\' || i + 1 == size) {
+            out += p[i];
+            continue;
+        }
+        const char c = p[++i];
+        switch (c) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'v':
+            out += '\v';
+            break;
+        case 'x':
+            // \xhh: one byte in hex (one or two digits)
+            if (i + 1 < size && std::isxdigit(static_cast<unsigned char>(p[i + 1]))) {
+                int v = 0, n = 0;
+                while (n < 2 && i + 1 < size && std::isxdigit(static_cast<unsigned char>(p[i + 1]))) {
+                    v = v * 16 + QByteArray(1, p[++i]).toInt(nullptr, 16);
+                    ++n;
+                }
+                out += char(v);
+            } else {
+                out += c;
+            }
+            break;
+        default:
+            if (c >= '0' && c <= '7') {
+                // \ooo: one byte in octal (one to three digits)
+                int v = c - '0', n = 1;
+                while (n < 3 && i + 1 < size && p[i + 1] >= '0' && p[i + 1] <= '7') {
+                    v = v * 8 + (p[++i] - '0');
+                    ++n;
+                }
+                out += char(v);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+TkrPgCopyOut::~TkrPgCopyOut()
+{
+    Cancel();
+}
+
+bool TkrPgCopyOut::Start(TkrDbSession &session, const QString &query, QString &error)
+{
+    PGconn *c = Connection(session);
+    if (!c)
+        return false;
+    m_conn = c;
+    const QByteArray sql = query.toUtf8();
+    PGresult *r = PQprepare(c, "", sql.constData(), 0, nullptr);
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (ok) {
+        r = PQdescribePrepared(c, "");
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (ok) {
+            m_types.clear();
+            m_names.clear();
+            for (int i = 0; i < PQnfields(r); ++i) {
+                m_types << unsigned(PQftype(r, i));
+                m_names << QString::fromUtf8(PQfname(r, i));
+            }
+        }
+        PQclear(r);
+    }
+    if (!ok) {
+        error = LastError(c);
+        return false;
+    }
+    for (unsigned t : std::as_const(m_types))
+        if (krPgTypeNeedsDriver(t))
+            return false;
+    r = PQexec(c, QByteArray("COPY (" + sql + ") TO STDOUT").constData());
+    ok = PQresultStatus(r) == PGRES_COPY_OUT;
+    if (!ok)
+        error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!ok) {
+        if (error.isEmpty())
+            error = LastError(c);
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool TkrPgCopyOut::Next(const char *&line, int &size, QString &error)
+{
+    if (m_line) {
+        PQfreemem(m_line);
+        m_line = nullptr;
+    }
+    if (!m_open)
+        return false;
+    auto *c = static_cast<PGconn *>(m_conn);
+    const int n = PQgetCopyData(c, &m_line, 0);
+    if (n > 0) {
+        line = m_line;
+        size = n > 0 && m_line[n - 1] == '\n' ? n - 1 : n;
+        return true;
+    }
+    // The end, or a failure: the COPY's own result says which.
+    m_open = false;
+    while (PGresult *res = PQgetResult(c)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (n == -2 && error.isEmpty())
+        error = LastError(c);
+    return false;
+}
+
+void TkrPgCopyOut::Cancel(bool onServer)
+{
+    if (m_line) {
+        PQfreemem(m_line);
+        m_line = nullptr;
+    }
+    if (!m_open)
+        return;
+    m_open = false;
+    auto *c = static_cast<PGconn *>(m_conn);
+    PGcancel *cancel = onServer ? PQgetCancel(c) : nullptr;
+    if (cancel) {
+        char buffer[256];
+        PQcancel(cancel, buffer, sizeof buffer);
+        PQfreeCancel(cancel);
+    }
+    char *rest = nullptr;
+    while (PQgetCopyData(c, &rest, 0) > 0)
+        PQfreemem(rest);
+    while (PGresult *res = PQgetResult(c))
+        PQclear(res);
 }

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <utility>
+
 class TkrDbSession;
 
 // True when the session is a live PostgreSQL connection that can COPY.
@@ -19,8 +21,58 @@ bool krPgCanCopy(TkrDbSession &session);
 // columns. False with error set when the server refuses the COPY or a row.
 // bytea says per column whether it takes bytes; a byte array for any other
 // column goes as its text (empty: every byte array is bytes).
-bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows, QString &error,
-                const QList<bool> &bytea = {});
+bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
+                QString &error, const QList<bool> &bytea = {});
+// Lines already in COPY's text format, each ending in a newline: the same as
+// krPgCopyIn without formatting the values again.
+bool krPgCopyInData(TkrDbSession &session, const QString &copySql, const QByteArray &lines, QString &error);
+
+// The rows of a query read with COPY (query) TO STDOUT on the session's
+// connection: the server sends them as fast as the socket takes them, with
+// no round trip per batch. The session takes no other question until the
+// reading ends (Finish, or the destructor, which cancels what is left).
+class TkrPgCopyOut
+{
+public:
+    TkrPgCopyOut() = default;
+    TkrPgCopyOut(const TkrPgCopyOut &) = delete;
+    TkrPgCopyOut &operator=(const TkrPgCopyOut &) = delete;
+    ~TkrPgCopyOut();
+    // The result columns' type oids first (from a describe of the query),
+    // then the COPY; false with error set. False with error empty where a
+    // column's type needs the driver (krPgTypeNeedsDriver) or the session
+    // has no connection of its own to speak to: nothing was started.
+    bool Start(TkrDbSession &session, const QString &query, QString &error);
+    const QList<unsigned> &Types() const { return m_types; }
+    const QStringList &Names() const { return m_names; }
+    // The next line without its newline, valid until the next call; false
+    // at the end or on an error (error set).
+    bool Next(const char *&line, int &size, QString &error);
+    // Stops a reading that has not reached its end: cancelled on the server
+    // (which ends the transaction) or read to its end.
+    void Cancel(bool onServer = true);
+
+private:
+    void *m_conn = nullptr;
+    char *m_line = nullptr;
+    bool m_open = false;
+    QList<unsigned> m_types;
+    QStringList m_names;
+};
+
+// The fields of one line of COPY text, as [begin, end) offsets into the line
+// (begin -1 for \N).
+void krPgCopySplit(const char *line, int size, QList<std::pair<int, int>> &fields);
+// A field's text with COPY's escapes taken out.
+QByteArray krPgCopyUnescape(const char *p, int size);
+// The value the QtSql driver gives for a column of the type oid holding the
+// text (null for a null pointer): the same types and values, so that a row
+// read by COPY goes on as one read by a query. exactNumbers: numeric as text.
+QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbers);
+// The driver gives a value of its own kind for the oid (a date or a time),
+// which the text of COPY cannot stand for exactly.
+bool krPgTypeNeedsDriver(unsigned oid);
+
 // One value in COPY's text format (NULL as \N, bytes as \x hex where the
 // column takes bytes, else as the text they hold, specials escaped).
 void krPgCopyText(const QVariant &value, QByteArray &out, bool bytea = true);

@@ -30,6 +30,8 @@ struct Direction
 const Direction kDirections[] = {
     {"PostgreSQLToMariaDB", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "KR_TEST_MYSQL", "QMYSQL", dtMySQL},
     {"MariaDBToPostgreSQL", "KR_TEST_MYSQL", "QMYSQL", dtMySQL, "KR_TEST_PG", "QPSQL", dtPostgreSQL},
+    // Lines of COPY go from one server to the other as they are.
+    {"PostgreSQLToPostgreSQL", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "KR_TEST_PG", "QPSQL", dtPostgreSQL},
 };
 
 // A column type by server: PostgreSQL, MariaDB.
@@ -44,7 +46,8 @@ protected:
     void SetUp() override
     {
         const Direction &d = GetParam();
-        ASSERT_TRUE(fromDbs.Open(d.fromEnv, QString::fromLatin1(d.fromDriver))) << fromDbs.Failure().toStdString();
+        ASSERT_TRUE(fromDbs.Open(d.fromEnv, QString::fromLatin1(d.fromDriver)))
+            << fromDbs.Failure().toStdString();
         ASSERT_TRUE(toDbs.Open(d.toEnv, QString::fromLatin1(d.toDriver))) << toDbs.Failure().toStdString();
         const QString mb4 = u" CHARACTER SET utf8mb4"_s;
         fromDb = fromDbs.Create("migf", d.from == dtMySQL ? mb4 : QString());
@@ -69,7 +72,8 @@ protected:
     QStringList Rows(const QString &sql) { return cattest::QueryRows(to, sql); }
     QString Text(const QString &column) const
     {
-        return To() == dtPostgreSQL ? QString(column + u"::text"_s) : QString(u"CAST("_s + column + u" AS CHAR)"_s);
+        return To() == dtPostgreSQL ? QString(column + u"::text"_s)
+                                    : QString(u"CAST("_s + column + u" AS CHAR)"_s);
     }
     QString Hex(const QString &column) const
     {
@@ -136,9 +140,11 @@ struct Staff
         emp = m.Table(u"emp"_s)
                   .Col(u"note"_s, u"TEXT"_s)
                   .Col(u"name"_s, u"VARCHAR"_s, 20)
-                  .Col(u"emp_id"_s, u"BIGINT"_s).Key()
+                  .Col(u"emp_id"_s, u"BIGINT"_s)
+                  .Key()
                   .Col(u"salary"_s, pg ? u"NUMERIC"_s : u"DECIMAL"_s, 12, 2)
-                  .Col(u"memo_only"_s, u"VARCHAR"_s, 10).ColumnShow(stLogical)
+                  .Col(u"memo_only"_s, u"VARCHAR"_s, 10)
+                  .ColumnShow(stLogical)
                   .Col(u"rate"_s, pg ? u"DOUBLE PRECISION"_s : u"DOUBLE"_s)
                   .Col(u"born"_s, u"DATE"_s)
                   .Col(u"starts"_s, u"TIME"_s)
@@ -147,7 +153,12 @@ struct Staff
                   .Col(u"small"_s, u"SMALLINT"_s)
                   .Col(u"DEPT_ID"_s, u"INTEGER"_s)
                   .Get();
-        dept = m.Table(u"dept"_s).Col(u"name"_s, u"VARCHAR"_s, 40).NotNull().Col(u"dept_id"_s, u"INTEGER"_s).Key().Get();
+        dept = m.Table(u"dept"_s)
+                   .Col(u"name"_s, u"VARCHAR"_s, 40)
+                   .NotNull()
+                   .Col(u"dept_id"_s, u"INTEGER"_s)
+                   .Key()
+                   .Get();
         m.Relate(dept, emp, rtNonIdentifying, u"fk_emp_dept"_s);
     }
     ddlt::TestModel m;
@@ -161,25 +172,28 @@ TEST_P(LiveMig, CopiesEveryCommonTypeValueByValueWithKeysAndTriggersOff)
     Source(u"CREATE TABLE emp (emp_id BIGINT PRIMARY KEY, dept_id INTEGER REFERENCES dept(dept_id), "
            "name VARCHAR(20), salary %1(12,2), rate %2, born DATE, starts TIME(3), updated %3(6), photo %4, "
            "note TEXT, small SMALLINT)"_s.arg(T(f, "NUMERIC", "DECIMAL"), T(f, "DOUBLE PRECISION", "DOUBLE"),
-                                             T(f, "TIMESTAMP", "DATETIME"), T(f, "BYTEA", "BLOB")));
+                                              T(f, "TIMESTAMP", "DATETIME"), T(f, "BYTEA", "BLOB")));
     Source(u"INSERT INTO dept VALUES (10, '営業部'), (20, 'R&D')"_s);
     const QString bytes = f == dtPostgreSQL ? u"'\\x00ff10'::bytea"_s : u"X'00FF10'"_s;
     Source(u"INSERT INTO emp VALUES (1, 10, '山田太郎', 12345.67, 0.1, '2024-02-29', '12:34:56.789', "
            "'2024-03-10 02:30:00.123456', %1, '備考：日本語', 7)"_s.arg(bytes));
-    Source(u"INSERT INTO emp VALUES (9007199254740993, 20, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s);
-    Source(u"INSERT INTO emp VALUES (3, 10, 'O''Brien, 改行\n入り', -0.01, 2.5, '1999-12-31', '00:00:00', "
-           "'2000-01-01 00:00:00', %1, '', -32768)"_s.arg(f == dtPostgreSQL ? u"'\\x41'::bytea"_s : u"X'41'"_s));
+    Source(
+        u"INSERT INTO emp VALUES (9007199254740993, 20, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s);
+    Source(
+        u"INSERT INTO emp VALUES (3, 10, 'O''Brien, 改行\n入り', -0.01, 2.5, '1999-12-31', '00:00:00', "
+        "'2000-01-01 00:00:00', %1, '', -32768)"_s.arg(f == dtPostgreSQL ? u"'\\x41'::bytea"_s : u"X'41'"_s));
 
     Target(u"CREATE TABLE dept (name VARCHAR(40) NOT NULL, dept_id INTEGER PRIMARY KEY)"_s);
     Target(u"CREATE TABLE emp (note TEXT, small SMALLINT, emp_id BIGINT PRIMARY KEY, name VARCHAR(20), "
            "DEPT_ID INTEGER, salary %1(12,2), rate %2, born DATE, starts TIME(3), updated %3(6), photo %4, "
-           "CONSTRAINT fk_emp_dept FOREIGN KEY (DEPT_ID) REFERENCES dept(dept_id))"_s
-               .arg(T(t, "NUMERIC", "DECIMAL"), T(t, "DOUBLE PRECISION", "DOUBLE"), T(t, "TIMESTAMP", "DATETIME"),
-                    T(t, "BYTEA", "BLOB")));
+           "CONSTRAINT fk_emp_dept FOREIGN KEY (DEPT_ID) REFERENCES dept(dept_id))"_s.arg(
+               T(t, "NUMERIC", "DECIMAL"), T(t, "DOUBLE PRECISION", "DOUBLE"), T(t, "TIMESTAMP", "DATETIME"),
+               T(t, "BYTEA", "BLOB")));
     // A trigger that would spoil every row if it ran during the load.
     if (t == dtPostgreSQL) {
-        Target(u"CREATE FUNCTION spoil() RETURNS trigger AS $$ BEGIN NEW.note := 'spoilt'; RETURN NEW; END $$ "
-               "LANGUAGE plpgsql"_s);
+        Target(
+            u"CREATE FUNCTION spoil() RETURNS trigger AS $$ BEGIN NEW.note := 'spoilt'; RETURN NEW; END $$ "
+            "LANGUAGE plpgsql"_s);
         Target(u"CREATE TRIGGER trg_spoil BEFORE INSERT ON emp FOR EACH ROW EXECUTE FUNCTION spoil()"_s);
     } else {
         Target(u"CREATE TRIGGER trg_spoil BEFORE INSERT ON emp FOR EACH ROW SET NEW.note = 'spoilt'"_s);
@@ -197,16 +211,19 @@ TEST_P(LiveMig, CopiesEveryCommonTypeValueByValueWithKeysAndTriggersOff)
     EXPECT_EQ(memo.at(memo.size() - 2), u"すべてのデータ移行が終了しました。"_s) << Memo();
     EXPECT_EQ(memo.last(), job.LogRoot + u"　に結果ログを出力しました。"_s);
 
-    const QStringList rows = Rows(u"SELECT %1, %2, name, %3, %4, %5, %6, %7, %8, note, %9 FROM emp ORDER BY emp_id"_s.arg(
-        Text(u"emp_id"_s), Text(u"DEPT_ID"_s), Text(u"salary"_s), Text(u"rate"_s), Text(u"born"_s),
-        Text(u"starts"_s), Text(u"updated"_s), Hex(u"photo"_s), Text(u"small"_s)));
-    EXPECT_EQ(rows, (QStringList{
-                        u"1|10|山田太郎|12345.67|0.1|2024-02-29|12:34:56.789|2024-03-10 02:30:00.123456|00ff10|備考：日本語|7"_s,
-                        u"3|10|O'Brien, 改行\n入り|-0.01|2.5|1999-12-31|00:00:00.000|2000-01-01 00:00:00.000000|41||-32768"_s
-                            .replace(u"00:00:00.000|"_s, t == dtPostgreSQL ? u"00:00:00|"_s : u"00:00:00.000|"_s)
-                            .replace(u"00:00:00.000000|"_s, t == dtPostgreSQL ? u"00:00:00|"_s : u"00:00:00.000000|"_s),
-                        u"9007199254740993|20|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"_s,
-                    }));
+    const QStringList rows =
+        Rows(u"SELECT %1, %2, name, %3, %4, %5, %6, %7, %8, note, %9 FROM emp ORDER BY emp_id"_s.arg(
+            Text(u"emp_id"_s), Text(u"DEPT_ID"_s), Text(u"salary"_s), Text(u"rate"_s), Text(u"born"_s),
+            Text(u"starts"_s), Text(u"updated"_s), Hex(u"photo"_s), Text(u"small"_s)));
+    EXPECT_EQ(
+        rows,
+        (QStringList{
+            u"1|10|山田太郎|12345.67|0.1|2024-02-29|12:34:56.789|2024-03-10 02:30:00.123456|00ff10|備考：日本語|7"_s,
+            u"3|10|O'Brien, 改行\n入り|-0.01|2.5|1999-12-31|00:00:00.000|2000-01-01 00:00:00.000000|41||-32768"_s
+                .replace(u"00:00:00.000|"_s, t == dtPostgreSQL ? u"00:00:00|"_s : u"00:00:00.000|"_s)
+                .replace(u"00:00:00.000000|"_s, t == dtPostgreSQL ? u"00:00:00|"_s : u"00:00:00.000000|"_s),
+            u"9007199254740993|20|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"_s,
+        }));
     EXPECT_EQ(Rows(u"SELECT dept_id, name FROM dept ORDER BY dept_id"_s),
               (QStringList{u"10|営業部"_s, u"20|R&D"_s}));
 
@@ -219,9 +236,10 @@ TEST_P(LiveMig, CopiesEveryCommonTypeValueByValueWithKeysAndTriggersOff)
                        "('emp'::regclass, 'dept'::regclass)"_s),
                   QStringList{u"0"_s});
     } else {
-        EXPECT_EQ(Rows(u"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '%1'"_s.arg(
-                      toDb)),
-                  QStringList{u"trg_spoil"_s});
+        EXPECT_EQ(
+            Rows(u"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '%1'"_s
+                     .arg(toDb)),
+            QStringList{u"trg_spoil"_s});
     }
     EXPECT_FALSE(to.execute(u"INSERT INTO emp (emp_id, DEPT_ID) VALUES (99, 999)"_s)) << "key not checked";
     Target(u"INSERT INTO emp (emp_id, DEPT_ID) VALUES (98, 10)"_s);
@@ -242,15 +260,17 @@ TEST_P(LiveMig, CopiesEveryCommonTypeValueByValueWithKeysAndTriggersOff)
 
 TEST_P(LiveMig, ColumnSettingsWriteWhatTheySayAndTheOverflowMeasuresTheValueWritten)
 {
-    Source(u"CREATE TABLE cust (id INTEGER PRIMARY KEY, name VARCHAR(30), code VARCHAR(30), secret VARCHAR(30), "
-           "memo VARCHAR(30), extra VARCHAR(30), fresh VARCHAR(30))"_s);
+    Source(
+        u"CREATE TABLE cust (id INTEGER PRIMARY KEY, name VARCHAR(30), code VARCHAR(30), secret VARCHAR(30), "
+        "memo VARCHAR(30), extra VARCHAR(30), fresh VARCHAR(30))"_s);
     Source(u"INSERT INTO cust VALUES (1, '佐藤', 'c1', '秘密の値', 'long memo over five', 'x', 'ok'), "
            "(2, '鈴木', 'c2', 's2', NULL, 'y', 'much too long for it')"_s);
     Target(u"CREATE TABLE cust (extra VARCHAR(10) DEFAULT 'dflt', id INTEGER PRIMARY KEY, name VARCHAR(10), "
            "code VARCHAR(10), secret VARCHAR(8), memo VARCHAR(5), fresh VARCHAR(5))"_s);
     ddlt::TestModel m(To());
     TkrEntityInstance *e = m.Table(u"cust"_s)
-                               .Col(u"ID"_s, u"INTEGER"_s).Key()
+                               .Col(u"ID"_s, u"INTEGER"_s)
+                               .Key()
                                .Col(u"NAME"_s, u"VARCHAR"_s, 10)
                                .Col(u"code"_s, u"VARCHAR"_s, 10)
                                .Col(u"secret"_s, u"VARCHAR"_s, 8)
@@ -287,7 +307,8 @@ TEST_P(LiveMig, UnmatchedColumnsAreNamedBeforeTheRun)
     Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, only_source VARCHAR(5))"_s);
     Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, only_model VARCHAR(5))"_s);
     ddlt::TestModel m(To());
-    TkrEntityInstance *e = m.Table(u"t"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"only_model"_s, u"VARCHAR"_s, 5).Get();
+    TkrEntityInstance *e =
+        m.Table(u"t"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"only_model"_s, u"VARCHAR"_s, 5).Get();
     TkrMigJob job = Job(m, {{e, fromSchema, u"t"_s}});
     const QStringList problems = MigColumnProblems(job);
     EXPECT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
@@ -324,11 +345,13 @@ TEST_P(LiveMig, NumberedColumnsKeepTheirNumbersAndTheNextInsertGetsAFreshOne)
     // The model as a reverse reads it: the generated column as an ordinary one.
     ddlt::TestModel m(To());
     TkrEntityInstance *n = m.Table(u"n"_s)
-                               .Col(u"id"_s, u"INTEGER"_s).Key()
+                               .Col(u"id"_s, u"INTEGER"_s)
+                               .Key()
                                .Col(u"label"_s, u"VARCHAR"_s, 10)
                                .Col(u"twice"_s, u"INTEGER"_s)
                                .Get();
-    TkrEntityInstance *s = m.Table(u"s"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"label"_s, u"VARCHAR"_s, 10).Get();
+    TkrEntityInstance *s =
+        m.Table(u"s"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"label"_s, u"VARCHAR"_s, 10).Get();
     const TkrMigResult r = Run(Job(m, {{n, fromSchema, u"n"_s}, {s, fromSchema, u"s"_s}}));
     EXPECT_TRUE(r.Clean()) << Memo();
     EXPECT_TRUE(memo.contains(u"列 twice は移行先で値が作られるため、書きません。"_s)) << Memo();
@@ -353,7 +376,8 @@ TEST_P(LiveMig, TheConnectedDatabaseStandsForTheModelsWhereTheUserSaidSo)
     Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
     Target(u"CREATE TABLE `%1`.t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s.arg(modelDb));
     ddlt::TestModel m(To());
-    TkrEntityInstance *t = m.Table(u"t"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"label"_s, u"VARCHAR"_s, 10).Get();
+    TkrEntityInstance *t =
+        m.Table(u"t"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"label"_s, u"VARCHAR"_s, 10).Get();
     t->SetSchema(modelDb);
     TkrMigJob job = Job(m, {{t, fromSchema, u"t"_s}});
     job.DelFK = true;
@@ -378,7 +402,8 @@ TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)
         const TkrMigResult r = Run(job);
         EXPECT_EQ(Rows(u"SELECT id FROM v ORDER BY id"_s),
                   (QStringList{u"1"_s, u"2"_s, u"4"_s, u"5"_s, u"7"_s}))
-            << "commit " << commit << "\n" << Memo();
+            << "commit " << commit << "\n"
+            << Memo();
         EXPECT_EQ(r.RowsRefused, 2);
         EXPECT_EQ(r.RowsWritten, 5);
         EXPECT_TRUE(memo.contains(u"移行終了 5/7件の成功"_s)) << Memo();
@@ -463,7 +488,9 @@ TEST(LiveMigKill, AKilledTargetConnectionStopsTheRunAndSwitchesBackOn)
         if (read == 6)
             ASSERT_TRUE(pg.admin.execute(u"SELECT pg_terminate_backend("_s + backend + u")"_s));
     };
-    hooks.Reconnect = [&]() -> TkrDbSession * { return again.connect(pg.ParamsFor(toDb)) ? &again : nullptr; };
+    hooks.Reconnect = [&]() -> TkrDbSession * {
+        return again.connect(pg.ParamsFor(toDb)) ? &again : nullptr;
+    };
     const TkrMigResult r = RunMigration(job, hooks);
     const std::string text = memo.join(u'\n').toStdString();
     EXPECT_TRUE(r.Interrupted) << text;
@@ -494,8 +521,9 @@ class LiveMigSame : public LiveMig
 
 TEST_P(LiveMigSame, ColumnsAndTablesDifferingInCaseKeepTheirOwnValues)
 {
-    for (const QString &sql : {u"CREATE TABLE t16 (\"ID\" INTEGER PRIMARY KEY, \"X 1\" INTEGER, \"id\" INTEGER)"_s,
-                               u"CREATE TABLE t (a INTEGER)"_s, u"CREATE TABLE \"T\" (a INTEGER)"_s}) {
+    for (const QString &sql :
+         {u"CREATE TABLE t16 (\"ID\" INTEGER PRIMARY KEY, \"X 1\" INTEGER, \"id\" INTEGER)"_s,
+          u"CREATE TABLE t (a INTEGER)"_s, u"CREATE TABLE \"T\" (a INTEGER)"_s}) {
         Source(sql);
         Target(sql);
     }
@@ -517,8 +545,8 @@ TEST_P(LiveMigSame, ColumnsAndTablesDifferingInCaseKeepTheirOwnValues)
     const QStringList sources =
         MigPairTables(m.Root(), {u"t16"_s, u"t"_s, u"T"_s}, {u"T"_s, u"t"_s, u"t16"_s}, From());
     ASSERT_EQ(sources, (QStringList{u"t16"_s, u"t"_s, u"T"_s}));
-    TkrMigJob job = Job(m, {{e, fromSchema, sources[0]}, {lower, fromSchema, sources[1]},
-                            {upper, fromSchema, sources[2]}});
+    TkrMigJob job = Job(
+        m, {{e, fromSchema, sources[0]}, {lower, fromSchema, sources[1]}, {upper, fromSchema, sources[2]}});
     EXPECT_TRUE(MigColumnProblems(job).isEmpty()) << MigColumnProblems(job).join(u'\n').toStdString();
     const TkrMigResult r = Run(job);
     EXPECT_TRUE(r.Clean()) << Memo();
@@ -532,4 +560,6 @@ const Direction kSameServer[] = {
     {"PostgreSQLToPostgreSQL", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "KR_TEST_PG", "QPSQL", dtPostgreSQL},
 };
 INSTANTIATE_TEST_SUITE_P(Servers, LiveMigSame, ::testing::ValuesIn(kSameServer),
-                         [](const ::testing::TestParamInfo<Direction> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Direction> &i) {
+                             return std::string(i.param.name);
+                         });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "db/catalogtest.h"
 #include "migrate/rowreader.h"
 
@@ -34,11 +36,15 @@ protected:
         ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
         schema = cattest::LiveSchema(b.type, database);
     }
-    void Exec(const QString &sql) { ASSERT_TRUE(session.execute(sql)) << session.lastError().text.toStdString(); }
+    void Exec(const QString &sql)
+    {
+        ASSERT_TRUE(session.execute(sql)) << session.lastError().text.toStdString();
+    }
     // 23 rows; the key runs backwards against the insertion order.
     void Fill(const QString &table, bool withKey)
     {
-        Exec(u"CREATE TABLE "_s + table + u" (k1 INTEGER NOT NULL, k2 VARCHAR(10) NOT NULL, amount DECIMAL(30,10)"_s +
+        Exec(u"CREATE TABLE "_s + table +
+             u" (k1 INTEGER NOT NULL, k2 VARCHAR(10) NOT NULL, amount DECIMAL(30,10)"_s +
              (withKey ? u", PRIMARY KEY (k1, k2))"_s : u")"_s));
         for (int i = 0; i < 23; ++i)
             Exec(u"INSERT INTO %1 VALUES (%2, '%3', 12345678901234567890.0123456789)"_s.arg(table)
@@ -63,10 +69,11 @@ TEST_P(LiveReader, ReadsEveryRowOnceAcrossChunks)
     Fill(u"keyed"_s, true);
     Fill(u"plain"_s, false);
     for (const QString &table : {u"keyed"_s, u"plain"_s}) {
-        for (int chunk : {1, 4, 23, 100, 0}) {
-            // Chunk 0 stands for the stream a MySQL reader may be asked for.
-            auto r = TkrRowReader::ForTable(session, GetParam().type, schema, table, {},
-                                            {.Chunk = chunk ? chunk : 5000, .Stream = chunk == 0});
+        for (int chunk : {1, 4, 23, 100, 0, -1}) {
+            // Chunk 0 stands for the stream a MySQL reader may be asked for, -1 for COPY.
+            auto r = TkrRowReader::ForTable(
+                session, GetParam().type, schema, table, {},
+                {.Chunk = chunk > 0 ? chunk : 5000, .Stream = chunk == 0, .Copy = chunk == -1});
             ASSERT_TRUE(r->Open()) << r->Error().toStdString();
             EXPECT_EQ(r->Count(), 23);
             EXPECT_EQ(r->FieldNames().size(), 3);
@@ -121,16 +128,19 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
 {
     if (GetParam().type != dtMySQL)
         GTEST_SKIP() << "a MySQL reading";
-    Exec(u"CREATE TABLE kinds (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, "
-         u"iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, yr YEAR, bt BIT(10), fl FLOAT, db DOUBLE, "
-         u"dc DECIMAL(30,10), dt DATE, tm TIME, dtm DATETIME, dt6 DATETIME(6), ts TIMESTAMP NULL, ch CHAR(3), "
-         u"vc VARCHAR(20), tx TEXT, bl BLOB, vb VARBINARY(8), en ENUM('a','b'), st SET('x','y'), bo BOOLEAN)"_s);
+    Exec(
+        u"CREATE TABLE kinds (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, mi "
+        u"MEDIUMINT, "
+        u"iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, yr YEAR, bt BIT(10), fl FLOAT, db DOUBLE, "
+        u"dc DECIMAL(30,10), dt DATE, tm TIME, dtm DATETIME, dt6 DATETIME(6), ts TIMESTAMP NULL, ch CHAR(3), "
+        u"vc VARCHAR(20), tx TEXT, bl BLOB, vb VARBINARY(8), en ENUM('a','b'), st SET('x','y'), bo BOOLEAN)"_s);
     Exec(u"INSERT INTO kinds VALUES (2, -128, 255, -32768, -8388608, 4294967295, -9223372036854775807, "
          u"18446744073709551615, 2024, b'1010000001', 0.1, -1.5e-300, -12345678901234567890.0123456789, "
          u"'2024-02-29', '-838:59:59', '2024-02-29 23:59:59', '2024-01-02 03:04:05.123456', "
          u"'2024-03-10 02:30:00', 'ab', '日本語''\\n', '', x'00FF00', x'', 'b', 'x,y', 1)"_s);
     Exec(u"INSERT INTO kinds (id) VALUES (1)"_s);
-    Exec(u"INSERT INTO kinds (id, tm, dt, dtm) VALUES (3, '100:00:00', '0000-00-00', '0000-00-00 00:00:00')"_s);
+    Exec(
+        u"INSERT INTO kinds (id, tm, dt, dtm) VALUES (3, '100:00:00', '0000-00-00', '0000-00-00 00:00:00')"_s);
     auto read = [&](bool stream) {
         QList<QVariantList> rows;
         auto r = TkrRowReader::ForTable(session, dtMySQL, schema, u"kinds"_s, {}, {.Stream = stream});
@@ -170,25 +180,108 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
     Exec(u"CREATE TABLE many (id INT PRIMARY KEY, v VARCHAR(200))"_s);
     Exec(u"INSERT INTO many SELECT seq, REPEAT('x', 200) FROM seq_1_to_50000"_s);
     for (const QString table : {u"kinds"_s, u"many"_s})
-    for (bool close : {true, false}) {
-        int asked = 0;
-        auto r = TkrRowReader::ForTable(session, dtMySQL, schema, table, {},
-                                        {.Stop = [&] { return ++asked > 1; }, .Stream = true});
-        ASSERT_TRUE(r->Open());
-        EXPECT_TRUE(r->Next());
-        EXPECT_FALSE(r->Next());
-        EXPECT_TRUE(r->Stopped());
-        if (close)
-            r->Close();
-        r.reset();
-        EXPECT_FALSE(session.inTransaction());
-        for (int again = 0; again < 2; ++again) {
-            auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
-            ASSERT_TRUE(q) << session.lastError().text.toStdString();
-            ASSERT_TRUE(q->next());
-            EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
+        for (bool close : {true, false}) {
+            int asked = 0;
+            auto r = TkrRowReader::ForTable(session, dtMySQL, schema, table, {},
+                                            {.Stop = [&] { return ++asked > 1; }, .Stream = true});
+            ASSERT_TRUE(r->Open());
+            EXPECT_TRUE(r->Next());
+            EXPECT_FALSE(r->Next());
+            EXPECT_TRUE(r->Stopped());
+            if (close)
+                r->Close();
+            r.reset();
+            EXPECT_FALSE(session.inTransaction());
+            for (int again = 0; again < 2; ++again) {
+                auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
+                ASSERT_TRUE(q) << session.lastError().text.toStdString();
+                ASSERT_TRUE(q->next());
+                EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
+            }
+        }
+}
+
+// PostgreSQL rows read by COPY: the values the driver gives, type and all,
+// for every kind of text COPY escapes; a table with a date keeps the cursor;
+// the session answers again once a reading ends, also one stopped half way.
+TEST_P(LiveReader, ACopyGivesTheDriversValues)
+{
+    if (GetParam().type != dtPostgreSQL)
+        GTEST_SKIP() << "a PostgreSQL reading";
+    Exec(u"CREATE TABLE kinds (id INTEGER PRIMARY KEY, bo BOOLEAN, si SMALLINT, bi BIGINT, o OID, "
+         u"nu NUMERIC(30,10), nf NUMERIC, f4 REAL, f8 DOUBLE PRECISION, ch CHAR(3), vc VARCHAR(40), tx TEXT, "
+         u"by BYTEA, js JSONB, uu UUID, ar INTEGER[], iv INTERVAL, mo MONEY, ip INET, bt BIT VARYING(8))"_s);
+    Exec(u"INSERT INTO kinds VALUES (2, true, -32768, -9223372036854775807, 4000000000, "
+         u"-12345678901234567890.0123456789, 'NaN', 'Infinity', '-0', 'ab', "
+         u"E'tab\\tnl\\ncr\\rbs\\\\bell\\bff\\fvt\\v日本語', E'\\\\N', "
+         u"'\\x00ff5c0a09'::bytea, '{\"a\": \"x\\\\ty\"}', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', "
+         u"'{1,NULL,3}', '1 day 02:03:04', 12.5, '192.168.0.1/24', B'101')"_s);
+    Exec(u"INSERT INTO kinds (id) VALUES (1)"_s);
+    Exec(u"INSERT INTO kinds (id, bo, bi, f8, tx, vc, by) VALUES (3, false, 9223372036854775807, -1.5e-300, "
+         u"'', "
+         u"'\\N', ''::bytea)"_s);
+    auto read = [&](bool copy, const QString &table) {
+        QList<QVariantList> rows;
+        auto r = TkrRowReader::ForQuery(session, dtPostgreSQL,
+                                        u"SELECT * FROM "_s + table + u" ORDER BY id"_s, {.Copy = copy});
+        EXPECT_TRUE(r->Open()) << r->Error().toStdString();
+        EXPECT_EQ(r->ByCopy(), copy && table == u"kinds"_s);
+        EXPECT_EQ(r->Count(), 3);
+        while (r->Next()) {
+            QVariantList row;
+            for (int i = 0; i < r->FieldCount(); ++i)
+                row << r->Value(i);
+            rows << row;
+        }
+        EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+        return rows;
+    };
+    const QList<QVariantList> cursor = read(false, u"kinds"_s), copied = read(true, u"kinds"_s);
+    ASSERT_EQ(cursor.size(), 3);
+    ASSERT_EQ(copied.size(), 3);
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_EQ(cursor[row].size(), copied[row].size());
+        for (int c = 0; c < cursor[row].size(); ++c) {
+            const QVariant &a = cursor[row][c], &b = copied[row][c];
+            EXPECT_EQ(a.metaType().id(), b.metaType().id()) << row << "/" << c << " " << a.typeName();
+            EXPECT_EQ(a.isNull(), b.isNull()) << row << "/" << c;
+            EXPECT_EQ(a.toString(), b.toString()) << row << "/" << c;
+            if (a.typeId() == QMetaType::QByteArray)
+                EXPECT_EQ(a.toByteArray(), b.toByteArray()) << row << "/" << c;
+            if (a.typeId() == QMetaType::Double)
+                EXPECT_EQ(std::signbit(a.toDouble()), std::signbit(b.toDouble())) << row << "/" << c;
         }
     }
+    EXPECT_EQ(copied[1][12].toByteArray(), QByteArray::fromHex("00ff5c0a09"));
+
+    // A date column: the driver's own date values, by the cursor.
+    Exec(u"CREATE TABLE dated AS SELECT id, DATE '2024-02-29' + id AS d FROM kinds"_s);
+    EXPECT_EQ(read(true, u"dated"_s), read(false, u"dated"_s));
+
+    // Stopped after one row, then closed or simply dropped: the session asks
+    // again, on a small table and on one the server is still sending.
+    Exec(u"CREATE TABLE many AS SELECT g AS id, repeat('x', 200) AS v FROM generate_series(1, 50000) g"_s);
+    for (const QString table : {u"kinds"_s, u"many"_s})
+        for (bool close : {true, false}) {
+            int asked = 0;
+            auto r = TkrRowReader::ForTable(session, dtPostgreSQL, schema, table, {},
+                                            {.Stop = [&] { return ++asked > 1; }, .Copy = true});
+            ASSERT_TRUE(r->Open());
+            EXPECT_TRUE(r->ByCopy());
+            EXPECT_TRUE(r->Next());
+            EXPECT_FALSE(r->Next());
+            EXPECT_TRUE(r->Stopped());
+            if (close)
+                r->Close();
+            r.reset();
+            EXPECT_FALSE(session.inTransaction());
+            for (int again = 0; again < 2; ++again) {
+                auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
+                ASSERT_TRUE(q) << session.lastError().text.toStdString();
+                ASSERT_TRUE(q->next());
+                EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
+            }
+        }
 }
 
 TEST_P(LiveReader, AMissingTableIsAnError)
