@@ -89,6 +89,22 @@ bool TkrRowWriter::Prepare(QString &error)
         if (q && q->next())
             m_packet = q->value(0).toLongLong();
     }
+    if (m_copy) {
+        // A view the server writes through takes INSERT but no COPY: asked
+        // once with no row, and the rows then go by INSERT.
+        const bool inside = m_s.inTransaction();
+        if (inside && !m_s.execute(u"SAVEPOINT kr_copy"_s)) {
+            error = m_s.lastError().text;
+            return false;
+        }
+        QString refused;
+        m_copy = krPgCopyIn(m_s, m_copySql, {}, refused);
+        if (inside &&
+            !m_s.execute(m_copy ? u"RELEASE SAVEPOINT kr_copy"_s : u"ROLLBACK TO SAVEPOINT kr_copy"_s)) {
+            error = m_s.lastError().text;
+            return false;
+        }
+    }
     m_one = m_s.prepare(m_head + row);
     if (!m_one) {
         error = m_s.lastError().text;

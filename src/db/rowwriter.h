@@ -42,6 +42,8 @@ public:
     void Add(QVariantList row) { m_queue.append(std::move(row)); }
     qsizetype Queued() const { return m_queue.size(); }
     qsizetype Sent() const { return m_sent.size(); }
+    // The rows go by COPY (after Prepare: the target takes it).
+    bool ByCopy() const { return m_copy; }
 
     // Sends full chunks (all rows when flush is set). The refused rows go to
     // refused(row, message); false when the connection is lost or the run

@@ -496,6 +496,13 @@ void TMigRun::Table(int index)
             ++warnings;
         }
     };
+    // The row just read is refused, named by its source values.
+    auto refuseRead = [&](const QString &message) {
+        QVariantList source;
+        for (int i = 0; i < reader->FieldCount(); ++i)
+            source << reader->Value(i);
+        refuse(source, message);
+    };
     // The values written for one source row (value(i) gives the source's
     // column i); rowError set where the row cannot go.
     auto makeRow = [&](const auto &value, QString &rowError) -> QVariantList {
@@ -563,8 +570,8 @@ void TMigRun::Table(int index)
         int Limit = 0;       // characters the target column takes, where counted
     };
     QList<TRawCol> rawCols;
-    bool raw =
-        reader->ByCopy() && m_job.FromType == dtPostgreSQL && m_job.ToType == dtPostgreSQL && krPgCanCopy(to);
+    bool raw = reader->ByCopy() && m_job.FromType == dtPostgreSQL && m_job.ToType == dtPostgreSQL &&
+               writer->ByCopy();
     const QList<unsigned> &sourceTypes = reader->CopyTypes();
     for (qsizetype k = 0; raw && k < cols.size(); ++k) {
         const TCol &c = cols.at(k);
@@ -592,6 +599,7 @@ void TMigRun::Table(int index)
     }
     QByteArray rawLines, rawSource; // the batch in the target's COPY text, and its source lines
     QList<qsizetype> rawEnds;       // where each source line ends
+    TkrPgCopyIn copyIn;             // the batch's COPY on the target
     const QString copySql = u"COPY "_s + into + u" FROM STDIN"_s;
     // A batch the server refused goes again as values, row by row.
     auto rawAsValues = [&] {
@@ -615,10 +623,11 @@ void TMigRun::Table(int index)
     auto commitPoint = [&] {
         if (m_hooks.BeforeCommit)
             m_hooks.BeforeCommit(index, read);
-        if (raw && !rawEnds.isEmpty()) {
+        if (raw && copyIn.Open()) {
             QString text;
             const qint64 rows = rawEnds.size();
-            if (krPgCopyInData(to, copySql, rawLines, text)) {
+            copyIn.Put(rawLines);
+            if (copyIn.End(text)) {
                 if (!to.commit() || !to.beginTransaction()) {
                     error = to.lastError();
                     broken = true;
@@ -627,7 +636,11 @@ void TMigRun::Table(int index)
                 committed += rows;
             } else {
                 error = {text, {}};
-                if (krSessionLost(to, error)) {
+                // The refusal took the batch's transaction with it: begun again,
+                // the batch goes row by row.
+                if (krSessionLost(to, error) || !to.rollback() || !to.beginTransaction()) {
+                    if (!to.lastError().text.isEmpty())
+                        error = to.lastError();
                     broken = true;
                     return;
                 }
@@ -636,6 +649,11 @@ void TMigRun::Table(int index)
             rawLines.clear();
             rawSource.clear();
             rawEnds.clear();
+        }
+        if (raw && writer->Queued() == 0) {
+            status();
+            Idle();
+            return;
         }
         const bool sent = writer->Send(true, refuse, error);
         takeWarnings();
@@ -648,6 +666,40 @@ void TMigRun::Table(int index)
     };
     while (!broken && raw && reader->Next()) {
         ++read;
+        // The batch's COPY is open from its first row on, so the server takes
+        // the lines in while the next are read.
+        if (!copyIn.Open()) {
+            QString text;
+            if (!copyIn.Begin(to, copySql, text)) {
+                error = {text, {}};
+                if (krSessionLost(to, error)) {
+                    broken = true;
+                    break;
+                }
+                // The rows take the way of values from here on, this one first,
+                // in a transaction begun again (the batch was empty).
+                raw = false;
+                if (!to.rollback() || !to.beginTransaction()) {
+                    error = to.lastError();
+                    broken = true;
+                    break;
+                }
+                QString rowError;
+                QVariantList values = makeRow([&](int i) { return reader->Value(i); }, rowError);
+                if (!rowError.isEmpty()) {
+                    refuseRead(rowError);
+                } else {
+                    writer->Add(std::move(values));
+                }
+                if (read % m_job.CommitCount == 0)
+                    commitPoint();
+                break;
+            }
+        }
+        if (rawLines.size() >= 1 << 16) {
+            copyIn.Put(rawLines);
+            rawLines.clear();
+        }
         const qsizetype lineStart = rawLines.size();
         bool over = false;
         for (qsizetype k = 0; k < rawCols.size(); ++k) {
@@ -675,10 +727,7 @@ void TMigRun::Table(int index)
         }
         if (over) {
             rawLines.truncate(lineStart);
-            QVariantList source;
-            for (int i = 0; i < reader->FieldCount(); ++i)
-                source << reader->Value(i);
-            refuse(source, u"文字列オーバーフロー"_s);
+            refuseRead(u"文字列オーバーフロー"_s);
         } else {
             rawLines += '\n';
             for (int i = 0; i < reader->FieldCount(); ++i) {
@@ -702,10 +751,7 @@ void TMigRun::Table(int index)
         QString rowError;
         QVariantList values = makeRow([&](int i) { return reader->Value(i); }, rowError);
         if (!rowError.isEmpty()) {
-            QVariantList source;
-            for (int i = 0; i < reader->FieldCount(); ++i)
-                source << reader->Value(i);
-            refuse(source, rowError);
+            refuseRead(rowError);
         } else {
             writer->Add(std::move(values));
             const bool sent = writer->Send(false, refuse, error);

@@ -8,6 +8,10 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -103,11 +107,37 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
     }
 }
 
-namespace {
-
-// COPY of lines already formatted, on the connection.
-bool CopyInData(PGconn *c, const QString &copySql, const QByteArray &lines, QString &error)
+bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
+                QString &error, const QList<bool> &bytea)
 {
+    TkrPgCopyIn copy;
+    if (!copy.Begin(session, copySql, error))
+        return false;
+    QByteArray buffer;
+    for (const QVariantList &row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                buffer += '\t';
+            krPgCopyText(row.at(i), buffer, bytea.value(i, true));
+        }
+        buffer += '\n';
+        if (buffer.size() >= 1 << 16) {
+            if (!copy.Put(buffer))
+                break;
+            buffer.clear();
+        }
+    }
+    copy.Put(buffer);
+    return copy.End(error);
+}
+
+bool TkrPgCopyIn::Begin(TkrDbSession &session, const QString &copySql, QString &error)
+{
+    PGconn *c = Connection(session);
+    if (!c) {
+        error = QStringLiteral("Not connected");
+        return false;
+    }
     PGresult *r = PQexec(c, copySql.toUtf8().constData());
     const bool started = PQresultStatus(r) == PGRES_COPY_IN;
     if (!started)
@@ -118,11 +148,30 @@ bool CopyInData(PGconn *c, const QString &copySql, const QByteArray &lines, QStr
             error = LastError(c);
         return false;
     }
-    bool ok = true;
-    for (qsizetype at = 0; ok && at < lines.size(); at += 1 << 20) {
+    m_conn = c;
+    m_failed = false;
+    return true;
+}
+
+bool TkrPgCopyIn::Put(const QByteArray &lines)
+{
+    auto *c = static_cast<PGconn *>(m_conn);
+    for (qsizetype at = 0; c && !m_failed && at < lines.size(); at += 1 << 20) {
         const qsizetype n = std::min<qsizetype>(1 << 20, lines.size() - at);
-        ok = PQputCopyData(c, lines.constData() + at, int(n)) == 1;
+        m_failed = PQputCopyData(c, lines.constData() + at, int(n)) != 1;
     }
+    return c && !m_failed;
+}
+
+bool TkrPgCopyIn::End(QString &error)
+{
+    auto *c = static_cast<PGconn *>(m_conn);
+    if (!c) {
+        error = QStringLiteral("Not connected");
+        return false;
+    }
+    m_conn = nullptr;
+    bool ok = !m_failed;
     if (PQputCopyEnd(c, ok ? nullptr : "client failed") != 1)
         ok = false;
     // Every result of the COPY is read, so the connection is free again.
@@ -137,38 +186,6 @@ bool CopyInData(PGconn *c, const QString &copySql, const QByteArray &lines, QStr
     if (!ok && error.isEmpty())
         error = LastError(c);
     return ok;
-}
-
-} // namespace
-
-bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
-                QString &error, const QList<bool> &bytea)
-{
-    PGconn *c = Connection(session);
-    if (!c) {
-        error = QStringLiteral("Not connected");
-        return false;
-    }
-    QByteArray buffer;
-    for (const QVariantList &row : rows) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                buffer += '\t';
-            krPgCopyText(row.at(i), buffer, bytea.value(i, true));
-        }
-        buffer += '\n';
-    }
-    return CopyInData(c, copySql, buffer, error);
-}
-
-bool krPgCopyInData(TkrDbSession &session, const QString &copySql, const QByteArray &lines, QString &error)
-{
-    PGconn *c = Connection(session);
-    if (!c) {
-        error = QStringLiteral("Not connected");
-        return false;
-    }
-    return CopyInData(c, copySql, lines, error);
 }
 
 namespace {
@@ -346,6 +363,69 @@ QByteArray krPgCopyUnescape(const char *p, int size)
     return out;
 }
 
+// Blocks of lines read ahead by the reading thread, at most kAheadBlocks
+// of about kBlockBytes each waiting.
+constexpr qsizetype kBlockBytes = 1 << 18;
+constexpr qsizetype kAheadBlocks = 8;
+
+struct TkrPgCopyOut::TAhead
+{
+    struct TBlock
+    {
+        QByteArray Data; // the lines without their newlines
+        QList<int> Ends; // where each ends
+    };
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TBlock> Ready;
+    bool Done = false; // the thread has read the end or failed
+    bool Stop = false; // the reader wants no more lines
+    QString Error;
+    std::thread Thread;
+    TBlock Current; // the block the caller reads
+    qsizetype At = 0;
+
+    void Read(PGconn *c)
+    {
+        TBlock block;
+        int n = 0;
+        for (;;) {
+            char *buffer = nullptr;
+            n = PQgetCopyData(c, &buffer, 0);
+            if (n <= 0)
+                break;
+            block.Data.append(buffer, buffer[n - 1] == '\n' ? n - 1 : n);
+            block.Ends.append(int(block.Data.size()));
+            PQfreemem(buffer);
+            if (block.Data.size() >= kBlockBytes) {
+                std::unique_lock<std::mutex> lock(Lock);
+                Changed.wait(lock, [&] { return Stop || qsizetype(Ready.size()) < kAheadBlocks; });
+                if (!Stop)
+                    Ready.push_back(std::move(block));
+                block = {};
+                Changed.notify_all();
+            }
+        }
+        // The end, or a failure: the COPY's own result says which.
+        QString error;
+        while (PGresult *res = PQgetResult(c)) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            PQclear(res);
+        }
+        if (n == -2 && error.isEmpty())
+            error = LastError(c);
+        std::lock_guard<std::mutex> lock(Lock);
+        if (!block.Ends.isEmpty() && !Stop)
+            Ready.push_back(std::move(block));
+        Error = error;
+        Done = true;
+        Changed.notify_all();
+    }
+};
+
+TkrPgCopyOut::TkrPgCopyOut() = default;
+
 TkrPgCopyOut::~TkrPgCopyOut()
 {
     Cancel();
@@ -391,56 +471,59 @@ bool TkrPgCopyOut::Start(TkrDbSession &session, const QString &query, QString &e
             error = LastError(c);
         return false;
     }
-    m_open = true;
+    m_ahead = std::make_unique<TAhead>();
+    m_ahead->Thread = std::thread([a = m_ahead.get(), c] { a->Read(c); });
     return true;
 }
 
 bool TkrPgCopyOut::Next(const char *&line, int &size, QString &error)
 {
-    if (m_line) {
-        PQfreemem(m_line);
-        m_line = nullptr;
-    }
-    if (!m_open)
+    TAhead *a = m_ahead.get();
+    if (!a)
         return false;
-    auto *c = static_cast<PGconn *>(m_conn);
-    const int n = PQgetCopyData(c, &m_line, 0);
-    if (n > 0) {
-        line = m_line;
-        size = n > 0 && m_line[n - 1] == '\n' ? n - 1 : n;
-        return true;
+    if (a->At >= a->Current.Ends.size()) {
+        std::unique_lock<std::mutex> lock(a->Lock);
+        a->Changed.wait(lock, [&] { return !a->Ready.empty() || a->Done; });
+        if (a->Ready.empty()) {
+            error = a->Error;
+            lock.unlock();
+            if (a->Thread.joinable())
+                a->Thread.join();
+            m_ahead.reset();
+            return false;
+        }
+        a->Current = std::move(a->Ready.front());
+        a->Ready.pop_front();
+        a->At = 0;
+        a->Changed.notify_all();
     }
-    // The end, or a failure: the COPY's own result says which.
-    m_open = false;
-    while (PGresult *res = PQgetResult(c)) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
-    if (n == -2 && error.isEmpty())
-        error = LastError(c);
-    return false;
+    const int begin = a->At == 0 ? 0 : a->Current.Ends.at(a->At - 1);
+    line = a->Current.Data.constData() + begin;
+    size = a->Current.Ends.at(a->At) - begin;
+    ++a->At;
+    return true;
 }
 
 void TkrPgCopyOut::Cancel(bool onServer)
 {
-    if (m_line) {
-        PQfreemem(m_line);
-        m_line = nullptr;
-    }
-    if (!m_open)
+    TAhead *a = m_ahead.get();
+    if (!a)
         return;
-    m_open = false;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(a->Lock);
+        a->Stop = true;
+        done = a->Done;
+        a->Changed.notify_all();
+    }
     auto *c = static_cast<PGconn *>(m_conn);
-    PGcancel *cancel = onServer ? PQgetCancel(c) : nullptr;
+    PGcancel *cancel = onServer && !done ? PQgetCancel(c) : nullptr;
     if (cancel) {
         char buffer[256];
         PQcancel(cancel, buffer, sizeof buffer);
         PQfreeCancel(cancel);
     }
-    char *rest = nullptr;
-    while (PQgetCopyData(c, &rest, 0) > 0)
-        PQfreemem(rest);
-    while (PGresult *res = PQgetResult(c))
-        PQclear(res);
+    if (a->Thread.joinable())
+        a->Thread.join();
+    m_ahead.reset();
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 
 class TkrDbSession;
@@ -23,18 +24,35 @@ bool krPgCanCopy(TkrDbSession &session);
 // column goes as its text (empty: every byte array is bytes).
 bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
                 QString &error, const QList<bool> &bytea = {});
-// Lines already in COPY's text format, each ending in a newline: the same as
-// krPgCopyIn without formatting the values again.
-bool krPgCopyInData(TkrDbSession &session, const QString &copySql, const QByteArray &lines, QString &error);
+// Lines into one COPY ... FROM STDIN as they are made, so that the server
+// takes them in while the next are made; the result comes at End. Between
+// Begin and End the session takes no other question.
+class TkrPgCopyIn
+{
+public:
+    // False with error set when the server refuses the COPY.
+    bool Begin(TkrDbSession &session, const QString &copySql, QString &error);
+    bool Open() const { return m_conn != nullptr; }
+    // Sends the lines (each ending in a newline); false when the connection fails.
+    bool Put(const QByteArray &lines);
+    // Ends the COPY; false with error set when the server refused a line.
+    bool End(QString &error);
+
+private:
+    void *m_conn = nullptr;
+    bool m_failed = false;
+};
 
 // The rows of a query read with COPY (query) TO STDOUT on the session's
 // connection: the server sends them as fast as the socket takes them, with
-// no round trip per batch. The session takes no other question until the
-// reading ends (Finish, or the destructor, which cancels what is left).
+// no round trip per batch, and a thread of their own reads them ahead into
+// a few blocks while the caller writes, as a pipe between two programs
+// does. The session takes no other question until the reading ends
+// (Next returns false, Cancel, or the destructor, which cancels).
 class TkrPgCopyOut
 {
 public:
-    TkrPgCopyOut() = default;
+    TkrPgCopyOut();
     TkrPgCopyOut(const TkrPgCopyOut &) = delete;
     TkrPgCopyOut &operator=(const TkrPgCopyOut &) = delete;
     ~TkrPgCopyOut();
@@ -53,9 +71,9 @@ public:
     void Cancel(bool onServer = true);
 
 private:
+    struct TAhead;
     void *m_conn = nullptr;
-    char *m_line = nullptr;
-    bool m_open = false;
+    std::unique_ptr<TAhead> m_ahead;
     QList<unsigned> m_types;
     QStringList m_names;
 };

@@ -417,6 +417,31 @@ TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)
     EXPECT_EQ(QString::fromUtf8(f.readAll()).section(u"\r\n"_s, 0, 0).section(u' ', 0, 0), u"ERR1:"_s);
 }
 
+// A PostgreSQL view the server writes through takes no COPY: its rows go in
+// by INSERT, and a refused one is still named alone.
+TEST_P(LiveMig, AViewTargetTakesItsRowsByInsert)
+{
+    if (To() != dtPostgreSQL)
+        GTEST_SKIP() << "a PostgreSQL target";
+    Source(u"CREATE TABLE w (id INTEGER PRIMARY KEY, qty INTEGER)"_s);
+    Source(u"INSERT INTO w VALUES (1, 1), (2, 2), (3, 500), (4, 4), (5, 5)"_s);
+    Target(u"CREATE TABLE w_base (id INTEGER PRIMARY KEY, qty INTEGER CHECK (qty < 100))"_s);
+    Target(u"CREATE VIEW w AS SELECT id, qty FROM w_base"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"w"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"qty"_s, u"INTEGER"_s).Get();
+    for (int commit : {2, 1000}) {
+        Target(u"DELETE FROM w_base"_s);
+        TkrMigJob job = Job(m, {{e, fromSchema, u"w"_s}});
+        job.CommitCount = commit;
+        const TkrMigResult r = Run(job);
+        EXPECT_EQ(Rows(u"SELECT id FROM w_base ORDER BY id"_s), (QStringList{u"1"_s, u"2"_s, u"4"_s, u"5"_s}))
+            << "commit " << commit << "\n" << Memo();
+        EXPECT_EQ(r.RowsRefused, 1);
+        EXPECT_EQ(r.RowsWritten, 4);
+        EXPECT_TRUE(memo.contains(u"移行終了 4/5件の成功"_s)) << Memo();
+    }
+}
+
 TEST_P(LiveMig, EscapeAfterTheFirstBatchKeepsWhatWasReadAndSaysSo)
 {
     Source(u"CREATE TABLE a (id INTEGER PRIMARY KEY)"_s);
