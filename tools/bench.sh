@@ -316,9 +316,11 @@ datagen_jobs() {
 # Data migration of a 10-column table between live databases, at 100,000 and
 # 1,000,000 rows so that time and peak memory growth show:
 #   PostgreSQL to an empty twin in a second PostgreSQL database, timed against
-#   pg_dump --data-only | psql (COPY) into another empty twin in the same run;
-#   MariaDB to PostgreSQL against pgloader moving the same table;
-#   PostgreSQL to MariaDB against LOAD DATA LOCAL INFILE of the same rows.
+#   pg_dump --data-only | psql (COPY) and against psql's COPY out piped into
+#   psql's COPY in, each into another empty twin in the same run;
+#   PostgreSQL to MariaDB against COPY out piped into LOAD DATA LOCAL INFILE,
+#   and against LOAD DATA of the same rows from a file;
+#   MariaDB to PostgreSQL against pgloader moving the same table (100,000 rows).
 # Prints "job=ratio-migrate-..." lines with our time over theirs, and the
 # growth of time and peak memory from the smaller to the larger size.
 migrate_jobs() {
@@ -344,7 +346,7 @@ migrate_jobs() {
   for d in src dst copy pgl; do "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS krmig_$d" -c "CREATE DATABASE krmig_$d" >&2; done
   "${my[@]}" -e "DROP DATABASE IF EXISTS krmig; CREATE DATABASE krmig CHARACTER SET utf8mb4;
     DROP DATABASE IF EXISTS krmig_twin; CREATE DATABASE krmig_twin CHARACTER SET utf8mb4"
-  local -A secs peak
+  local -A secs peak mysecs mypeak
   for rows in 100000 1000000; do
     "${pg[@]}" -d krmig_src -c "DROP TABLE IF EXISTS src; CREATE TABLE src ($cols)" -c "INSERT INTO src
       SELECT g, g % 1000, g * 7, (g % 100000) / 100.0, g / 3.0, '名前 ' || g, repeat('x', 50) || g,
@@ -363,9 +365,17 @@ migrate_jobs() {
     theirs=$(since "$start")
     echo "job=pg-dump-psql-$rows seconds=$theirs items=$rows"
     ratio "migrate-postgresql-vs-pg-dump-$rows" "$rows" "${secs[$rows]}" "$theirs"
+    # The servers' own pipe: COPY out of one into COPY into the other.
+    "${pg[@]}" -d krmig_copy -c "TRUNCATE src"
+    start=$(now)
+    "${pg[@]}" -d krmig_src -c "\\copy src TO STDOUT" | "${pg[@]}" -d krmig_copy -c "\\copy src FROM STDIN"
+    theirs=$(since "$start")
+    echo "job=copy-pipe-postgresql-$rows seconds=$theirs items=$rows"
+    ratio "migrate-postgresql-vs-copy-pipe-$rows" "$rows" "${secs[$rows]}" "$theirs"
 
-    [ "$rows" = 100000 ] || continue
-    # PostgreSQL to MariaDB against LOAD DATA LOCAL INFILE of the same rows.
+    # PostgreSQL to MariaDB against COPY out of PostgreSQL into LOAD DATA
+    # LOCAL INFILE through a pipe, and against LOAD DATA of the same rows
+    # from a file.
     "${pg[@]}" -d krmig_src -c "\\copy src TO '$work/mig.tsv'"
     "${my[@]}" krmig -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
     "${my[@]}" krmig_twin -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
@@ -373,11 +383,23 @@ migrate_jobs() {
     ours=$("$krbench" migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
            sed "s/^job=migrate-postgresql-mysql /job=migrate-postgresql-mysql-$rows /")
     echo "$ours"
+    mysecs[$rows]=$(seconds_of <<<"$ours"); mypeak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$ours")
+    rm -f "$work/mig.fifo"; mkfifo "$work/mig.fifo"
+    start=$(now)
+    "${pg[@]}" -d krmig_src -c "\\copy src TO STDOUT" >"$work/mig.fifo" &
+    "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.fifo' INTO TABLE src"
+    wait
+    theirs=$(since "$start")
+    echo "job=copy-load-data-mysql-$rows seconds=$theirs items=$rows"
+    ratio "migrate-mysql-vs-copy-load-data-$rows" "$rows" "${mysecs[$rows]}" "$theirs"
+    "${my[@]}" krmig_twin -e "TRUNCATE src"
     start=$(now)
     "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
     theirs=$(since "$start")
     echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
-    ratio "migrate-mysql-vs-load-data-$rows" "$rows" "$(seconds_of <<<"$ours")" "$theirs"
+    ratio "migrate-mysql-vs-load-data-$rows" "$rows" "${mysecs[$rows]}" "$theirs"
+
+    [ "$rows" = 100000 ] || continue
 
     # MariaDB to PostgreSQL against pgloader moving the same table.
     "${pg[@]}" -d krmig_dst -c "TRUNCATE src"
@@ -401,6 +423,8 @@ LOAD
   done
   python3 -c "import sys; s1, s2, p1, p2 = map(float, sys.argv[1:5]); print(f'job=ratio-migrate-postgresql-1000000-vs-100000 seconds=0 items=1000000 ratio={s2 / max(s1, 1e-6):.2f} peak-ratio={p2 / max(p1, 1):.2f} peak-mb-100000={p1:.0f} peak-mb-1000000={p2:.0f}')" \
     "${secs[100000]}" "${secs[1000000]}" "${peak[100000]}" "${peak[1000000]}"
+  python3 -c "import sys; s1, s2, p1, p2 = map(float, sys.argv[1:5]); print(f'job=ratio-migrate-mysql-1000000-vs-100000 seconds=0 items=1000000 ratio={s2 / max(s1, 1e-6):.2f} peak-ratio={p2 / max(p1, 1):.2f} peak-mb-100000={p1:.0f} peak-mb-1000000={p2:.0f}')" \
+    "${mysecs[100000]}" "${mysecs[1000000]}" "${mypeak[100000]}" "${mypeak[1000000]}"
 }
 # INSERT export of a 20-column table at 20,000 and 200,000 rows, timed against
 # the servers' own row-per-statement dumps of the same table in the same run:
