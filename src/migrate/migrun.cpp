@@ -696,7 +696,7 @@ void TMigRun::Table(int index)
                 break;
             }
         }
-        if (rawLines.size() >= 1 << 16) {
+        if (rawLines.size() >= 1 << 14) {
             copyIn.Put(rawLines);
             rawLines.clear();
         }
