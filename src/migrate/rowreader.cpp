@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 
+#include <cstring>
+
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/dbsession_qtsql.h"
@@ -365,7 +367,11 @@ QVariant TkrRowReader::Value(int index) const
         const unsigned type = m_copy->Types().value(index);
         if (begin < 0)
             return krPgTextValue(type, nullptr, 0, m_options.ExactNumbers);
-        const QByteArray text = krPgCopyUnescape(m_line + begin, end - begin);
+        const char *field = m_line + begin;
+        const int size = end - begin;
+        if (!std::memchr(field, '\\', size_t(size)))
+            return krPgTextValue(type, field, size, m_options.ExactNumbers);
+        const QByteArray text = krPgCopyUnescape(field, size);
         return krPgTextValue(type, text.constData(), int(text.size()), m_options.ExactNumbers);
     }
     return m_chunk ? m_chunk->value(index) : QVariant();

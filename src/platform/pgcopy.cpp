@@ -251,8 +251,14 @@ QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbe
     case kOidOid:
     case kRegprocOid:
     case kXidOid:
-    case kCidOid:
-        return QVariant(int(std::strtol(QByteArray(text, size).constData(), nullptr, 10)));
+    case kCidOid: {
+        // As atoi reads it: up to the first character that is no digit.
+        char digits[32];
+        const int n = std::min(size, int(sizeof digits) - 1);
+        std::memcpy(digits, text, size_t(n));
+        digits[n] = 0;
+        return QVariant(int(std::strtol(digits, nullptr, 10)));
+    }
     case kNumericOid:
     case kFloat4Oid:
     case kFloat8Oid: {
