@@ -431,8 +431,10 @@ void TMigRun::Table(int index)
         TkrRowReader::Options o;
         o.Chunk = m_job.ReadChunk;
         o.Stop = m_hooks.Stop;
-        // By COPY where the source session is not also the target's.
+        // As the server sends them (by COPY from PostgreSQL) where the source
+        // session is not also the target's.
         o.Copy = m_job.From != m_to;
+        o.Stream = m_job.From != m_to;
         reader = TkrRowReader::ForTable(from, m_job.FromType, t.SourceSchema, t.SourceTable,
                                         selects.join(u", "_s), o);
         if (!reader->Open()) {
@@ -519,7 +521,7 @@ void TMigRun::Table(int index)
                 if (v.typeId() == QMetaType::Bool && m_job.ToType != dtPostgreSQL)
                     v = QVariant(v.toBool() ? 1 : 0);
                 else if (v.typeId() == QMetaType::QByteArray && c.TextSource && !c.Binary)
-                    v = QString::fromUtf8(v.toByteArray()); // the session's character set is utf8mb4
+                    v = krUtf8Value(v.toByteArray().constData(), v.toByteArray().size()); // utf8mb4
                 else if (c.CheckBC && v.toString().endsWith(u" BC"_s))
                     rowError = u"紀元前の日時 %1 は移行先の型に書けません。"_s.arg(v.toString());
                 else if (c.BitsToText)

@@ -191,6 +191,16 @@ bool TkrRowReader::Open()
             m_streamCount = Count();
             if (m_streamCount < 0)
                 return Fail(m_error);
+            // The server gives up on a reader that takes no row for
+            // net_write_timeout seconds, as one whose writing waits on a lock
+            // may: for the stream it waits as long as it is let.
+            auto q = m_session.open(u"SELECT @@SESSION.net_write_timeout"_s);
+            if (q && q->next()) {
+                m_writeTimeout = q->value(0).toString();
+                q.reset();
+                if (!m_session.execute(u"SET SESSION net_write_timeout = 31536000"_s))
+                    m_writeTimeout.clear();
+            }
             m_way = Way::Stream;
         }
     } else {
@@ -407,6 +417,11 @@ void TkrRowReader::Close()
     if (m_cursor) {
         m_session.execute(u"CLOSE "_s + m_cursorName);
         m_cursor = false;
+    }
+    if (!m_writeTimeout.isEmpty()) {
+        m_session.execute(u"SET SESSION net_write_timeout = "_s +
+                          QString::number(m_writeTimeout.toLongLong()));
+        m_writeTimeout.clear();
     }
     if (m_ownTransaction) {
         // Nothing was written: ending the snapshot either way is the same.

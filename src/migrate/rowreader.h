@@ -101,6 +101,7 @@ private:
     QVariantList m_lastKey; // the key of the last row read
     qint64 m_offset = 0;
     qint64 m_streamCount = -1; // counted before a stream starts
+    QString m_writeTimeout;    // the session's net_write_timeout before a stream, given back at Close
     std::unique_ptr<TkrDbQuery> m_chunk;
     std::unique_ptr<TkrPgCopyOut> m_copy;
     const char *m_line = nullptr; // the row read by COPY

@@ -1,5 +1,7 @@
 #include "platform/mystream.h"
 
+#include "platform/textcodec.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -70,10 +72,12 @@ bool StopQuestion(const QSqlDatabase &db, unsigned long threadId)
     MYSQL *k = mysql_init(nullptr);
     if (!k)
         return false;
-    const QByteArray host = db.hostName().toUtf8(), user = db.userName().toUtf8(), password = db.password().toUtf8();
-    const bool ok = mysql_real_connect(k, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                                       password.constData(), nullptr, uint(qMax(0, db.port())), nullptr, 0) &&
-                    mysql_query(k, QByteArray("KILL QUERY " + QByteArray::number(quint64(threadId))).constData()) == 0;
+    const QByteArray host = db.hostName().toUtf8(), user = db.userName().toUtf8(),
+                     password = db.password().toUtf8();
+    const bool ok =
+        mysql_real_connect(k, host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                           password.constData(), nullptr, uint(qMax(0, db.port())), nullptr, 0) &&
+        mysql_query(k, QByteArray("KILL QUERY " + QByteArray::number(quint64(threadId))).constData()) == 0;
     mysql_close(k);
     return ok;
 }
@@ -123,7 +127,10 @@ public:
                 return i;
         return -1;
     }
-    bool isNull(int index) const override { return !m_row || index < 0 || index >= m_names.size() || !m_row[index]; }
+    bool isNull(int index) const override
+    {
+        return !m_row || index < 0 || index >= m_names.size() || !m_row[index];
+    }
     QVariant value(int index) const override
     {
         if (isNull(index))
@@ -139,7 +146,7 @@ public:
         }
         if (type == QMetaType::QByteArray)
             return QByteArray(data, length);
-        QString val = QString::fromUtf8(data, length);
+        QString val = krUtf8Value(data, length);
         switch (type) {
         case QMetaType::LongLong:
             return val.toLongLong();
@@ -202,7 +209,8 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
     }
     MYSQL_RES *res = mysql_use_result(c);
     if (!res) {
-        error.text = mysql_errno(c) != 0 ? QString::fromUtf8(mysql_error(c)) : QStringLiteral("The question gave no rows");
+        error.text = mysql_errno(c) != 0 ? QString::fromUtf8(mysql_error(c))
+                                         : QStringLiteral("The question gave no rows");
         return nullptr;
     }
     return std::make_unique<TkrMyStream>(db, c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/dbsession_qtsql.h"
+#include "platform/textcodec.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbe
         return QVariant(bytes);
     }
     default:
-        return QVariant(QString::fromUtf8(text, size));
+        return QVariant(krUtf8Value(text, size));
     }
 }
 

@@ -279,3 +279,10 @@ bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding e
     }
     return true;
 }
+
+QString krUtf8Value(const char *data, qsizetype size)
+{
+    if (size >= 3 && quint8(data[0]) == 0xEF && quint8(data[1]) == 0xBB && quint8(data[2]) == 0xBF)
+        return QChar(0xFEFF) + QString::fromUtf8(data + 3, size - 3);
+    return QString::fromUtf8(data, size);
+}

@@ -25,6 +25,9 @@ QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom =
 QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc);
 
 // The ANSI code page (CP932).
+// A value's UTF-8 text as it is, a leading U+FEFF kept (QString::fromUtf8
+// takes it for a byte order mark and drops it).
+QString krUtf8Value(const char *data, qsizetype size);
 QByteArray krEncodeAnsi(const QString &text);
 QString krDecodeAnsi(const QByteArray &bytes);
 // EUC-JP, the legacy Japanese encoding of Unix tools; bad bytes become U+FFFD.

@@ -435,11 +435,34 @@ TEST_P(LiveMig, AViewTargetTakesItsRowsByInsert)
         job.CommitCount = commit;
         const TkrMigResult r = Run(job);
         EXPECT_EQ(Rows(u"SELECT id FROM w_base ORDER BY id"_s), (QStringList{u"1"_s, u"2"_s, u"4"_s, u"5"_s}))
-            << "commit " << commit << "\n" << Memo();
+            << "commit " << commit << "\n"
+            << Memo();
         EXPECT_EQ(r.RowsRefused, 1);
         EXPECT_EQ(r.RowsWritten, 4);
         EXPECT_TRUE(memo.contains(u"移行終了 4/5件の成功"_s)) << Memo();
     }
+}
+
+// A text that starts with U+FEFF arrives with it, also from a binary-collated column.
+TEST_P(LiveMig, ATextStartingWithAByteOrderMarkArrivesWhole)
+{
+    const QString bin = From() == dtMySQL ? u" COLLATE utf8mb4_bin"_s : QString();
+    Source(u"CREATE TABLE bom (id INTEGER PRIMARY KEY, t VARCHAR(10), u VARCHAR(10)%1)"_s.arg(bin));
+    Source(From() == dtPostgreSQL ? u"INSERT INTO bom VALUES (1, U&'\\FEFFx', U&'\\FEFFy')"_s
+                                  : u"INSERT INTO bom VALUES (1, X'EFBBBF78', X'EFBBBF79')"_s);
+    Target(u"CREATE TABLE bom (id INTEGER PRIMARY KEY, t VARCHAR(10), u VARCHAR(10))"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"bom"_s)
+                               .Col(u"id"_s, u"INTEGER"_s)
+                               .Key()
+                               .Col(u"t"_s, u"VARCHAR"_s, 10)
+                               .Col(u"u"_s, u"VARCHAR"_s, 10)
+                               .Get();
+    const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"bom"_s}}));
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(To() == dtPostgreSQL ? u"SELECT encode(convert_to(t || u, 'UTF8'), 'hex') FROM bom"_s
+                                        : u"SELECT LOWER(HEX(CONCAT(t, u))) FROM bom"_s),
+              QStringList{u"efbbbf78efbbbf79"_s});
 }
 
 TEST_P(LiveMig, EscapeAfterTheFirstBatchKeepsWhatWasReadAndSaysSo)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <cmath>
 
 #include "db/catalogtest.h"
@@ -201,6 +203,31 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
         }
 }
 
+// A stream whose reader stalls longer than the session's net_write_timeout
+// (its writing waits on a lock) still gives every row; the session keeps its
+// own setting afterwards.
+TEST_P(LiveReader, AStreamWaitsForAReaderThatStalls)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "a MySQL reading";
+    Exec(u"CREATE TABLE many (id INT PRIMARY KEY, v VARCHAR(200))"_s);
+    Exec(u"INSERT INTO many SELECT seq, REPEAT('x', 200) FROM seq_1_to_50000"_s);
+    Exec(u"SET SESSION net_write_timeout = 1"_s);
+    auto r = TkrRowReader::ForTable(session, dtMySQL, schema, u"many"_s, {}, {.Stream = true});
+    ASSERT_TRUE(r->Open()) << r->Error().toStdString();
+    ASSERT_TRUE(r->Next());
+    QThread::sleep(3);
+    int rows = 1;
+    while (r->Next())
+        ++rows;
+    EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+    EXPECT_EQ(rows, 50000);
+    r->Close();
+    auto q = session.open(u"SELECT @@SESSION.net_write_timeout"_s);
+    ASSERT_TRUE(q && q->next());
+    EXPECT_EQ(q->value(0).toInt(), 1);
+}
+
 // PostgreSQL rows read by COPY: the values the driver gives, type and all,
 // for every kind of text COPY escapes; a table with a date keeps the cursor;
 // the session answers again once a reading ends, also one stopped half way.
@@ -282,6 +309,19 @@ TEST_P(LiveReader, ACopyGivesTheDriversValues)
                 EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
             }
         }
+}
+
+// A text that starts with U+FEFF keeps it, read as the server sends it.
+TEST_P(LiveReader, ATextStartingWithAByteOrderMarkKeepsIt)
+{
+    const bool pg = GetParam().type == dtPostgreSQL;
+    Exec(u"CREATE TABLE bom (id INTEGER PRIMARY KEY, t VARCHAR(10))"_s);
+    Exec(pg ? u"INSERT INTO bom VALUES (1, U&'\\FEFFx')"_s : u"INSERT INTO bom VALUES (1, X'EFBBBF78')"_s);
+    auto r =
+        TkrRowReader::ForTable(session, GetParam().type, schema, u"bom"_s, {}, {.Stream = !pg, .Copy = pg});
+    ASSERT_TRUE(r->Open()) << r->Error().toStdString();
+    ASSERT_TRUE(r->Next());
+    EXPECT_EQ(r->Value(1).toString(), QString(QChar(0xFEFF)) + u"x"_s);
 }
 
 TEST_P(LiveReader, AMissingTableIsAnError)
