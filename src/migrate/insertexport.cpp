@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <queue>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <queue>
 #include <thread>
 
 #include <QDate>
@@ -138,6 +140,27 @@ bool LooksNumeric(QStringView t)
     return i == n;
 }
 
+// A MariaDB/MySQL TIME as its server writes it: -?\d{1,3}:\d\d:\d\d(\.\d+)?
+bool IsMyTimeText(QStringView t)
+{
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype hours = DigitRun(t, i);
+    if (hours < 1 || hours > 3)
+        return false;
+    i += hours;
+    for (int part = 0; part < 2; ++part) {
+        if (i >= t.size() || t[i] != u':' || DigitRun(t, i + 1) != 2)
+            return false;
+        i += 3;
+    }
+    if (i == t.size())
+        return true;
+    if (t[i] != u'.')
+        return false;
+    const qsizetype fraction = DigitRun(t, i + 1);
+    return fraction > 0 && i + 1 + fraction == t.size();
+}
+
 // Splits "2024-01-02 03:04:05.123+09" into date, time (with its fraction) and zone.
 struct DateParts
 {
@@ -218,11 +241,6 @@ DateParts SplitDate(QString t)
         p.Zone = tm.captured(4).trimmed();
     }
     return p;
-}
-
-QString Hex(const QByteArray &b)
-{
-    return QString::fromLatin1(b.toHex().toUpper());
 }
 
 } // namespace
@@ -390,8 +408,7 @@ QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString 
     if (output == dtPostgreSQL && source == dtPostgreSQL)
         return InsertQuoted(text.trimmed());
     // A MariaDB/MySQL TIME runs from -838:59:59 to 838:59:59.
-    static const QRegularExpression myTime(u"^-?\\d{1,3}:\\d\\d:\\d\\d(\\.\\d+)?$"_s);
-    if (source == dtMySQL && output == dtMySQL && t == u"TIME" && myTime.match(text.trimmed()).hasMatch())
+    if (source == dtMySQL && output == dtMySQL && t == u"TIME" && IsMyTimeText(QStringView(text).trimmed()))
         return InsertQuoted(text.trimmed());
     const DateParts p = SplitDate(text);
     if (p.Date.isEmpty() && p.Time.isEmpty()) {
@@ -490,6 +507,8 @@ struct ValuePlan
     TkrDatabaseType Output = dtPostgreSQL;
     TkrInsertClass Class = TkrInsertClass::Other;
     bool National = false;
+    bool Float = false;  // a float type, whose negative zero is a value of its own
+    bool MyTime = false; // a MariaDB/MySQL TIME into the same kind of server
     QString Type; // upper case, trimmed
 };
 
@@ -501,7 +520,72 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
     plan.Class = InsertColumnClass(source, type);
     plan.National = plan.Class == TkrInsertClass::String && InsertNational(source, output, type);
     plan.Type = UpperAscii(type);
+    plan.Float = ContainsAny(plan.Type, {u"FLOAT", u"DOUBLE", u"REAL"});
+    plan.MyTime = source == dtMySQL && output == dtMySQL && plan.Type == u"TIME";
     return plan;
+}
+
+// The text of the line being made: plain UTF-16 whose appends inline, so
+// that a value costs its characters and not a call per piece.
+class TRowText
+{
+public:
+    void clear() { m_size = 0; }
+    QStringView view() const { return QStringView(m_data.get(), m_size); }
+    TRowText &operator+=(char16_t c)
+    {
+        *grow(1) = c;
+        return *this;
+    }
+    TRowText &operator+=(QChar c) { return *this += c.unicode(); }
+    TRowText &operator+=(QStringView t)
+    {
+        std::copy_n(t.utf16(), t.size(), grow(t.size()));
+        return *this;
+    }
+    TRowText &operator+=(const QString &t) { return *this += QStringView(t); }
+    // n characters appended, to be written through the pointer.
+    char16_t *grow(qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            Reserve(m_size + n);
+        char16_t *at = m_data.get() + m_size;
+        m_size += n;
+        return at;
+    }
+
+private:
+    Q_DECL_COLD_FUNCTION void Reserve(qsizetype n)
+    {
+        const qsizetype capacity = std::max({n, 2 * m_capacity, qsizetype(256)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
+        std::copy_n(m_data.get(), m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char16_t[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// text in single quotes, for a text known to need no escape.
+void AppendPlainQuoted(TRowText &out, QStringView text)
+{
+    char16_t *d = out.grow(text.size() + 2);
+    *d++ = u'\'';
+    d = std::copy_n(text.utf16(), text.size(), d);
+    *d = u'\'';
+}
+
+// The bytes as upper-case hex digits, appended.
+void AppendHex(TRowText &out, QByteArrayView bytes)
+{
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    char16_t *d = out.grow(2 * bytes.size());
+    for (const char b : bytes) {
+        *d++ = digits[uchar(b) >> 4];
+        *d++ = digits[uchar(b) & 15];
+    }
 }
 
 // text as a literal of the output, appended: quotes doubled. MySQL reads a
@@ -509,39 +593,40 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
 // otherwise, and its command-line client drops a carriage return before a
 // line feed: a text holding either (or a NUL) goes as the hex of its UTF-8
 // bytes, which every mode reads alike.
-void AppendQuoted(QString &out, QStringView text, TkrDatabaseType output)
+void AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
 {
-    const bool mysql = output == dtMySQL;
-    if (mysql) {
-        for (QChar c : text)
-            if (c == u'\\' || c == u'\r' || c.unicode() == 0) {
+    // One look at the text decides the literal's form and its length.
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    qsizetype quotes = 0;
+    if (output == dtMySQL) {
+        for (const char16_t *p = begin; p != end; ++p) {
+            const char16_t c = *p;
+            if (c > u'\\')
+                continue;
+            if (c == u'\\' || c == u'\r' || c == 0) {
                 out += u"_utf8mb4 X'"_s;
-                out += QString::fromLatin1(text.toUtf8().toHex().toUpper());
+                AppendHex(out, text.toUtf8());
                 out += u'\'';
                 return;
             }
+            quotes += c == u'\'';
+        }
+    } else {
+        quotes = text.count(u'\'');
     }
-    out += u'\'';
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const char16_t *escape = nullptr;
-        if (c == u'\'')
-            escape = u"''";
-        else if (mysql && c == u'\\')
-            escape = u"\\\\";
-        else if (mysql && c == u'\r')
-            escape = u"\\r";
-        else if (mysql && c == 0)
-            escape = u"\\0";
-        else
-            continue;
-        out += text.sliced(from, i - from);
-        out += QStringView(escape, 2);
-        from = i + 1;
+    char16_t *d = out.grow(text.size() + quotes + 2);
+    *d++ = u'\'';
+    if (quotes == 0) {
+        d = std::copy(begin, end, d);
+    } else {
+        for (const char16_t *p = begin; p != end; ++p) {
+            *d++ = *p;
+            if (*p == u'\'')
+                *d++ = u'\'';
+        }
     }
-    out += text.sliced(from);
-    out += u'\'';
+    *d = u'\'';
 }
 
 // The value's text when it is one already, else through PlainText.
@@ -560,14 +645,95 @@ struct ValueText
     QStringView view;
 };
 
+// A value of one of the integer kinds the drivers hand over, as sign and
+// magnitude; false for any other kind.
+bool IntegerOf(const QVariant &v, bool &negative, qulonglong &magnitude)
+{
+    qlonglong s = 0;
+    const void *p = v.constData();
+    switch (v.metaType().id()) {
+    case QMetaType::Short:
+        s = *static_cast<const short *>(p);
+        break;
+    case QMetaType::Int:
+        s = *static_cast<const int *>(p);
+        break;
+    case QMetaType::LongLong:
+        s = *static_cast<const qlonglong *>(p);
+        break;
+    case QMetaType::UShort:
+        negative = false;
+        magnitude = *static_cast<const ushort *>(p);
+        return true;
+    case QMetaType::UInt:
+        negative = false;
+        magnitude = *static_cast<const uint *>(p);
+        return true;
+    case QMetaType::ULongLong:
+        negative = false;
+        magnitude = *static_cast<const qulonglong *>(p);
+        return true;
+    default:
+        return false;
+    }
+    negative = s < 0;
+    magnitude = negative ? 0 - qulonglong(s) : qulonglong(s);
+    return true;
+}
+
+// The digits of an integer, as QString::number writes them.
+void AppendDigits(TRowText &out, bool negative, qulonglong magnitude)
+{
+    char16_t buffer[24];
+    char16_t *const end = buffer + std::size(buffer);
+    char16_t *d = end;
+    do {
+        *--d = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        *--d = u'-';
+    out += QStringView(d, end - d);
+}
+
+// hh:mm:ss with a fraction or none, from at to the end of t.
+bool IsPlainTimeText(QStringView t, qsizetype at)
+{
+    const auto two = [&t](qsizetype k) { return DigitRun(t, k) == 2; };
+    const auto colon = [&t](qsizetype k) { return k < t.size() && t[k] == u':'; };
+    if (!two(at) || !colon(at + 2) || !two(at + 3) || !colon(at + 5) || !two(at + 6))
+        return false;
+    const qsizetype k = at + 8;
+    if (k == t.size())
+        return true;
+    if (t[k] != u'.')
+        return false;
+    const qsizetype fraction = DigitRun(t, k + 1);
+    return fraction > 0 && k + 1 + fraction == t.size();
+}
+
+// The shapes a MariaDB/MySQL server writes its dates and times in, which
+// SplitDate and the literal of the same kind of server give back unchanged:
+// yyyy-mm-dd, hh:mm:ss[.f], or both with one blank between.
+bool IsPlainDateText(QStringView t)
+{
+    const bool date = t.size() >= 10 && DigitRun(t, 0) == 4 && t[4] == u'-' && DigitRun(t, 5) == 2 &&
+                      t[7] == u'-' && DigitRun(t, 8) == 2;
+    if (!date)
+        return IsPlainTimeText(t, 0);
+    return t.size() == 10 || (t[10] == u' ' && IsPlainTimeText(t, 11));
+}
+
 // Appends one value; false when it cannot be written, "NULL" being appended then.
-bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
+bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
 {
     if (value.isNull() || !value.isValid()) {
         out += u"NULL"_s;
         return true;
     }
     const TkrDatabaseType output = plan.Output;
+    bool negative = false;
+    qulonglong magnitude = 0;
     switch (plan.Class) {
     case TkrInsertClass::String: {
         if (plan.National)
@@ -579,12 +745,15 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
         return true;
     }
     case TkrInsertClass::Number: {
+        if (IntegerOf(value, negative, magnitude)) {
+            AppendDigits(out, negative, magnitude);
+            return true;
+        }
         const ValueText text(value);
         const QStringView t = text.view.trimmed();
         // A float's negative zero: a bare "-0" is the integer 0 negated, and
         // only PostgreSQL keeps it (from a quoted literal).
-        if (t.startsWith(u'-') && ContainsAny(plan.Type, {u"FLOAT", u"DOUBLE", u"REAL"}) && LooksNumeric(t) &&
-            t.toDouble() == 0 && std::signbit(t.toDouble())) {
+        if (t.startsWith(u'-') && plan.Float && LooksNumeric(t) && t.toDouble() == 0 && std::signbit(t.toDouble())) {
             if (output != dtPostgreSQL)
                 break;
             AppendQuoted(out, t, output);
@@ -602,15 +771,39 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
         break;
     }
     case TkrInsertClass::Date: {
+        const QString text = value.metaType().id() == QMetaType::QString
+                                 ? *static_cast<const QString *>(value.constData())
+                                 : PlainText(value);
+        // A server of the output's own kind reads its own text back as it is.
+        if (plan.Source == output && (output == dtPostgreSQL || output == dtMySQL)) {
+            const QStringView t = QStringView(text).trimmed();
+            if (output == dtPostgreSQL) {
+                AppendQuoted(out, t, output);
+                return true;
+            }
+            // Digits and separators alone: nothing to escape.
+            if (plan.MyTime ? IsMyTimeText(t) : IsPlainDateText(t)) {
+                AppendPlainQuoted(out, t);
+                return true;
+            }
+        }
         bool good = true;
-        out += DateValue(plan.Source, output, plan.Type, PlainText(value), &good);
+        out += DateValue(plan.Source, output, plan.Type, text, &good);
         return good;
     }
     case TkrInsertClass::Bool: {
         bool b = false;
         if (value.metaType().id() == QMetaType::Bool)
             b = value.toBool();
-        else {
+        else if (IntegerOf(value, negative, magnitude)) {
+            if (negative || magnitude > 1) {
+                if (output == dtPostgreSQL)
+                    break;
+                AppendDigits(out, negative, magnitude); // a TINYINT(1) holding another number keeps it
+                return true;
+            }
+            b = magnitude == 1;
+        } else {
             const QString t = value.toString().trimmed().toLower();
             if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
                 b = true;
@@ -629,23 +822,32 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
         return true;
     }
     case TkrInsertClass::Binary: {
-        const QString hex = Hex(value.toByteArray());
+        const QByteArray bytes = value.toByteArray();
         switch (output) {
         case dtPostgreSQL:
-            out += u"'\\x"_s + hex + u"'"_s;
+            out += u"'\\x"_s;
+            AppendHex(out, bytes);
+            out += u'\'';
             break;
         case dtSQLServer:
         case dtSQLAzure:
-            out += u"0x"_s + hex;
+            out += u"0x"_s;
+            AppendHex(out, bytes);
             break;
         case dtOracle:
-            out += u"HEXTORAW('"_s + hex + u"')"_s;
+            out += u"HEXTORAW('"_s;
+            AppendHex(out, bytes);
+            out += u"')"_s;
             break;
         case dtDB2:
-            out += u"BX'"_s + hex + u"'"_s;
+            out += u"BX'"_s;
+            AppendHex(out, bytes);
+            out += u'\'';
             break;
         default:
-            out += u"X'"_s + hex + u"'"_s;
+            out += u"X'"_s;
+            AppendHex(out, bytes);
+            out += u'\'';
             break;
         }
         return true;
@@ -654,7 +856,7 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
     case TkrInsertClass::Other:
         // A type of no class: the source's own text carries it back into the same type.
         if (plan.Source == output && output == dtPostgreSQL) {
-            out += InsertQuoted(value.toString());
+            AppendQuoted(out, value.toString(), output);
             return true;
         }
         // A PostgreSQL bit string as a MySQL bit literal.
@@ -677,11 +879,11 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
 QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
                     const QVariant &value, bool *ok)
 {
-    QString text;
+    TRowText text;
     const bool good = AppendValue(text, PlanValues(source, output, column.Type), value);
     if (ok)
         *ok = good;
-    return text;
+    return text.view().toString();
 }
 
 QString InsertLine(const QString &table, const QStringList &names, const QStringList &values)
@@ -1036,15 +1238,10 @@ public:
         m_thread = std::thread([this] { WriteLoop(); });
         return true;
     }
+    // Adds the text as a line (it may hold line ends of its own).
     bool Add(QStringView line)
     {
         m_buffer += line;
-        return EndLine();
-    }
-    // The text of the line being written, to append to; EndLine closes it.
-    QString &Text() { return m_buffer; }
-    bool EndLine()
-    {
         m_buffer += u"\r\n";
         if (m_buffer.size() >= kFlushAt)
             return Flush();
@@ -1585,7 +1782,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         // An identity that is always generated takes the numbers only when told.
         if (o.Output == dtPostgreSQL && !sequenced.isEmpty())
             lineHead.insert(lineHead.lastIndexOf(u" VALUES("_s), u" OVERRIDING SYSTEM VALUE"_s);
-        const QString lineTail = u")"_s;
+        // The line's end, its terminator line with it.
+        const QString lineTail = u")\r\n"_s + terminator;
+        TRowText line;
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -1596,14 +1795,13 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             ++row;
             if (o.Progress && (row == 1 || row % 1000 == 0))
                 o.Progress(i + 1, count, row, total);
-            QString &text = file->Text();
-            const qsizetype lineStart = text.size();
-            text += lineHead;
+            line.clear();
+            line += lineHead;
             bool bad = false;
             for (int j = 0; j < plans.size(); ++j) {
                 if (j > 0)
-                    text += u',';
-                if (!AppendValue(text, plans.at(j), reader->Value(j))) {
+                    line += u',';
+                if (!AppendValue(line, plans.at(j), reader->Value(j))) {
                     if (badValues < 20)
                         r.Log << label + u": "_s + written.at(j).Name + u" ("_s + written.at(j).Type + u") "_s +
                                      QString::number(row) + u"行目の値を出力できません。行を出力しませんでした。"_s;
@@ -1612,12 +1810,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             }
             // A row is written whole or not at all: never with a NULL in place of its value.
             if (bad) {
-                text.truncate(lineStart);
                 ++badValues;
                 continue;
             }
-            text += lineTail;
-            if (!file->EndLine() || !file->Add(terminator)) {
+            line += lineTail;
+            if (!file->Add(line.view())) {
                 writeFailed = true;
                 break;
             }
