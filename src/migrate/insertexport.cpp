@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <queue>
 #include <thread>
+#include <vector>
 
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTime>
 
 #include "common/krmisc.h"
@@ -28,6 +31,7 @@
 #include "model/sqlsplitter.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
+#include "platform/pgcopy.h"
 #include "platform/savefile.h"
 #include "platform/textcodec.h"
 
@@ -629,21 +633,37 @@ void AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
     *d = u'\'';
 }
 
-// The value's text when it is one already, else through PlainText.
-struct ValueText
+// Bytes as the output's hex literal.
+void AppendBinary(TRowText &out, TkrDatabaseType output, QByteArrayView bytes)
 {
-    explicit ValueText(const QVariant &v)
-    {
-        if (v.metaType().id() == QMetaType::QString)
-            view = *static_cast<const QString *>(v.constData());
-        else {
-            own = PlainText(v);
-            view = own;
-        }
+    switch (output) {
+    case dtPostgreSQL:
+        out += u"'\\x"_s;
+        AppendHex(out, bytes);
+        out += u'\'';
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        out += u"0x"_s;
+        AppendHex(out, bytes);
+        break;
+    case dtOracle:
+        out += u"HEXTORAW('"_s;
+        AppendHex(out, bytes);
+        out += u"')"_s;
+        break;
+    case dtDB2:
+        out += u"BX'"_s;
+        AppendHex(out, bytes);
+        out += u'\'';
+        break;
+    default:
+        out += u"X'"_s;
+        AppendHex(out, bytes);
+        out += u'\'';
+        break;
     }
-    QString own;
-    QStringView view;
-};
+}
 
 // A value of one of the integer kinds the drivers hand over, as sign and
 // magnitude; false for any other kind.
@@ -724,33 +744,55 @@ bool IsPlainDateText(QStringView t)
     return t.size() == 10 || (t[10] == u' ' && IsPlainTimeText(t, 11));
 }
 
-// Appends one value; false when it cannot be written, "NULL" being appended then.
-bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
+// A field of PostgreSQL's COPY text as UTF-16, its escapes taken out; the
+// view holds until the next field.
+class TCopyText
 {
-    if (value.isNull() || !value.isValid()) {
-        out += u"NULL"_s;
-        return true;
+public:
+    QStringView Decode(const char *field, int size)
+    {
+        QByteArray unescaped;
+        QByteArrayView bytes(field, size);
+        if (std::memchr(field, '\\', size_t(size))) {
+            unescaped = krPgCopyUnescape(field, size);
+            bytes = unescaped;
+        }
+        if (qsizetype(m_buffer.size()) < bytes.size())
+            m_buffer.resize(size_t(bytes.size())); // a UTF-8 byte makes one UTF-16 unit at most
+        // Most fields are ASCII, which widens as it is.
+        unsigned char high = 0;
+        for (const char c : bytes)
+            high |= uchar(c);
+        if (high < 0x80) {
+            char16_t *d = m_buffer.data();
+            for (const char c : bytes)
+                *d++ = char16_t(uchar(c));
+            return QStringView(m_buffer.data(), bytes.size());
+        }
+        const QChar *end = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(m_buffer.data()), bytes);
+        return QStringView(m_buffer.data(), end - reinterpret_cast<const QChar *>(m_buffer.data()));
     }
+
+private:
+    // A text that starts with a byte order mark keeps it: it is the value's own character.
+    QStringDecoder m_utf8{QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+    std::vector<char16_t> m_buffer;
+};
+
+// Appends one value given as its text, as the drivers hand text over; false
+// when it cannot be written, "NULL" being appended then.
+bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
+{
     const TkrDatabaseType output = plan.Output;
-    bool negative = false;
-    qulonglong magnitude = 0;
     switch (plan.Class) {
-    case TkrInsertClass::String: {
+    case TkrInsertClass::String:
         if (plan.National)
             out += u'N';
-        if (value.metaType().id() == QMetaType::QString)
-            AppendQuoted(out, *static_cast<const QString *>(value.constData()), output);
-        else
-            AppendQuoted(out, value.toString(), output);
+        AppendQuoted(out, text, output);
         return true;
-    }
     case TkrInsertClass::Number: {
-        if (IntegerOf(value, negative, magnitude)) {
-            AppendDigits(out, negative, magnitude);
-            return true;
-        }
-        const ValueText text(value);
-        const QStringView t = text.view.trimmed();
+        const QStringView t = text.trimmed();
         // A float's negative zero: a bare "-0" is the integer 0 negated, and
         // only PostgreSQL keeps it (from a quoted literal).
         if (t.startsWith(u'-') && plan.Float && LooksNumeric(t) && t.toDouble() == 0 && std::signbit(t.toDouble())) {
@@ -771,12 +813,9 @@ bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
         break;
     }
     case TkrInsertClass::Date: {
-        const QString text = value.metaType().id() == QMetaType::QString
-                                 ? *static_cast<const QString *>(value.constData())
-                                 : PlainText(value);
         // A server of the output's own kind reads its own text back as it is.
         if (plan.Source == output && (output == dtPostgreSQL || output == dtMySQL)) {
-            const QStringView t = QStringView(text).trimmed();
+            const QStringView t = text.trimmed();
             if (output == dtPostgreSQL) {
                 AppendQuoted(out, t, output);
                 return true;
@@ -788,87 +827,104 @@ bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
             }
         }
         bool good = true;
-        out += DateValue(plan.Source, output, plan.Type, text, &good);
+        out += DateValue(plan.Source, output, plan.Type, text.toString(), &good);
         return good;
     }
     case TkrInsertClass::Bool: {
+        const QString t = text.trimmed().toString().toLower();
         bool b = false;
-        if (value.metaType().id() == QMetaType::Bool)
-            b = value.toBool();
-        else if (IntegerOf(value, negative, magnitude)) {
-            if (negative || magnitude > 1) {
-                if (output == dtPostgreSQL)
-                    break;
-                AppendDigits(out, negative, magnitude); // a TINYINT(1) holding another number keeps it
-                return true;
-            }
-            b = magnitude == 1;
-        } else {
-            const QString t = value.toString().trimmed().toLower();
-            if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
-                b = true;
-            else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
-                b = false;
-            else if (output != dtPostgreSQL && LooksNumeric(t)) {
-                out += t; // a TINYINT(1) holding another number keeps it where the output allows
-                return true;
-            } else
-                break;
-        }
+        if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
+            b = true;
+        else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
+            b = false;
+        else if (output != dtPostgreSQL && LooksNumeric(t)) {
+            out += t; // a TINYINT(1) holding another number keeps it where the output allows
+            return true;
+        } else
+            break;
         if (output == dtPostgreSQL)
             out += b ? u"TRUE"_s : u"FALSE"_s;
         else
             out += b ? u'1' : u'0';
         return true;
     }
-    case TkrInsertClass::Binary: {
-        const QByteArray bytes = value.toByteArray();
-        switch (output) {
-        case dtPostgreSQL:
-            out += u"'\\x"_s;
-            AppendHex(out, bytes);
-            out += u'\'';
-            break;
-        case dtSQLServer:
-        case dtSQLAzure:
-            out += u"0x"_s;
-            AppendHex(out, bytes);
-            break;
-        case dtOracle:
-            out += u"HEXTORAW('"_s;
-            AppendHex(out, bytes);
-            out += u"')"_s;
-            break;
-        case dtDB2:
-            out += u"BX'"_s;
-            AppendHex(out, bytes);
-            out += u'\'';
-            break;
-        default:
-            out += u"X'"_s;
-            AppendHex(out, bytes);
-            out += u'\'';
-            break;
-        }
+    case TkrInsertClass::Binary:
+        AppendBinary(out, output, text.toUtf8());
         return true;
-    }
     case TkrInsertClass::LeftOut:
     case TkrInsertClass::Other:
         // A type of no class: the source's own text carries it back into the same type.
         if (plan.Source == output && output == dtPostgreSQL) {
-            AppendQuoted(out, value.toString(), output);
+            AppendQuoted(out, text, output);
             return true;
         }
         // A PostgreSQL bit string as a MySQL bit literal.
         if (plan.Source == dtPostgreSQL && output == dtMySQL && (plan.Type == u"BIT" || plan.Type == u"VARBIT")) {
             static const QRegularExpression bits(u"^[01]*$"_s);
-            const QString t = value.toString();
-            if (bits.match(t).hasMatch()) {
-                out += u"b'"_s + t + u'\'';
+            if (bits.match(text.toString()).hasMatch()) {
+                out += u"b'"_s;
+                out += text;
+                out += u'\'';
                 return true;
             }
         }
         break;
+    }
+    out += u"NULL"_s;
+    return false;
+}
+
+// Appends one value; false when it cannot be written, "NULL" being appended then.
+bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) {
+        out += u"NULL"_s;
+        return true;
+    }
+    if (value.metaType().id() == QMetaType::QString)
+        return AppendText(out, plan, *static_cast<const QString *>(value.constData()));
+    bool negative = false;
+    qulonglong magnitude = 0;
+    switch (plan.Class) {
+    case TkrInsertClass::String:
+        return AppendText(out, plan, value.toString());
+    case TkrInsertClass::Number:
+        if (IntegerOf(value, negative, magnitude)) {
+            AppendDigits(out, negative, magnitude);
+            return true;
+        }
+        return AppendText(out, plan, PlainText(value));
+    case TkrInsertClass::Date:
+        return AppendText(out, plan, PlainText(value));
+    case TkrInsertClass::Bool:
+        if (value.metaType().id() == QMetaType::Bool) {
+            const bool b = value.toBool();
+            if (plan.Output == dtPostgreSQL)
+                out += b ? u"TRUE"_s : u"FALSE"_s;
+            else
+                out += b ? u'1' : u'0';
+            return true;
+        }
+        if (IntegerOf(value, negative, magnitude)) {
+            if (negative || magnitude > 1) {
+                if (plan.Output == dtPostgreSQL) {
+                    out += u"NULL"_s;
+                    return false;
+                }
+                AppendDigits(out, negative, magnitude); // a TINYINT(1) holding another number keeps it
+                return true;
+            }
+            out += plan.Output == dtPostgreSQL ? (magnitude == 1 ? u"TRUE"_s : u"FALSE"_s)
+                                               : (magnitude == 1 ? u"1"_s : u"0"_s);
+            return true;
+        }
+        return AppendText(out, plan, value.toString());
+    case TkrInsertClass::Binary:
+        AppendBinary(out, plan.Output, value.toByteArray());
+        return true;
+    case TkrInsertClass::LeftOut:
+    case TkrInsertClass::Other:
+        return AppendText(out, plan, value.toString());
     }
     out += u"NULL"_s;
     return false;
@@ -1737,6 +1793,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         TkrRowReader::Options ro;
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read
+        ro.Copy = true;   // PostgreSQL: the rows as its COPY sends them, each field's text used as it came
         auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written, o.Output),
                                              ro);
         if (!reader->Open()) {
@@ -1785,6 +1842,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         // The line's end, its terminator line with it.
         const QString lineTail = u")\r\n"_s + terminator;
         TRowText line;
+        TCopyText copyText;
+        const bool byCopy = reader->ByCopy();
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -1801,7 +1860,20 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             for (int j = 0; j < plans.size(); ++j) {
                 if (j > 0)
                     line += u',';
-                if (!AppendValue(line, plans.at(j), reader->Value(j))) {
+                const ValuePlan &plan = plans.at(j);
+                bool good = true;
+                if (byCopy && plan.Class != TkrInsertClass::Binary) {
+                    const char *field = nullptr;
+                    int size = 0;
+                    reader->CopyField(j, field, size);
+                    if (field)
+                        good = AppendText(line, plan, copyText.Decode(field, size));
+                    else
+                        line += u"NULL"_s;
+                } else {
+                    good = AppendValue(line, plan, reader->Value(j));
+                }
+                if (!good) {
                     if (badValues < 20)
                         r.Log << label + u": "_s + written.at(j).Name + u" ("_s + written.at(j).Type + u") "_s +
                                      QString::number(row) + u"行目の値を出力できません。行を出力しませんでした。"_s;
