@@ -144,6 +144,18 @@ bool LooksNumeric(QStringView t)
     return i == n;
 }
 
+// True when t ends at "at", or holds a fraction of a second there (a point
+// and digits) up to its end.
+bool FractionToEnd(QStringView t, qsizetype at)
+{
+    if (at == t.size())
+        return true;
+    if (at > t.size() || t[at] != u'.')
+        return false;
+    const qsizetype fraction = DigitRun(t, at + 1);
+    return fraction > 0 && at + 1 + fraction == t.size();
+}
+
 // A MariaDB/MySQL TIME as its server writes it: -?\d{1,3}:\d\d:\d\d(\.\d+)?
 bool IsMyTimeText(QStringView t)
 {
@@ -157,12 +169,7 @@ bool IsMyTimeText(QStringView t)
             return false;
         i += 3;
     }
-    if (i == t.size())
-        return true;
-    if (t[i] != u'.')
-        return false;
-    const qsizetype fraction = DigitRun(t, i + 1);
-    return fraction > 0 && i + 1 + fraction == t.size();
+    return FractionToEnd(t, i);
 }
 
 // Splits "2024-01-02 03:04:05.123+09" into date, time (with its fraction) and zone.
@@ -723,13 +730,7 @@ bool IsPlainTimeText(QStringView t, qsizetype at)
     const auto colon = [&t](qsizetype k) { return k < t.size() && t[k] == u':'; };
     if (!two(at) || !colon(at + 2) || !two(at + 3) || !colon(at + 5) || !two(at + 6))
         return false;
-    const qsizetype k = at + 8;
-    if (k == t.size())
-        return true;
-    if (t[k] != u'.')
-        return false;
-    const qsizetype fraction = DigitRun(t, k + 1);
-    return fraction > 0 && k + 1 + fraction == t.size();
+    return FractionToEnd(t, at + 8);
 }
 
 // The shapes a MariaDB/MySQL server writes its dates and times in, which
