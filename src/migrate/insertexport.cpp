@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <queue>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <queue>
 #include <thread>
+#include <vector>
 
 #include <QDate>
 #include <QDateTime>
@@ -14,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTime>
 
 #include "common/krmisc.h"
@@ -26,6 +31,7 @@
 #include "model/sqlsplitter.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
+#include "platform/pgcopy.h"
 #include "platform/savefile.h"
 #include "platform/textcodec.h"
 
@@ -138,6 +144,34 @@ bool LooksNumeric(QStringView t)
     return i == n;
 }
 
+// True when t ends at "at", or holds a fraction of a second there (a point
+// and digits) up to its end.
+bool FractionToEnd(QStringView t, qsizetype at)
+{
+    if (at == t.size())
+        return true;
+    if (at > t.size() || t[at] != u'.')
+        return false;
+    const qsizetype fraction = DigitRun(t, at + 1);
+    return fraction > 0 && at + 1 + fraction == t.size();
+}
+
+// A MariaDB/MySQL TIME as its server writes it: -?\d{1,3}:\d\d:\d\d(\.\d+)?
+bool IsMyTimeText(QStringView t)
+{
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype hours = DigitRun(t, i);
+    if (hours < 1 || hours > 3)
+        return false;
+    i += hours;
+    for (int part = 0; part < 2; ++part) {
+        if (i >= t.size() || t[i] != u':' || DigitRun(t, i + 1) != 2)
+            return false;
+        i += 3;
+    }
+    return FractionToEnd(t, i);
+}
+
 // Splits "2024-01-02 03:04:05.123+09" into date, time (with its fraction) and zone.
 struct DateParts
 {
@@ -218,11 +252,6 @@ DateParts SplitDate(QString t)
         p.Zone = tm.captured(4).trimmed();
     }
     return p;
-}
-
-QString Hex(const QByteArray &b)
-{
-    return QString::fromLatin1(b.toHex().toUpper());
 }
 
 } // namespace
@@ -390,8 +419,7 @@ QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString 
     if (output == dtPostgreSQL && source == dtPostgreSQL)
         return InsertQuoted(text.trimmed());
     // A MariaDB/MySQL TIME runs from -838:59:59 to 838:59:59.
-    static const QRegularExpression myTime(u"^-?\\d{1,3}:\\d\\d:\\d\\d(\\.\\d+)?$"_s);
-    if (source == dtMySQL && output == dtMySQL && t == u"TIME" && myTime.match(text.trimmed()).hasMatch())
+    if (source == dtMySQL && output == dtMySQL && t == u"TIME" && IsMyTimeText(QStringView(text).trimmed()))
         return InsertQuoted(text.trimmed());
     const DateParts p = SplitDate(text);
     if (p.Date.isEmpty() && p.Time.isEmpty()) {
@@ -490,6 +518,8 @@ struct ValuePlan
     TkrDatabaseType Output = dtPostgreSQL;
     TkrInsertClass Class = TkrInsertClass::Other;
     bool National = false;
+    bool Float = false;  // a float type, whose negative zero is a value of its own
+    bool MyTime = false; // a MariaDB/MySQL TIME into the same kind of server
     QString Type; // upper case, trimmed
 };
 
@@ -501,7 +531,72 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
     plan.Class = InsertColumnClass(source, type);
     plan.National = plan.Class == TkrInsertClass::String && InsertNational(source, output, type);
     plan.Type = UpperAscii(type);
+    plan.Float = ContainsAny(plan.Type, {u"FLOAT", u"DOUBLE", u"REAL"});
+    plan.MyTime = source == dtMySQL && output == dtMySQL && plan.Type == u"TIME";
     return plan;
+}
+
+// The text of the line being made: plain UTF-16 whose appends inline, so
+// that a value costs its characters and not a call per piece.
+class TRowText
+{
+public:
+    void clear() { m_size = 0; }
+    QStringView view() const { return QStringView(m_data.get(), m_size); }
+    TRowText &operator+=(char16_t c)
+    {
+        *grow(1) = c;
+        return *this;
+    }
+    TRowText &operator+=(QChar c) { return *this += c.unicode(); }
+    TRowText &operator+=(QStringView t)
+    {
+        std::copy_n(t.utf16(), t.size(), grow(t.size()));
+        return *this;
+    }
+    TRowText &operator+=(const QString &t) { return *this += QStringView(t); }
+    // n characters appended, to be written through the pointer.
+    char16_t *grow(qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            Reserve(m_size + n);
+        char16_t *at = m_data.get() + m_size;
+        m_size += n;
+        return at;
+    }
+
+private:
+    Q_DECL_COLD_FUNCTION void Reserve(qsizetype n)
+    {
+        const qsizetype capacity = std::max({n, 2 * m_capacity, qsizetype(256)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
+        std::copy_n(m_data.get(), m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char16_t[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// text in single quotes, for a text known to need no escape.
+void AppendPlainQuoted(TRowText &out, QStringView text)
+{
+    char16_t *d = out.grow(text.size() + 2);
+    *d++ = u'\'';
+    d = std::copy_n(text.utf16(), text.size(), d);
+    *d = u'\'';
+}
+
+// The bytes as upper-case hex digits, appended.
+void AppendHex(TRowText &out, QByteArrayView bytes)
+{
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    char16_t *d = out.grow(2 * bytes.size());
+    for (const char b : bytes) {
+        *d++ = digits[uchar(b) >> 4];
+        *d++ = digits[uchar(b) & 15];
+    }
 }
 
 // text as a literal of the output, appended: quotes doubled. MySQL reads a
@@ -509,82 +604,199 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
 // otherwise, and its command-line client drops a carriage return before a
 // line feed: a text holding either (or a NUL) goes as the hex of its UTF-8
 // bytes, which every mode reads alike.
-void AppendQuoted(QString &out, QStringView text, TkrDatabaseType output)
+void AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
 {
-    const bool mysql = output == dtMySQL;
-    if (mysql) {
-        for (QChar c : text)
-            if (c == u'\\' || c == u'\r' || c.unicode() == 0) {
+    // One look at the text decides the literal's form and its length.
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    qsizetype quotes = 0;
+    if (output == dtMySQL) {
+        for (const char16_t *p = begin; p != end; ++p) {
+            const char16_t c = *p;
+            if (c > u'\\')
+                continue;
+            if (c == u'\\' || c == u'\r' || c == 0) {
                 out += u"_utf8mb4 X'"_s;
-                out += QString::fromLatin1(text.toUtf8().toHex().toUpper());
+                AppendHex(out, text.toUtf8());
                 out += u'\'';
                 return;
             }
+            quotes += c == u'\'';
+        }
+    } else {
+        quotes = text.count(u'\'');
     }
-    out += u'\'';
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const char16_t *escape = nullptr;
-        if (c == u'\'')
-            escape = u"''";
-        else if (mysql && c == u'\\')
-            escape = u"\\\\";
-        else if (mysql && c == u'\r')
-            escape = u"\\r";
-        else if (mysql && c == 0)
-            escape = u"\\0";
-        else
-            continue;
-        out += text.sliced(from, i - from);
-        out += QStringView(escape, 2);
-        from = i + 1;
-    }
-    out += text.sliced(from);
-    out += u'\'';
-}
-
-// The value's text when it is one already, else through PlainText.
-struct ValueText
-{
-    explicit ValueText(const QVariant &v)
-    {
-        if (v.metaType().id() == QMetaType::QString)
-            view = *static_cast<const QString *>(v.constData());
-        else {
-            own = PlainText(v);
-            view = own;
+    char16_t *d = out.grow(text.size() + quotes + 2);
+    *d++ = u'\'';
+    if (quotes == 0) {
+        d = std::copy(begin, end, d);
+    } else {
+        for (const char16_t *p = begin; p != end; ++p) {
+            *d++ = *p;
+            if (*p == u'\'')
+                *d++ = u'\'';
         }
     }
-    QString own;
-    QStringView view;
+    *d = u'\'';
+}
+
+// Bytes as the output's hex literal.
+void AppendBinary(TRowText &out, TkrDatabaseType output, QByteArrayView bytes)
+{
+    switch (output) {
+    case dtPostgreSQL:
+        out += u"'\\x"_s;
+        AppendHex(out, bytes);
+        out += u'\'';
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        out += u"0x"_s;
+        AppendHex(out, bytes);
+        break;
+    case dtOracle:
+        out += u"HEXTORAW('"_s;
+        AppendHex(out, bytes);
+        out += u"')"_s;
+        break;
+    case dtDB2:
+        out += u"BX'"_s;
+        AppendHex(out, bytes);
+        out += u'\'';
+        break;
+    default:
+        out += u"X'"_s;
+        AppendHex(out, bytes);
+        out += u'\'';
+        break;
+    }
+}
+
+// A value of one of the integer kinds the drivers hand over, as sign and
+// magnitude; false for any other kind.
+bool IntegerOf(const QVariant &v, bool &negative, qulonglong &magnitude)
+{
+    qlonglong s = 0;
+    const void *p = v.constData();
+    switch (v.metaType().id()) {
+    case QMetaType::Short:
+        s = *static_cast<const short *>(p);
+        break;
+    case QMetaType::Int:
+        s = *static_cast<const int *>(p);
+        break;
+    case QMetaType::LongLong:
+        s = *static_cast<const qlonglong *>(p);
+        break;
+    case QMetaType::UShort:
+        negative = false;
+        magnitude = *static_cast<const ushort *>(p);
+        return true;
+    case QMetaType::UInt:
+        negative = false;
+        magnitude = *static_cast<const uint *>(p);
+        return true;
+    case QMetaType::ULongLong:
+        negative = false;
+        magnitude = *static_cast<const qulonglong *>(p);
+        return true;
+    default:
+        return false;
+    }
+    negative = s < 0;
+    magnitude = negative ? 0 - qulonglong(s) : qulonglong(s);
+    return true;
+}
+
+// The digits of an integer, as QString::number writes them.
+void AppendDigits(TRowText &out, bool negative, qulonglong magnitude)
+{
+    char16_t buffer[24];
+    char16_t *const end = buffer + std::size(buffer);
+    char16_t *d = end;
+    do {
+        *--d = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        *--d = u'-';
+    out += QStringView(d, end - d);
+}
+
+// hh:mm:ss with a fraction or none, from at to the end of t.
+bool IsPlainTimeText(QStringView t, qsizetype at)
+{
+    const auto two = [&t](qsizetype k) { return DigitRun(t, k) == 2; };
+    const auto colon = [&t](qsizetype k) { return k < t.size() && t[k] == u':'; };
+    if (!two(at) || !colon(at + 2) || !two(at + 3) || !colon(at + 5) || !two(at + 6))
+        return false;
+    return FractionToEnd(t, at + 8);
+}
+
+// The shapes a MariaDB/MySQL server writes its dates and times in, which
+// SplitDate and the literal of the same kind of server give back unchanged:
+// yyyy-mm-dd, hh:mm:ss[.f], or both with one blank between.
+bool IsPlainDateText(QStringView t)
+{
+    const bool date = t.size() >= 10 && DigitRun(t, 0) == 4 && t[4] == u'-' && DigitRun(t, 5) == 2 &&
+                      t[7] == u'-' && DigitRun(t, 8) == 2;
+    if (!date)
+        return IsPlainTimeText(t, 0);
+    return t.size() == 10 || (t[10] == u' ' && IsPlainTimeText(t, 11));
+}
+
+// A field of PostgreSQL's COPY text as UTF-16, its escapes taken out; the
+// view holds until the next field.
+class TCopyText
+{
+public:
+    QStringView Decode(const char *field, int size)
+    {
+        QByteArray unescaped;
+        QByteArrayView bytes(field, size);
+        if (std::memchr(field, '\\', size_t(size))) {
+            unescaped = krPgCopyUnescape(field, size);
+            bytes = unescaped;
+        }
+        if (qsizetype(m_buffer.size()) < bytes.size())
+            m_buffer.resize(size_t(bytes.size())); // a UTF-8 byte makes one UTF-16 unit at most
+        // Most fields are ASCII, which widens as it is.
+        unsigned char high = 0;
+        for (const char c : bytes)
+            high |= uchar(c);
+        if (high < 0x80) {
+            char16_t *d = m_buffer.data();
+            for (const char c : bytes)
+                *d++ = char16_t(uchar(c));
+            return QStringView(m_buffer.data(), bytes.size());
+        }
+        const QChar *end = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(m_buffer.data()), bytes);
+        return QStringView(m_buffer.data(), end - reinterpret_cast<const QChar *>(m_buffer.data()));
+    }
+
+private:
+    // A text that starts with a byte order mark keeps it: it is the value's own character.
+    QStringDecoder m_utf8{QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+    std::vector<char16_t> m_buffer;
 };
 
-// Appends one value; false when it cannot be written, "NULL" being appended then.
-bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
+// Appends one value given as its text, as the drivers hand text over; false
+// when it cannot be written, "NULL" being appended then.
+bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
 {
-    if (value.isNull() || !value.isValid()) {
-        out += u"NULL"_s;
-        return true;
-    }
     const TkrDatabaseType output = plan.Output;
     switch (plan.Class) {
-    case TkrInsertClass::String: {
+    case TkrInsertClass::String:
         if (plan.National)
             out += u'N';
-        if (value.metaType().id() == QMetaType::QString)
-            AppendQuoted(out, *static_cast<const QString *>(value.constData()), output);
-        else
-            AppendQuoted(out, value.toString(), output);
+        AppendQuoted(out, text, output);
         return true;
-    }
     case TkrInsertClass::Number: {
-        const ValueText text(value);
-        const QStringView t = text.view.trimmed();
+        const QStringView t = text.trimmed();
         // A float's negative zero: a bare "-0" is the integer 0 negated, and
         // only PostgreSQL keeps it (from a quoted literal).
-        if (t.startsWith(u'-') && ContainsAny(plan.Type, {u"FLOAT", u"DOUBLE", u"REAL"}) && LooksNumeric(t) &&
-            t.toDouble() == 0 && std::signbit(t.toDouble())) {
+        if (t.startsWith(u'-') && plan.Float && LooksNumeric(t) && t.toDouble() == 0 && std::signbit(t.toDouble())) {
             if (output != dtPostgreSQL)
                 break;
             AppendQuoted(out, t, output);
@@ -602,71 +814,118 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
         break;
     }
     case TkrInsertClass::Date: {
+        // A server of the output's own kind reads its own text back as it is.
+        if (plan.Source == output && (output == dtPostgreSQL || output == dtMySQL)) {
+            const QStringView t = text.trimmed();
+            if (output == dtPostgreSQL) {
+                AppendQuoted(out, t, output);
+                return true;
+            }
+            // Digits and separators alone: nothing to escape.
+            if (plan.MyTime ? IsMyTimeText(t) : IsPlainDateText(t)) {
+                AppendPlainQuoted(out, t);
+                return true;
+            }
+        }
         bool good = true;
-        out += DateValue(plan.Source, output, plan.Type, PlainText(value), &good);
+        out += DateValue(plan.Source, output, plan.Type, text.toString(), &good);
         return good;
     }
     case TkrInsertClass::Bool: {
+        const QString t = text.trimmed().toString().toLower();
         bool b = false;
-        if (value.metaType().id() == QMetaType::Bool)
-            b = value.toBool();
-        else {
-            const QString t = value.toString().trimmed().toLower();
-            if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
-                b = true;
-            else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
-                b = false;
-            else if (output != dtPostgreSQL && LooksNumeric(t)) {
-                out += t; // a TINYINT(1) holding another number keeps it where the output allows
-                return true;
-            } else
-                break;
-        }
+        if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
+            b = true;
+        else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
+            b = false;
+        else if (output != dtPostgreSQL && LooksNumeric(t)) {
+            out += t; // a TINYINT(1) holding another number keeps it where the output allows
+            return true;
+        } else
+            break;
         if (output == dtPostgreSQL)
             out += b ? u"TRUE"_s : u"FALSE"_s;
         else
             out += b ? u'1' : u'0';
         return true;
     }
-    case TkrInsertClass::Binary: {
-        const QString hex = Hex(value.toByteArray());
-        switch (output) {
-        case dtPostgreSQL:
-            out += u"'\\x"_s + hex + u"'"_s;
-            break;
-        case dtSQLServer:
-        case dtSQLAzure:
-            out += u"0x"_s + hex;
-            break;
-        case dtOracle:
-            out += u"HEXTORAW('"_s + hex + u"')"_s;
-            break;
-        case dtDB2:
-            out += u"BX'"_s + hex + u"'"_s;
-            break;
-        default:
-            out += u"X'"_s + hex + u"'"_s;
-            break;
-        }
+    case TkrInsertClass::Binary:
+        AppendBinary(out, output, text.toUtf8());
         return true;
-    }
     case TkrInsertClass::LeftOut:
     case TkrInsertClass::Other:
         // A type of no class: the source's own text carries it back into the same type.
         if (plan.Source == output && output == dtPostgreSQL) {
-            out += InsertQuoted(value.toString());
+            AppendQuoted(out, text, output);
             return true;
         }
         // A PostgreSQL bit string as a MySQL bit literal.
         if (plan.Source == dtPostgreSQL && output == dtMySQL && (plan.Type == u"BIT" || plan.Type == u"VARBIT")) {
             static const QRegularExpression bits(u"^[01]*$"_s);
-            const QString t = value.toString();
-            if (bits.match(t).hasMatch()) {
-                out += u"b'"_s + t + u'\'';
+            if (bits.match(text.toString()).hasMatch()) {
+                out += u"b'"_s;
+                out += text;
+                out += u'\'';
                 return true;
             }
         }
         break;
+    }
+    out += u"NULL"_s;
+    return false;
+}
+
+// Appends one value; false when it cannot be written, "NULL" being appended then.
+bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) {
+        out += u"NULL"_s;
+        return true;
+    }
+    if (value.metaType().id() == QMetaType::QString)
+        return AppendText(out, plan, *static_cast<const QString *>(value.constData()));
+    bool negative = false;
+    qulonglong magnitude = 0;
+    switch (plan.Class) {
+    case TkrInsertClass::String:
+        return AppendText(out, plan, value.toString());
+    case TkrInsertClass::Number:
+        if (IntegerOf(value, negative, magnitude)) {
+            AppendDigits(out, negative, magnitude);
+            return true;
+        }
+        return AppendText(out, plan, PlainText(value));
+    case TkrInsertClass::Date:
+        return AppendText(out, plan, PlainText(value));
+    case TkrInsertClass::Bool:
+        if (value.metaType().id() == QMetaType::Bool) {
+            const bool b = value.toBool();
+            if (plan.Output == dtPostgreSQL)
+                out += b ? u"TRUE"_s : u"FALSE"_s;
+            else
+                out += b ? u'1' : u'0';
+            return true;
+        }
+        if (IntegerOf(value, negative, magnitude)) {
+            if (negative || magnitude > 1) {
+                if (plan.Output == dtPostgreSQL) {
+                    out += u"NULL"_s;
+                    return false;
+                }
+                AppendDigits(out, negative, magnitude); // a TINYINT(1) holding another number keeps it
+                return true;
+            }
+            out += plan.Output == dtPostgreSQL ? (magnitude == 1 ? u"TRUE"_s : u"FALSE"_s)
+                                               : (magnitude == 1 ? u"1"_s : u"0"_s);
+            return true;
+        }
+        return AppendText(out, plan, value.toString());
+    case TkrInsertClass::Binary:
+        AppendBinary(out, plan.Output, value.toByteArray());
+        return true;
+    case TkrInsertClass::LeftOut:
+    case TkrInsertClass::Other:
+        return AppendText(out, plan, value.toString());
     }
     out += u"NULL"_s;
     return false;
@@ -677,11 +936,11 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
 QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
                     const QVariant &value, bool *ok)
 {
-    QString text;
+    TRowText text;
     const bool good = AppendValue(text, PlanValues(source, output, column.Type), value);
     if (ok)
         *ok = good;
-    return text;
+    return text.view().toString();
 }
 
 QString InsertLine(const QString &table, const QStringList &names, const QStringList &values)
@@ -1036,15 +1295,10 @@ public:
         m_thread = std::thread([this] { WriteLoop(); });
         return true;
     }
+    // Adds the text as a line (it may hold line ends of its own).
     bool Add(QStringView line)
     {
         m_buffer += line;
-        return EndLine();
-    }
-    // The text of the line being written, to append to; EndLine closes it.
-    QString &Text() { return m_buffer; }
-    bool EndLine()
-    {
         m_buffer += u"\r\n";
         if (m_buffer.size() >= kFlushAt)
             return Flush();
@@ -1540,6 +1794,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         TkrRowReader::Options ro;
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read
+        ro.Copy = true;   // PostgreSQL: the rows as its COPY sends them, each field's text used as it came
         auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written, o.Output),
                                              ro);
         if (!reader->Open()) {
@@ -1585,7 +1840,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         // An identity that is always generated takes the numbers only when told.
         if (o.Output == dtPostgreSQL && !sequenced.isEmpty())
             lineHead.insert(lineHead.lastIndexOf(u" VALUES("_s), u" OVERRIDING SYSTEM VALUE"_s);
-        const QString lineTail = u")"_s;
+        // The line's end, its terminator line with it.
+        const QString lineTail = u")\r\n"_s + terminator;
+        TRowText line;
+        TCopyText copyText;
+        const bool byCopy = reader->ByCopy();
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -1596,14 +1855,26 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             ++row;
             if (o.Progress && (row == 1 || row % 1000 == 0))
                 o.Progress(i + 1, count, row, total);
-            QString &text = file->Text();
-            const qsizetype lineStart = text.size();
-            text += lineHead;
+            line.clear();
+            line += lineHead;
             bool bad = false;
             for (int j = 0; j < plans.size(); ++j) {
                 if (j > 0)
-                    text += u',';
-                if (!AppendValue(text, plans.at(j), reader->Value(j))) {
+                    line += u',';
+                const ValuePlan &plan = plans.at(j);
+                bool good = true;
+                if (byCopy && plan.Class != TkrInsertClass::Binary) {
+                    const char *field = nullptr;
+                    int size = 0;
+                    reader->CopyField(j, field, size);
+                    if (field)
+                        good = AppendText(line, plan, copyText.Decode(field, size));
+                    else
+                        line += u"NULL"_s;
+                } else {
+                    good = AppendValue(line, plan, reader->Value(j));
+                }
+                if (!good) {
                     if (badValues < 20)
                         r.Log << label + u": "_s + written.at(j).Name + u" ("_s + written.at(j).Type + u") "_s +
                                      QString::number(row) + u"行目の値を出力できません。行を出力しませんでした。"_s;
@@ -1612,12 +1883,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             }
             // A row is written whole or not at all: never with a NULL in place of its value.
             if (bad) {
-                text.truncate(lineStart);
                 ++badValues;
                 continue;
             }
-            text += lineTail;
-            if (!file->EndLine() || !file->Add(terminator)) {
+            line += lineTail;
+            if (!file->Add(line.view())) {
                 writeFailed = true;
                 break;
             }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 #include "common/kroption.h"
@@ -238,6 +239,69 @@ TEST(InsertExport, ShapesOfDateAndNumberText)
             << qPrintable(c.value);
         EXPECT_EQ(ok, c.expected != u"NULL") << qPrintable(c.value);
     }
+}
+
+// Values in the kinds the live drivers hand them over (integers as numbers,
+// a TINYINT(1) as an int, dates as the server's text), each as the script
+// must hold it whichever way it is written.
+TEST(InsertExport, ValuesAsTheDriversHandThemOver)
+{
+    const ValueCase cases[] = {
+        // Integers of every width, their extremes included.
+        {dtMySQL, dtMySQL, "smallint", QVariant::fromValue(short(-7)), u"-7"_s},
+        {dtMySQL, dtMySQL, "smallint", QVariant::fromValue(ushort(65535)), u"65535"_s},
+        {dtMySQL, dtMySQL, "int", QVariant(int(-2147483647 - 1)), u"-2147483648"_s},
+        {dtMySQL, dtMySQL, "int", QVariant(uint(4294967295u)), u"4294967295"_s},
+        {dtMySQL, dtPostgreSQL, "bigint", QVariant(std::numeric_limits<qlonglong>::min()),
+         u"-9223372036854775808"_s},
+        {dtMySQL, dtMySQL, "bigint", QVariant(std::numeric_limits<qulonglong>::max()), u"18446744073709551615"_s},
+        {dtMySQL, dtMySQL, "int", QVariant(0), u"0"_s},
+        {dtMySQL, dtMySQL, "decimal", u" -0.50 "_s, u"-0.50"_s},
+        // A TINYINT(1): 0 and 1 are booleans, another number stays where the output takes it.
+        {dtMySQL, dtMySQL, "BOOLEAN", QVariant(1), u"1"_s},
+        {dtMySQL, dtMySQL, "BOOLEAN", QVariant(0), u"0"_s},
+        {dtMySQL, dtMySQL, "BOOLEAN", QVariant(5), u"5"_s},
+        {dtMySQL, dtMySQL, "BOOLEAN", QVariant(-1), u"-1"_s},
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(qlonglong(1)), u"TRUE"_s},
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(0), u"FALSE"_s},
+        {dtMySQL, dtSQLServer, "BOOLEAN", QVariant(2), u"2"_s},
+        // MariaDB/MySQL dates into the same kind of server: its own shapes as they are.
+        {dtMySQL, dtMySQL, "date", u"2024-01-02"_s, u"'2024-01-02'"_s},
+        {dtMySQL, dtMySQL, "date", u"0000-00-00"_s, u"'0000-00-00'"_s},
+        {dtMySQL, dtMySQL, "datetime", u"2024-01-02 03:04:05"_s, u"'2024-01-02 03:04:05'"_s},
+        {dtMySQL, dtMySQL, "datetime", u"2024-01-02 03:04:05.120000"_s, u"'2024-01-02 03:04:05.120000'"_s},
+        {dtMySQL, dtMySQL, "timestamp", u" 2024-01-02 03:04:05 "_s, u"'2024-01-02 03:04:05'"_s},
+        {dtMySQL, dtMySQL, "time", u"03:04:05"_s, u"'03:04:05'"_s},
+        {dtMySQL, dtMySQL, "time", u"-838:59:59"_s, u"'-838:59:59'"_s},
+        {dtMySQL, dtMySQL, "time", u"838:59:59.5"_s, u"'838:59:59.5'"_s},
+        {dtMySQL, dtMySQL, "time", u"10:00"_s, u"'10:00:00'"_s},
+        // Other shapes of the same server's text are read as before.
+        {dtMySQL, dtMySQL, "datetime", u"2024-01-02T03:04:05"_s, u"'2024-01-02 03:04:05'"_s},
+        {dtMySQL, dtMySQL, "datetime", u"2024-01-02 3:04:05"_s, u"'2024-01-02 3:04:05'"_s},
+        {dtMySQL, dtMySQL, "datetime", u"2024-1-2"_s, u"'2024-1-2'"_s},
+        {dtMySQL, dtMySQL, "datetime", u"2024-01-02 03:04:05.5+09"_s, u"'2024-01-02 03:04:05.5'"_s},
+        {dtMySQL, dtMySQL, "date", u"2024/01/02"_s, u"'2024-01-02'"_s},
+        {dtMySQL, dtMySQL, "year", QVariant(2024), u"2024"_s},
+        // PostgreSQL dates into PostgreSQL: the server's own text, quotes doubled.
+        {dtPostgreSQL, dtPostgreSQL, "timestamptz", u" infinity "_s, u"'infinity'"_s},
+        {dtPostgreSQL, dtPostgreSQL, "date", u"20'24"_s, u"'20''24'"_s},
+        // Texts: quotes doubled, or hex where MySQL would read an escape.
+        {dtMySQL, dtMySQL, "varchar", u"名前 'x'"_s, u"'名前 ''x'''"_s},
+        {dtMySQL, dtMySQL, "varchar", u"a\\"_s, u"_utf8mb4 X'615C'"_s},
+        {dtPostgreSQL, dtPostgreSQL, "text", u"a\\'"_s, u"'a\\'''"_s},
+        {dtMySQL, dtMySQL, "varchar", QString(500, u'x'), u"'"_s + QString(500, u'x') + u"'"_s},
+        {dtMySQL, dtMySQL, "blob", QByteArray(300, '\xfe'), u"X'"_s + QString(600, u'F').replace(u"FF"_s, u"FE"_s) + u"'"_s},
+    };
+    for (const ValueCase &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(InsertValue(c.source, c.output, {u"c"_s, QString::fromLatin1(c.type)}, c.value, &ok), c.expected)
+            << int(c.source) << "->" << int(c.output) << ' ' << c.type << ' ' << qPrintable(c.value.toString());
+        EXPECT_TRUE(ok) << c.type;
+    }
+    // A TINYINT(1) holding another number has no boolean for PostgreSQL.
+    bool ok = true;
+    EXPECT_EQ(InsertValue(dtMySQL, dtPostgreSQL, {u"c"_s, u"BOOLEAN"_s}, QVariant(5), &ok), u"NULL"_s);
+    EXPECT_FALSE(ok);
 }
 
 TEST(InsertExport, LineAndCommitRule)

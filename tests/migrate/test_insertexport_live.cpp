@@ -275,6 +275,78 @@ TEST_P(LiveInsertExport, TheNextInsertAfterTheLoadGetsAFreshNumber)
     EXPECT_EQ(cattest::QueryRows(target.session, u"SELECT id FROM b WHERE label = 'next'"_s), QStringList{u"10"_s});
 }
 
+// The statements themselves for values whose text the server escapes on its
+// way out (tabs, line ends, back slashes, a byte order mark, characters past
+// the basic plane) and values of their own kinds: each as the script must
+// hold it, for PostgreSQL and for MariaDB.
+TEST(LiveInsertExportText, ValuesTheServerEscapesComeOutAsTheyAre)
+{
+    cattest::TestDatabases dbs;
+    if (!dbs.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << dbs.Failure().toStdString();
+    const QString name = dbs.Create("iet");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(dbs.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtPostgreSQL, name);
+    const QString hostile = u"line\r\nnext\bx\fy\vz\\end\ttab"_s;
+    const QStringList ddl = {
+        u"CREATE TABLE esc (id INTEGER PRIMARY KEY, t TEXT, b BOOLEAN, y BYTEA, n NUMERIC, f FLOAT8, d DATE, "
+        u"v INTERVAL, j JSON)"_s,
+        u"INSERT INTO esc VALUES (1, E'line\\r\\nnext\\bx\\fy\\x0bz\\\\end\\ttab', TRUE, '\\x5c27', 1.50, 0.25, "
+        u"'2024-01-02', NULL, '{\"a\": \"b\\\\c\"}')"_s,
+        u"INSERT INTO esc VALUES (2, E'\\ufeffbom 名前 \\U0001F600 ''q''', FALSE, '', -2, -1e-300, '1999-12-31', "
+        u"NULL, 'null')"_s,
+        u"INSERT INTO esc VALUES (3, '', NULL, NULL, 'NaN', '-0', 'infinity', '-01:00:00', NULL)"_s,
+        u"INSERT INTO esc (id) VALUES (4)"_s,
+    };
+    for (const QString &sql : ddl)
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    const QString head = u"INSERT INTO \"esc\" (\"id\",\"t\",\"b\",\"y\",\"n\",\"f\",\"d\",\"v\",\"j\") VALUES("_s;
+    const QString myHead = u"INSERT INTO `esc` (`id`,`t`,`b`,`y`,`n`,`f`,`d`,`v`,`j`) VALUES("_s;
+    const QString bom = QString(QChar(0xFEFF)) + u"bom 名前 "_s + QString::fromUcs4(U"\U0001F600", 1) + u" ''q''"_s;
+    struct Case
+    {
+        TkrDatabaseType output;
+        QStringList statements;
+        int passedOver;
+    };
+    const Case cases[] = {
+        {dtPostgreSQL,
+         {head + u"1,'"_s + hostile + u"',TRUE,'\\x5C27',1.50,0.25,'2024-01-02',NULL,'{\"a\": \"b\\\\c\"}')"_s,
+          head + u"2,'"_s + bom + u"',FALSE,'\\x',-2,-1e-300,'1999-12-31',NULL,'null')"_s,
+          head + u"3,'',NULL,NULL,'NaN','-0','infinity','-01:00:00',NULL)"_s,
+          head + u"4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL)"_s},
+         0},
+        // MariaDB reads a back slash or a carriage return as an escape: hex. It has no
+        // NaN, negative zero, infinity nor interval: that row is named and left out.
+        {dtMySQL,
+         {myHead + u"1,_utf8mb4 X'"_s + QString::fromLatin1(hostile.toUtf8().toHex().toUpper()) +
+              u"',1,X'5C27',1.50,0.25,'2024-01-02',NULL,_utf8mb4 X'"_s +
+              QString::fromLatin1(QByteArray("{\"a\": \"b\\\\c\"}").toHex().toUpper()) + u"')"_s,
+          myHead + u"2,'"_s + bom + u"',0,X'',-2,-1e-300,'1999-12-31',NULL,'null')"_s,
+          myHead + u"4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL)"_s},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.output));
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtPostgreSQL;
+        o.Output = c.output;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, {{schema, u"esc"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.PassedOver, c.passedOver) << r.Log.join(u'\n').toStdString();
+        QFile f(tmp.filePath(u"insert.sql"_s));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList statements;
+        for (const QString &s : QString::fromUtf8(f.readAll()).split(u"\r\n;\r\n"_s))
+            if (s.startsWith(u"INSERT"_s))
+                statements << s;
+        EXPECT_EQ(statements.join(u"\n;\n"_s).toStdString(), c.statements.join(u"\n;\n"_s).toStdString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, LiveInsertExport,
                          ::testing::Values(Pair{kPg, kPg}, Pair{kPg, kMy}, Pair{kMy, kMy}, Pair{kMy, kPg}),
                          [](const auto &info) {
