@@ -440,13 +440,15 @@ QString TDgValueGen::RandStr(const TColParams &p)
 TDgValue TDgValueGen::DateValue(const TColParams &p, const QDate &day, int dateType, const QTime &time, bool seq)
 {
     const QString &t = p.Attr->DataType();
-    const QDateTime at(day, time);
+    // The day and time as drawn: a local date-time of the client would move
+    // a time in a daylight-saving gap, and costs a look at the time zone.
+    const auto at = [&]() -> QString { return day.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s); };
     if (!Ado()) {
         if (t == u"TIME"_s)
             return {time.toString(u"HH:mm:ss"_s)};
         if (t == u"DATE"_s && m_table.DBType != dtOracle)
             return {day.toString(u"yyyy-MM-dd"_s)};
-        return {at.toString(kDateTimeFormat)};
+        return {at()};
     }
     // HiRDB and Symfoware: timestamps as text (marked on HiRDB), other
     // columns as date numbers; midnight stays midnight.
@@ -454,7 +456,7 @@ TDgValue TDgValueGen::DateValue(const TColParams &p, const QDate &day, int dateT
     if (dateType == 2)
         return {time.toString(u"HH:mm:ss"_s), hirdb};
     if (t == u"TIMESTAMP"_s)
-        return {at.toString(kDateTimeFormat), hirdb};
+        return {at(), hirdb};
     if (seq || dateType == 1)
         return {OleDayNumber(day)};
     return {double(OleDayNumber(day)) + double(QTime(0, 0).secsTo(time)) / 86400.0};

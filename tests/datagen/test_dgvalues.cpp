@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <ctime>
 
 #include "datagen/dgvalues.h"
 #include "dgtestmodel.h"
@@ -151,6 +152,26 @@ TEST(DataGenValues, NumbersAndDatesAreWrittenInTheCLocale)
     d.P().DateFrom = QDateTime(QDate(2024, 12, 31), QTime(15, 0));
     EXPECT_EQ(d.Texts(2), (QStringList{u"2024-12-31 00:00:00"_s, u"2025-01-01 00:00:00"_s}));
     QLocale::setDefault(saved);
+}
+
+// A day whose midnight the client's clock skips (daylight saving begun at
+// 00:00) still gets its midnight: the values are the days drawn, not local
+// times of the client.
+TEST(DataGenValues, DatesStayAsDrawnWhereTheClientsClockSkipsMidnight)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    Column d(dtPostgreSQL, u"TIMESTAMP"_s);
+    d.P().SetType = stSeqDate;
+    d.P().DateFrom = QDateTime(QDate(2018, 11, 3), QTime(0, 0));
+    const QStringList texts = d.Texts(3);
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+    EXPECT_EQ(texts, (QStringList{u"2018-11-03 00:00:00"_s, u"2018-11-04 00:00:00"_s, u"2018-11-05 00:00:00"_s}));
 }
 
 TEST(DataGenValues, RandomDatesIncludeBothEndsAndTimeOnlyBindsATime)
