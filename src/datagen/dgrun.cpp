@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/sqltext.h"
+#include "db/rowwriter.h"
 #include "db/serverfilled.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -43,6 +44,8 @@ namespace {
 
 constexpr qint64 kCommitEvery = 50;
 constexpr int kRedraws = 50;
+// Bytes of generated rows sent at once at most, commit point or not.
+constexpr qint64 kBatchBytes = 1 << 20;
 
 // Errors after which the connection is gone: nothing more can go in.
 bool ConnectionLost(const TkrDbError &e)
@@ -150,7 +153,14 @@ private:
     {
         if (m_success == m_result.Committed)
             return true;
-        if (!m_session.commit()) {
+        if (m_writer) {
+            TkrDbError error;
+            qint64 committed = 0;
+            if (!m_writer->Commit(error, committed)) {
+                Fail(error.text);
+                return false;
+            }
+        } else if (!m_session.commit()) {
             Fail(m_session.lastError().text);
             return false;
         }
@@ -175,9 +185,23 @@ private:
     // The unique keys whose columns all get values, some of them drawn, with
     // the tuples the table holds.
     void ReadUniqueKeys();
-    QString KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &values) const;
-    bool Taken(const QList<TDgValue> &values) const;
-    void Remember(const QList<TDgValue> &values);
+    QString KeyTuple(const QList<qsizetype> &params, const QVariantList &values) const;
+    bool Taken(const QVariantList &values) const;
+    void Remember(const QVariantList &values);
+    // A refused row gives its key back.
+    void Forget(const QVariantList &values);
+    // INSERT rows of PostgreSQL and MariaDB/MySQL go in batches through the writer.
+    bool StartWriter();
+    // Sends the rows queued, up to each commit point and committing there;
+    // unless last, rows beyond the last commit point reached wait for more.
+    // False when the run broke off.
+    bool Flush(bool last);
+    // The counts after the writer sent or settled rows; false when it failed.
+    bool Sent(bool sent, const TkrDbError &error, qint64 droppedBefore);
+    // The refused row of a batch, as a refused statement of a single row.
+    void Refused(const QVariantList &row, const QString &message);
+    // A refused row: false when the user stops the run.
+    bool AskGoOn();
     QString SchemaOfTable() const
     {
         const TDgTable &t = m_job.Table;
@@ -197,6 +221,9 @@ private:
 
     TDgStatement m_statement;
     std::unique_ptr<TkrDbStatement> m_prepared;
+    std::unique_ptr<TkrRowWriter> m_writer;
+    qint64 m_batchBytes = 0;
+    bool m_declined = false; // the user answered No to a refused row
     std::unique_ptr<TDgValueGen> m_values;
     QList<TDgLinkRows> m_links;
     // Rows since the last commit, to put in again after a refused row undid them.
@@ -210,7 +237,7 @@ private:
     struct TUniqueKey
     {
         QList<qsizetype> Params;
-        QSet<QString> Taken;
+        QHash<QString, int> Taken; // tuple, rows holding it (a refused row gives its own back)
         QStringList Names;
         qint64 Capacity = -1;
     };
@@ -407,7 +434,7 @@ void TRun::ReadUniqueKeys()
         if (!ReadAll(m_session, u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + t.Place(), rows, nullptr,
                      error))
             continue; // the server refuses a duplicate instead, and says so
-        QSet<QString> taken;
+        QHash<QString, int> taken;
         for (const QVariantList &row : std::as_const(rows)) {
             QStringList cells;
             bool null = false;
@@ -416,7 +443,7 @@ void TRun::ReadUniqueKeys()
                 cells << DgSqlText(v).toString();
             }
             if (!null)
-                taken.insert(cells.join(QChar(0x1F)));
+                taken.insert(cells.join(QChar(0x1F)), 1);
         }
         // Columns drawn from lists only (ENUM and SET members, booleans):
         // the key holds at most the product of their lists.
@@ -443,11 +470,11 @@ QString TRun::FullKey() const
     return {};
 }
 
-QString TRun::KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &values) const
+QString TRun::KeyTuple(const QList<qsizetype> &params, const QVariantList &values) const
 {
     QStringList cells;
     for (const qsizetype k : params) {
-        const QVariant &v = values.at(k).Value;
+        const QVariant &v = values.at(k);
         if (v.isNull())
             return {}; // NULLs never collide
         cells << DgSqlText(v).toString();
@@ -455,7 +482,7 @@ QString TRun::KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &va
     return cells.join(QChar(0x1F));
 }
 
-bool TRun::Taken(const QList<TDgValue> &values) const
+bool TRun::Taken(const QVariantList &values) const
 {
     for (const TUniqueKey &k : m_uniqueKeys) {
         const QString tuple = KeyTuple(k.Params, values);
@@ -465,13 +492,115 @@ bool TRun::Taken(const QList<TDgValue> &values) const
     return false;
 }
 
-void TRun::Remember(const QList<TDgValue> &values)
+void TRun::Remember(const QVariantList &values)
 {
     for (TUniqueKey &k : m_uniqueKeys) {
         const QString tuple = KeyTuple(k.Params, values);
         if (!tuple.isEmpty())
-            k.Taken.insert(tuple);
+            ++k.Taken[tuple];
     }
+}
+
+void TRun::Forget(const QVariantList &values)
+{
+    for (TUniqueKey &k : m_uniqueKeys) {
+        const QString tuple = KeyTuple(k.Params, values);
+        auto it = k.Taken.find(tuple);
+        if (!tuple.isEmpty() && it != k.Taken.end() && --it.value() <= 0)
+            k.Taken.erase(it);
+    }
+}
+
+namespace {
+
+QVariantList DgPlainValues(const QList<TDgValue> &values)
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (const TDgValue &v : values)
+        out.append(v.Value);
+    return out;
+}
+
+} // namespace
+
+bool TRun::StartWriter()
+{
+    const TDgTable &t = m_job.Table;
+    if (m_mode == TDgMode::Update || m_ado || (t.DBType != dtPostgreSQL && t.DBType != dtMySQL))
+        return true;
+    const int columns = int(m_statement.ParamColumns.size());
+    m_writer = std::make_unique<TkrRowWriter>(m_session, t.DBType, m_statement.Head,
+                                              u"COPY "_s + m_statement.Into + u" FROM STDIN"_s, columns,
+                                              int(kCommitEvery), QList<bool>(columns, false));
+    // Fixed texts of the user's own (functions, expressions) repeat in every row: no COPY then.
+    if (m_statement.Fixed || t.DBType == dtMySQL)
+        m_writer->SetRowPieces(m_statement.RowPieces);
+    m_writer->SetTextValues();
+    // As the single-row statements before: the server's notes are not read.
+    m_writer->SetNoWarnings();
+    QString error;
+    if (!m_writer->Prepare(error)) {
+        Fail(error);
+        return false;
+    }
+    return true;
+}
+
+void TRun::Refused(const QVariantList &row, const QString &message)
+{
+    ++m_result.Refused;
+    LogLines(message);
+    Forget(row);
+    if (!AskGoOn()) {
+        m_declined = true;
+        m_writer->Stop();
+    }
+}
+
+bool TRun::AskGoOn()
+{
+    if (m_ignore)
+        return true;
+    const QString text = m_mode == TDgMode::Update ? u"データ更新中にエラーが発生しました。\r\n処理を継続しますか？"_s
+                                                   : u"データ生成中にエラーが発生しました。\r\n処理を継続しますか？"_s;
+    if (!m_hooks.AskContinue || m_hooks.AskContinue(text, m_ignore))
+        return true;
+    m_result.Stopped = true;
+    return false;
+}
+
+bool TRun::Sent(bool sent, const TkrDbError &error, qint64 droppedBefore)
+{
+    m_success = m_result.Committed + m_writer->Sent();
+    // Rows after the one that stopped the run were never tried.
+    m_result.Attempted -= m_writer->Dropped() - droppedBefore;
+    if (!sent) {
+        ++m_result.Refused;
+        Fail(error.text);
+        return false;
+    }
+    if (m_success - m_result.Committed >= kCommitEvery)
+        return Commit() && Begin();
+    return true;
+}
+
+bool TRun::Flush(bool last)
+{
+    m_batchBytes = 0;
+    const auto refused = [this](const QVariantList &row, const QString &message) { Refused(row, message); };
+    while (m_writer->Queued() > 0) {
+        // No further than the next commit point; the rows beyond wait in the queue.
+        const qint64 room = kCommitEvery - (m_success - m_result.Committed);
+        TkrDbError error;
+        const qint64 dropped = m_writer->Dropped();
+        const bool sent = m_writer->Send(true, refused, error, room);
+        if (!Sent(sent, error, dropped))
+            return false;
+        if (!last && m_writer->Queued() < kCommitEvery - (m_success - m_result.Committed))
+            break;
+    }
+    return true;
 }
 
 bool TRun::Execute(QList<TDgValue> values, const QVariantList &keys, TkrDbError &error)
@@ -506,12 +635,12 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
         m_hooks.BeforeRow(m_result.Attempted);
     QList<TDgValue> values = m_values->Row(rowNumber);
     // A row whose unique key the table already holds is drawn again.
-    for (int tries = 0; tries < kRedraws && !m_uniqueKeys.isEmpty() && Taken(values); ++tries) {
+    for (int tries = 0; tries < kRedraws && !m_uniqueKeys.isEmpty() && Taken(DgPlainValues(values)); ++tries) {
         m_values->Shuffle();
         values = m_values->Row(rowNumber);
     }
     // A key whose every value is taken: no further row can go in, said once.
-    if (!m_uniqueKeys.isEmpty() && Taken(values)) {
+    if (!m_uniqueKeys.isEmpty() && Taken(DgPlainValues(values))) {
         if (const QString key = FullKey(); !key.isEmpty()) {
             m_result.NotMade = std::max<qint64>(m_result.Asked - m_result.Attempted, 1);
             Log(u"一意キー (%1) の値の組み合わせをすべて使ったため、残りの %2 件は作成しません。"_s.arg(key).arg(
@@ -520,9 +649,28 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
         }
     }
     ++m_result.Attempted;
+    if (m_writer) {
+        // Into the batch; its key is held from now on, and given back if the row is refused.
+        QVariantList row = DgPlainValues(values);
+        if (!m_uniqueKeys.isEmpty())
+            Remember(row);
+        for (const QVariant &v : std::as_const(row))
+            m_batchBytes += krValueBytes(v);
+        m_writer->Add(std::move(row));
+        // The batch goes when it reaches the next commit point, or sooner when it is large.
+        if (m_success - m_result.Committed + m_writer->Queued() >= kCommitEvery || m_batchBytes >= kBatchBytes) {
+            if (!Flush(false))
+                return false;
+            if (m_declined)
+                return false;
+        }
+        if (m_hooks.Progress)
+            m_hooks.Progress(m_result.Committed, m_result.Attempted);
+        return true;
+    }
     TkrDbError error;
     if (Execute(values, keys, error)) {
-        Remember(values);
+        Remember(DgPlainValues(values));
         ++m_success;
         if (m_abortsTransaction)
             m_pending.append({values, keys});
@@ -547,16 +695,8 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
                 }
             }
         }
-        if (!m_ignore) {
-            const QString text = m_mode == TDgMode::Update
-                                     ? u"データ更新中にエラーが発生しました。\r\n処理を継続しますか？"_s
-                                     : u"データ生成中にエラーが発生しました。\r\n処理を継続しますか？"_s;
-            const bool goOn = !m_hooks.AskContinue || m_hooks.AskContinue(text, m_ignore);
-            if (!goOn) {
-                m_result.Stopped = true;
-                return false;
-            }
-        }
+        if (!AskGoOn())
+            return false;
     }
     if (m_success > 0 && m_success % kCommitEvery == 0 && m_success != m_result.Committed) {
         if (!Commit() || !Begin())
@@ -595,7 +735,9 @@ TDataGenResult TRun::Run()
     m_values = std::make_unique<TDgValueGen>(s, table, m_statement, m_random);
     m_values->SetLinkRows(&m_links);
     ReadUniqueKeys();
-    if (!m_ado) {
+    if (!StartWriter())
+        return Finish();
+    if (!m_ado && !m_writer) {
         m_prepared = m_session.prepare(m_statement.Sql);
         if (!m_prepared) {
             Fail(m_session.lastError().text);
@@ -678,6 +820,9 @@ TDataGenResult TRun::Run()
         }
         break;
     }
+    // The rows still queued go in, also when the user stopped the run between rows.
+    if (m_writer && !m_result.Failed && !m_declined)
+        Flush(true);
     if (!m_result.Failed) {
         if (Commit()) {
             if (m_session.inTransaction())

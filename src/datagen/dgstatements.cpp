@@ -333,11 +333,14 @@ TDgStatement BuildInsertSQL(TDataGenSettings &s, const TDgTable &table)
 {
     TDgStatement out;
     QStringList names, values;
+    out.RowPieces = QStringList{u"("_s};
     for (const qsizetype i : table.Columns(s)) {
         TColParams &p = s.ColParams[i];
         if (p.SetType == stNone || p.SetType == stIdentity || p.SetType == stAutoInc)
             continue;
         names << table.Model->DQuote(p.Attr->ColumnName());
+        if (!values.isEmpty())
+            out.RowPieces.last() += u", "_s;
         if (p.SetType == stVar) {
             const QString fixed = ParameterText(p, *table.Model);
             if (NationalFixed(table, *p.Attr))
@@ -346,15 +349,20 @@ TDgStatement BuildInsertSQL(TDataGenSettings &s, const TDgTable &table)
                 values << u'N' + fixed;
             else
                 values << fixed;
+            out.RowPieces.last() += values.last();
+            out.Fixed = true;
             continue;
         }
         if (p.SetType == stTemplate)
             LoadTemplates(p, table.DataGenPath);
         values << u":COL"_s + QString::number(out.ParamColumns.size());
+        out.RowPieces << QString();
         out.ParamColumns << i;
     }
-    out.Sql = u"INSERT INTO "_s + TableText(table) + u'(' + names.join(u", "_s) + u") VALUES ("_s +
-              values.join(u", "_s) + u')';
+    out.RowPieces.last() += u')';
+    out.Into = TableText(table) + u'(' + names.join(u", "_s) + u')';
+    out.Head = u"INSERT INTO "_s + out.Into + u" VALUES "_s;
+    out.Sql = out.Head + u'(' + values.join(u", "_s) + u')';
     return out;
 }
 

@@ -62,6 +62,12 @@ struct TDgStatement
     QString Sql;
     QList<qsizetype> ParamColumns;
     QStringList KeyColumns; // UPDATE: the key columns bound as :KEY0, :KEY1, ...
+    // INSERT in batches: "INSERT INTO t (columns) VALUES ", the table and its
+    // column list, and the VALUES row around the parameters (one piece more
+    // than parameters). Fixed says some column takes a fixed text of its own.
+    QString Head, Into;
+    QStringList RowPieces;
+    bool Fixed = false;
 };
 
 // Loads the word lists of template columns as a side effect.

@@ -9,6 +9,8 @@ namespace {
 
 // Rows per execution of the INSERT (within the servers' limits on parameters).
 constexpr int kMaxRowsPerExecute = 100;
+// Longest statement of literal rows: longer ones gain nothing and hold more memory.
+constexpr qint64 kTextStatementBytes = 1 << 20;
 
 // Errors after which the connection is gone.
 bool RowWriterLostCode(const TkrDbError &e)
@@ -48,7 +50,7 @@ qint64 krValueBytes(const QVariant &v)
     case QMetaType::QByteArray:
         return v.toByteArray().size();
     case QMetaType::QString:
-        return qint64(v.toString().size()) * 3;
+        return qint64(static_cast<const QString *>(v.constData())->size()) * 3;
     default:
         return 16;
     }
@@ -76,18 +78,45 @@ TkrRowWriter::TkrRowWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QS
 
 TkrRowWriter::~TkrRowWriter() = default;
 
+void TkrRowWriter::SetRowPieces(QStringList pieces)
+{
+    Q_ASSERT(pieces.size() == m_columns + 1);
+    m_pieces = std::move(pieces);
+    m_copy = false;
+}
+
+// The VALUES row with ? for each value.
+QString TkrRowWriter::RowTemplate() const
+{
+    if (m_pieces.isEmpty()) {
+        QStringList one;
+        for (int i = 0; i < m_columns; ++i)
+            one << u"?"_s;
+        return u"("_s + one.join(u", "_s) + u")"_s;
+    }
+    return m_pieces.join(u"?"_s);
+}
+
 // Prepares the statements; false with the error.
 bool TkrRowWriter::Prepare(QString &error)
 {
-    QStringList one;
-    for (int i = 0; i < m_columns; ++i)
-        one << u"?"_s;
-    const QString row = u"("_s + one.join(u", "_s) + u")"_s;
+    const QString row = RowTemplate();
     if (m_to == dtMySQL) {
         // A statement longer than the server's packet limit breaks the connection.
-        auto q = m_s.open(u"SELECT @@max_allowed_packet"_s);
-        if (q && q->next())
+        auto q = m_s.open(u"SELECT @@max_allowed_packet, @@sql_mode"_s);
+        if (q && q->next()) {
             m_packet = q->value(0).toLongLong();
+            m_backslash = !q->value(1).toString().contains(u"NO_BACKSLASH_ESCAPES"_s, Qt::CaseInsensitive);
+        }
+        m_chain = true;
+        if (m_text)
+            return true; // the rows go as literals: nothing to prepare
+    } else {
+        m_text = false;
+        if (m_to == dtPostgreSQL) {
+            auto q = m_s.open(u"SHOW server_version_num"_s);
+            m_chain = q && q->next() && q->value(0).toInt() >= 120000;
+        }
     }
     if (m_copy) {
         // A view the server writes through takes INSERT but no COPY: asked
@@ -126,8 +155,21 @@ bool TkrRowWriter::Prepare(QString &error)
 // Sends full chunks (all rows when flush is set). The refused rows go to
 // refused(row, message); false when the connection is lost or the run
 // cannot go on (error set).
-bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error)
+bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error, qsizetype limit)
 {
+    if (limit >= 0 && limit < m_queue.size()) {
+        QList<QVariantList> rest = m_queue.mid(limit);
+        m_queue.resize(limit);
+        const bool sent = Send(flush, refused, error);
+        if (m_stop)
+            m_dropped += rest.size();
+        else
+            m_queue += std::move(rest);
+        return sent;
+    }
+    m_stop = false;
+    if (m_text)
+        return SendText(flush, refused, error);
     if (m_copy) {
         if (!flush || m_queue.isEmpty())
             return true;
@@ -153,6 +195,10 @@ bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error)
                 if (!OneByOne(at, at + m_chunk, false, refused, error))
                     return false;
                 at += m_chunk;
+                if (m_stop) {
+                    DropFrom(at);
+                    return true;
+                }
                 continue;
             }
         }
@@ -171,6 +217,10 @@ bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error)
                 return false;
         }
         at += m_chunk;
+        if (m_stop) {
+            DropFrom(at);
+            return true;
+        }
     }
     if (flush && at < m_queue.size()) {
         if (!OneByOne(at, m_queue.size(), false, refused, error))
@@ -181,9 +231,113 @@ bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error)
     return true;
 }
 
+void TkrRowWriter::DropFrom(qsizetype from)
+{
+    m_dropped += m_queue.size() - from;
+    m_queue.clear();
+}
+
+// MariaDB/MySQL rows of text as literals, as many a statement as its bytes
+// allow: a statement prepared for a fixed number of rows would go row by row
+// whenever fewer are left.
+bool TkrRowWriter::SendText(bool flush, const Refused &refused, TkrDbError &error)
+{
+    // Characters a statement may take: a character is at most three bytes.
+    const qint64 room = (m_packet > 0 ? std::min(kTextStatementBytes, m_packet - 4096) : kTextStatementBytes) / 3;
+    qsizetype at = 0;
+    QString sql, next;
+    while (at < m_queue.size()) {
+        sql = m_head;
+        qsizetype end = at;
+        if (!next.isEmpty()) {
+            sql += next;
+            next.clear();
+            ++end;
+        }
+        for (; end < m_queue.size(); ++end) {
+            next.clear();
+            AppendLiterals(next, m_queue.at(end));
+            if (end > at && sql.size() + 2 + next.size() > room)
+                break;
+            if (end > at)
+                sql += u", "_s;
+            sql += next;
+            next.clear();
+        }
+        if (!flush && end == m_queue.size())
+            break; // the last statement waits for more rows
+        if (end == at + 1 && sql.size() > room) {
+            // One row longer than a statement may be: sent alone, or refused by its size.
+            if (!OneByOne(at, end, false, refused, error))
+                return false;
+        } else if (m_s.execute(sql)) {
+            ReadWarnings(m_queue.at(at));
+            for (qsizetype k = at; k < end; ++k)
+                m_sent.append(m_queue.at(k));
+        } else {
+            error = m_s.lastError();
+            if (krSessionLost(m_s, error))
+                return false;
+            // The statement went in whole or not at all: its rows again, one at a time.
+            if (!OneByOne(at, end, true, refused, error))
+                return false;
+        }
+        at = end;
+        if (m_stop) {
+            DropFrom(at);
+            return true;
+        }
+    }
+    m_queue.remove(0, at);
+    return true;
+}
+
+// One row of literals: text quoted as the session's sql_mode reads it,
+// bytes in hexadecimal, NULL bare.
+void TkrRowWriter::AppendLiterals(QString &sql, const QVariantList &row) const
+{
+    for (int c = 0; c < m_columns; ++c) {
+        sql += m_pieces.isEmpty() ? (c == 0 ? u"("_s : u", "_s) : m_pieces.at(c);
+        const QVariant &v = row.at(c);
+        if (v.isNull()) {
+            sql += u"NULL"_s;
+            continue;
+        }
+        if (v.typeId() == QMetaType::QByteArray) {
+            sql += u"X'"_s + QString::fromLatin1(v.toByteArray().toHex()) + u'\'';
+            continue;
+        }
+        const QString text = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData())
+                                                              : v.toString();
+        sql += u'\'';
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text.at(i).unicode();
+            if (u != u'\'' && (!m_backslash || (u != u'\\' && u != 0)))
+                continue;
+            sql += QStringView(text).mid(from, i - from);
+            sql += u == u'\'' ? u"''"_s : u == 0 ? u"\\0"_s : u"\\\\"_s;
+            from = i + 1;
+        }
+        sql += QStringView(text).mid(from);
+        sql += u'\'';
+    }
+    sql += m_pieces.isEmpty() ? u")"_s : m_pieces.last();
+}
+
 // Commits what was sent; false with the error.
 bool TkrRowWriter::Commit(TkrDbError &error, qint64 &committed)
 {
+    if (m_chain && m_s.inTransaction()) {
+        // The next transaction begins with the commit: one round trip instead of two.
+        if (!m_s.execute(u"COMMIT AND CHAIN"_s)) {
+            error = m_s.lastError();
+            return false;
+        }
+        committed += m_sent.size();
+        m_sent.clear();
+        return true;
+    }
     if (!m_s.commit()) {
         error = m_s.lastError();
         return false;
@@ -241,6 +395,10 @@ bool TkrRowWriter::OneByOne(qsizetype from, qsizetype to, bool aborted, const Re
             careful = true;
         }
         refused(row, e.text);
+        if (m_stop) {
+            m_dropped += to - i - 1;
+            break;
+        }
     }
     return true;
 }
@@ -270,18 +428,17 @@ bool TkrRowWriter::SendRows(const QList<QVariantList> &rows, TkrDbError &error)
         return false;
     }
     for (const QVariantList &row : rows) {
-        if (m_packet > 0 && RowBytes(row) > PacketRoom()) {
-            qint64 exact = 0;
-            for (const QVariant &v : row)
-                exact += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : krValueBytes(v);
-            if (exact > PacketRoom()) {
-                error = {
-                    u"行の大きさ %1 バイトが移行先の max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s
-                        .arg(exact)
-                        .arg(m_packet),
-                    {}};
+        if (TooLong(row, error))
+            return false;
+        if (m_text) {
+            QString sql = m_head;
+            AppendLiterals(sql, row);
+            if (!m_s.execute(sql)) {
+                error = m_s.lastError();
                 return false;
             }
+            ReadWarnings(row);
+            continue;
         }
         for (int c = 0; c < m_columns; ++c)
             m_one->bind(c, row.at(c));
@@ -291,6 +448,22 @@ bool TkrRowWriter::SendRows(const QList<QVariantList> &rows, TkrDbError &error)
         }
         ReadWarnings(row);
     }
+    return true;
+}
+
+// A row longer than the MariaDB/MySQL server takes in one statement.
+bool TkrRowWriter::TooLong(const QVariantList &row, TkrDbError &error) const
+{
+    if (m_packet <= 0 || RowBytes(row) <= PacketRoom())
+        return false;
+    qint64 exact = 0;
+    for (const QVariant &v : row)
+        exact += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : krValueBytes(v);
+    if (exact <= PacketRoom())
+        return false;
+    error = {u"行の大きさ %1 バイトが移行先の max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s.arg(exact).arg(
+                 m_packet),
+             {}};
     return true;
 }
 
@@ -306,7 +479,7 @@ qint64 TkrRowWriter::RowBytes(const QVariantList &row)
 // on the way. Named with the first row of the statement.
 void TkrRowWriter::ReadWarnings(const QVariantList &first)
 {
-    if (m_to != dtMySQL)
+    if (m_to != dtMySQL || !m_warn)
         return;
     const QStringList w = krMyWarnings(m_s);
     for (const QString &line : w)

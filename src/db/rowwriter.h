@@ -1,8 +1,9 @@
 #pragma once
 // Rows into one live table in batches, inside the session's transaction: COPY
-// on PostgreSQL, multi-row INSERT statements elsewhere. A batch the server
-// refuses is sent again one row at a time, so that each refused row is named
-// and the others still go in. Used by the migration and the test data.
+// on PostgreSQL, multi-row INSERT statements elsewhere (values as literals in
+// the text where every value is text). A batch the server refuses is sent
+// again one row at a time, so that each refused row is named and the others
+// still go in. Used by the migration and the test data.
 
 #include <QList>
 #include <QString>
@@ -36,6 +37,16 @@ public:
                  int commitCount, QList<bool> binary);
     ~TkrRowWriter();
 
+    // A row of the INSERT that holds expressions of its own besides the
+    // values: pieces.size() == columns + 1, the values go between them.
+    // COPY is then not used.
+    void SetRowPieces(QStringList pieces);
+    // Every value is text or NULL: on MariaDB/MySQL the rows then go as
+    // literals in statements sized in bytes, any number of rows each.
+    void SetTextValues() { m_text = true; }
+    // The caller does not take the server's warnings: they are not asked for.
+    void SetNoWarnings() { m_warn = false; }
+
     // Prepares the statements; false with the error.
     bool Prepare(QString &error);
 
@@ -45,10 +56,15 @@ public:
     // The rows go by COPY (after Prepare: the target takes it).
     bool ByCopy() const { return m_copy; }
 
-    // Sends full chunks (all rows when flush is set). The refused rows go to
-    // refused(row, message); false when the connection is lost or the run
-    // cannot go on (error set).
-    bool Send(bool flush, const Refused &refused, TkrDbError &error);
+    // Sends full chunks (all rows when flush is set; of the first `limit`
+    // rows only, when given). The refused rows go to refused(row, message);
+    // false when the connection is lost or the run cannot go on (error set).
+    bool Send(bool flush, const Refused &refused, TkrDbError &error, qsizetype limit = -1);
+
+    // Called from refused(): the rows after the refused one are not sent
+    // and leave the queue (counted in Dropped()).
+    void Stop() { m_stop = true; }
+    qint64 Dropped() const { return m_dropped; }
 
     // Commits what was sent and begins the next transaction; false with the error.
     bool Commit(TkrDbError &error, qint64 &committed);
@@ -60,6 +76,12 @@ private:
     bool OneByOne(qsizetype from, qsizetype to, bool aborted, const Refused &refused, TkrDbError &error);
     bool Restart(TkrDbError &error);
     bool SendRows(const QList<QVariantList> &rows, TkrDbError &error);
+    bool SendText(bool flush, const Refused &refused, TkrDbError &error);
+    bool TooLong(const QVariantList &row, TkrDbError &error) const;
+    void AppendLiterals(QString &sql, const QVariantList &row) const;
+    QString RowTemplate() const;
+    // After a refused row that stopped the run: the queue from `from` on is dropped.
+    void DropFrom(qsizetype from);
     static qint64 RowBytes(const QVariantList &row);
     // What the values of one statement may take, leaving room for the statement's own text.
     qint64 PacketRoom() const { return m_packet - 4096 - 16 * qint64(m_columns) * m_chunk; }
@@ -72,6 +94,13 @@ private:
     int m_columns;
     bool m_copy;
     QList<bool> m_binary;
+    QStringList m_pieces;
+    bool m_text = false;
+    bool m_backslash = true; // MariaDB/MySQL: a backslash in a literal escapes
+    bool m_stop = false;
+    bool m_warn = true;
+    bool m_chain = false; // the server takes COMMIT AND CHAIN
+    qint64 m_dropped = 0;
     int m_chunk = 1;
     qint64 m_packet = 0; // the MariaDB/MySQL target's max_allowed_packet
     std::unique_ptr<TkrDbStatement> m_one, m_many;

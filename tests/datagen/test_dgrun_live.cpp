@@ -354,6 +354,121 @@ TEST_P(LiveDataGen, UpdateChangesOnlyTheChosenColumnsOfTheChosenRows)
     EXPECT_EQ(CheckSettings(g.settings, g.table, false).Message, u"主キーのないテーブルのUPDATEは行えません。"_s);
 }
 
+// Rows go in batches: a row refused inside one (a check hit, a key taken)
+// is named and counted, and the rest of its batch goes in. Texts with
+// quotes and backslashes come back as drawn, under either reading of a
+// backslash, and a fixed expression of the user's is repeated in each row.
+TEST_P(LiveDataGen, ARowRefusedInsideABatchIsNamedAndTheRestOfItsBatchGoesIn)
+{
+    const bool my = GetParam().type == dtMySQL;
+    const QStringList notes = {u"O'Brien"_s, u"back\\slash"_s, u"\\'; --"_s, u"日本語テキスト"_s,
+                               u"絵😀文字"_s, u"tab\tand \"quote\""_s, u"%_?:COL0"_s};
+    struct Case
+    {
+        const char *name;
+        bool fixed;            // a column takes a fixed expression
+        bool noBackslash;      // MariaDB: NO_BACKSLASH_ESCAPES
+    };
+    const Case cases[] = {{"plain", false, false}, {"fixed", true, false}, {"no backslash escapes", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.noBackslash && !my)
+            continue;
+        Exec(u"DROP TABLE IF EXISTS batch"_s);
+        Exec(u"CREATE TABLE batch (id %1 PRIMARY KEY, qty %1 NOT NULL, note VARCHAR(40), made VARCHAR(10), "
+             "CONSTRAINT qty_not_37 CHECK (qty <> 37))"_s.arg(Int()));
+        Exec(u"INSERT INTO batch VALUES (80, 0, NULL, NULL)"_s);
+        if (c.noBackslash)
+            Exec(u"SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"_s);
+        ddlt::TestModel m(GetParam().type);
+        auto t = m.Table(u"batch"_s)
+                     .Col(u"id"_s, Int()).Key()
+                     .Col(u"qty"_s, Int()).NotNull()
+                     .Col(u"note"_s, u"VARCHAR"_s, 40)
+                     .Col(u"made"_s, u"VARCHAR"_s, 10);
+        dgt::Gen g(m, t);
+        g.settings.Count = 120;
+        for (const QString col : {u"id"_s, u"qty"_s}) {
+            g.Col(col).SetType = stSeqNum;
+            g.Col(col).NumFrom = 1;
+            g.Col(col).Marume = 1;
+        }
+        g.Col(u"note"_s).SetType = stIn;
+        g.Col(u"note"_s).Variable = notes;
+        g.Col(u"made"_s).SetType = c.fixed ? stVar : stNone;
+        g.Col(u"made"_s).Variable = {u"UPPER('fix')"_s};
+        QStringList asked;
+        TDataGenHooks yes;
+        yes.AskContinue = [&](const QString &text, bool &) {
+            asked << text;
+            return true;
+        };
+        TDataGenJob job{g.table, g.settings};
+        const TDataGenResult r = RunJob(job, yes);
+        if (c.noBackslash)
+            Exec(u"SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"_s);
+        EXPECT_EQ(asked.size(), 2) << Log();
+        EXPECT_EQ(r.Refused, 2) << Log();
+        EXPECT_EQ(r.Committed, 118) << Log();
+        EXPECT_EQ(log.last(), u"作成要求 120 件／確定 118 件／エラー 2 件"_s) << Log();
+        EXPECT_TRUE(log.join(u'\n').contains(u"qty_not_37"_s)) << Log();
+        for (const QString line : {u"50 件のデータを確定"_s, u"100 件のデータを確定"_s, u"118 件のデータを確定"_s})
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << Log();
+        EXPECT_EQ(Value(u"SELECT COUNT(*) FROM batch"_s).toInt(), 119);
+        // The rows after each refused one, in the same batch, went in.
+        EXPECT_EQ(Value(u"SELECT COUNT(*) FROM batch WHERE id BETWEEN 38 AND 79 OR id BETWEEN 81 AND 100"_s).toInt(),
+                  62);
+        EXPECT_EQ(Value(u"SELECT COUNT(*) FROM batch WHERE id = 37"_s).toInt(), 0);
+        auto q = session.open(u"SELECT note, made FROM batch WHERE id <> 80"_s);
+        ASSERT_TRUE(q);
+        QSet<QString> seen;
+        while (q->next()) {
+            EXPECT_TRUE(notes.contains(q->value(0).toString())) << q->value(0).toString().toStdString();
+            seen.insert(q->value(0).toString());
+            EXPECT_EQ(q->value(1).toString(), c.fixed ? u"FIX"_s : QString());
+        }
+        EXPECT_EQ(seen.size(), notes.size());
+    }
+}
+
+// MariaDB: a row longer than the server takes in one statement is refused
+// with its size named before it is sent; the connection stays and the other
+// rows go in.
+TEST_P(LiveDataGen, ARowLongerThanThePacketLimitIsRefusedAlone)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "a MariaDB/MySQL limit";
+    const qint64 packet = Value(u"SELECT @@max_allowed_packet"_s).toLongLong();
+    if (packet > 64 * 1024 * 1024)
+        GTEST_SKIP() << "max_allowed_packet too large for the test";
+    Exec(u"CREATE TABLE big (id INT PRIMARY KEY, body LONGTEXT)"_s);
+    ddlt::TestModel m(GetParam().type);
+    auto t = m.Table(u"big"_s).Col(u"id"_s, Int()).Key().Col(u"body"_s, u"LONGTEXT"_s);
+    dgt::Gen g(m, t);
+    g.settings.Count = 12;
+    g.Col(u"id"_s).SetType = stSeqNum;
+    g.Col(u"id"_s).NumFrom = 1;
+    g.Col(u"id"_s).Marume = 1;
+    g.Col(u"body"_s).SetType = stIn;
+    g.Col(u"body"_s).Variable = {u"short"_s, QString(packet + 1000, u'x')};
+    int asks = 0;
+    TDataGenHooks ignore;
+    ignore.AskContinue = [&](const QString &, bool &further) {
+        ++asks;
+        further = true;
+        return true;
+    };
+    TDataGenJob job{g.table, g.settings};
+    const TDataGenResult r = RunJob(job, ignore);
+    EXPECT_FALSE(r.Failed) << Log();
+    EXPECT_EQ(asks, 1);
+    EXPECT_GT(r.Refused, 0) << Log();
+    EXPECT_GT(r.Committed, 0) << Log();
+    EXPECT_EQ(r.Committed + r.Refused, 12);
+    EXPECT_EQ(log.filter(u"max_allowed_packet"_s).size(), r.Refused) << Log();
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM big WHERE body = 'short'"_s).toLongLong(), r.Committed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, LiveDataGen, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend> &info) {
                              return std::string(info.param.driver + 1);
