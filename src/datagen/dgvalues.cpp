@@ -48,6 +48,41 @@ QString NumText(double v)
     return QString::number(v, 'g', 15);
 }
 
+// Two digits of a number below 100 into the text at `at`.
+void DgTwoDigits(char16_t *at, int n)
+{
+    at[0] = char16_t(u'0' + n / 10);
+    at[1] = char16_t(u'0' + n % 10);
+}
+
+// yyyy-MM-dd as QDate::toString writes it, without its format parser for
+// the years of four digits.
+QString DgDayText(const QDate &d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999)
+        return d.toString(u"yyyy-MM-dd"_s);
+    char16_t text[10] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0'};
+    DgTwoDigits(text, y / 100);
+    DgTwoDigits(text + 2, y % 100);
+    DgTwoDigits(text + 5, m);
+    DgTwoDigits(text + 8, day);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+// HH:mm:ss as QTime::toString writes it.
+QString DgTimeText(const QTime &t)
+{
+    if (!t.isValid())
+        return t.toString(u"HH:mm:ss"_s);
+    char16_t text[8] = {u'0', u'0', u':', u'0', u'0', u':', u'0', u'0'};
+    DgTwoDigits(text, t.hour());
+    DgTwoDigits(text + 3, t.minute());
+    DgTwoDigits(text + 6, t.second());
+    return QString(reinterpret_cast<const QChar *>(text), 8);
+}
+
 qint64 Pow10(int d)
 {
     qint64 n = 1;
@@ -410,21 +445,21 @@ QString TDgValueGen::RandStr(const TColParams &p)
     if (p.StrType == 5)
         n = n - 10 <= 4 ? 4 : n - 10;
     n = std::max<qint64>(n, 1);
-    QString s;
-    s.reserve(n);
+    QString s(n, Qt::Uninitialized);
+    QChar *out = s.data();
     for (qint64 i = 0; i < n; ++i) {
         switch (p.StrType) {
         case 1:
-            s += QChar(u'0' + int(m_random.Below(10)));
+            out[i] = QChar(u'0' + int(m_random.Below(10)));
             break;
         case 2:
-            s += kAlnum.at(m_random.Below(36));
+            out[i] = kAlnum.at(m_random.Below(36));
             break;
         case 3:
-            s += kFullWidth.at(m_random.Below(71));
+            out[i] = kFullWidth.at(m_random.Below(71));
             break;
         default:
-            s += kLetters.at(m_random.Below(26));
+            out[i] = kLetters.at(m_random.Below(26));
             break;
         }
     }
@@ -442,19 +477,19 @@ TDgValue TDgValueGen::DateValue(const TColParams &p, const QDate &day, int dateT
     const QString &t = p.Attr->DataType();
     // The day and time as drawn: a local date-time of the client would move
     // a time in a daylight-saving gap, and costs a look at the time zone.
-    const auto at = [&]() -> QString { return day.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s); };
+    const auto at = [&]() -> QString { return DgDayText(day) + u' ' + DgTimeText(time); };
     if (!Ado()) {
         if (t == u"TIME"_s)
-            return {time.toString(u"HH:mm:ss"_s)};
+            return {DgTimeText(time)};
         if (t == u"DATE"_s && m_table.DBType != dtOracle)
-            return {day.toString(u"yyyy-MM-dd"_s)};
+            return {DgDayText(day)};
         return {at()};
     }
     // HiRDB and Symfoware: timestamps as text (marked on HiRDB), other
     // columns as date numbers; midnight stays midnight.
     const bool hirdb = m_table.DBType == dtHiRDB;
     if (dateType == 2)
-        return {time.toString(u"HH:mm:ss"_s), hirdb};
+        return {DgTimeText(time), hirdb};
     if (t == u"TIMESTAMP"_s)
         return {at(), hirdb};
     if (seq || dateType == 1)
