@@ -72,6 +72,19 @@ protected:
     QStringList log;
 };
 
+// Answers the first refused row with Yes and "以降のエラーを無視する"
+// ticked, counting the questions.
+TDataGenHooks IgnoreFurther(int &asks)
+{
+    TDataGenHooks hooks;
+    hooks.AskContinue = [&asks](const QString &, bool &further) {
+        ++asks;
+        further = true;
+        return true;
+    };
+    return hooks;
+}
+
 // The shop's customers: every column kind the generator classifies.
 struct Shop
 {
@@ -256,12 +269,7 @@ TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
     // Ignoring further errors: asked once, however many rows fail.
     Exec(u"INSERT INTO orders VALUES (170, 0, 0)"_s);
     int asks = 0;
-    TDataGenHooks ignore;
-    ignore.AskContinue = [&](const QString &, bool &further) {
-        ++asks;
-        further = true;
-        return true;
-    };
+    const TDataGenHooks ignore = IgnoreFurther(asks);
     EXPECT_TRUE(session.execute(u"DELETE FROM orders WHERE id NOT IN (60, 170)"_s));
     dgt::Gen o(shop.m, shop.order);
     o.settings.Count = 200;
@@ -452,12 +460,7 @@ TEST_P(LiveDataGen, ARowLongerThanThePacketLimitIsRefusedAlone)
     g.Col(u"body"_s).SetType = stIn;
     g.Col(u"body"_s).Variable = {u"short"_s, QString(packet + 1000, u'x')};
     int asks = 0;
-    TDataGenHooks ignore;
-    ignore.AskContinue = [&](const QString &, bool &further) {
-        ++asks;
-        further = true;
-        return true;
-    };
+    const TDataGenHooks ignore = IgnoreFurther(asks);
     TDataGenJob job{g.table, g.settings};
     const TDataGenResult r = RunJob(job, ignore);
     EXPECT_FALSE(r.Failed) << Log();
