@@ -1,7 +1,8 @@
 #pragma once
-// A generation run: writes generated rows into the live table through one
-// statement prepared for the run, commits every 50 rows and at the end, and
-// reports through callbacks. A run never leaves rows in an unknown state:
+// A generation run: writes generated rows into the live table (new rows on
+// PostgreSQL and MariaDB/MySQL in batches, else through one statement
+// prepared for the run), commits every 50 rows and at the end, and reports
+// through callbacks. A run never leaves rows in an unknown state:
 // its log says how many rows were committed, and only a run in which every
 // row went in ends with the plain end line.
 
