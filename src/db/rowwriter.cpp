@@ -461,7 +461,7 @@ bool TkrRowWriter::TooLong(const QVariantList &row, TkrDbError &error) const
         exact += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : krValueBytes(v);
     if (exact <= PacketRoom())
         return false;
-    error = {u"行の大きさ %1 バイトが移行先の max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s.arg(exact).arg(
+    error = {u"行の大きさ %1 バイトがサーバーの max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s.arg(exact).arg(
                  m_packet),
              {}};
     return true;
