@@ -746,6 +746,18 @@ bool IsPlainDateText(QStringView t)
     return t.size() == 10 || (t[10] == u' ' && IsPlainTimeText(t, 11));
 }
 
+// UTF-8 bytes as UTF-16 from d on; the end written. Most fields are ASCII,
+// which widens as it is.
+char16_t *WidenUtf8(char16_t *d, QByteArrayView bytes, QStringDecoder &utf8)
+{
+    unsigned char high = 0;
+    for (const char c : bytes)
+        high |= uchar(c);
+    if (high < 0x80)
+        return std::transform(bytes.begin(), bytes.end(), d, [](char c) { return char16_t(uchar(c)); });
+    return reinterpret_cast<char16_t *>(utf8.appendToBuffer(reinterpret_cast<QChar *>(d), bytes));
+}
+
 // A field of PostgreSQL's COPY text as UTF-16, its escapes taken out; the
 // view holds until the next field.
 class TCopyText
@@ -761,18 +773,7 @@ public:
         }
         if (qsizetype(m_buffer.size()) < bytes.size())
             m_buffer.resize(size_t(bytes.size())); // a UTF-8 byte makes one UTF-16 unit at most
-        // Most fields are ASCII, which widens as it is.
-        unsigned char high = 0;
-        for (const char c : bytes)
-            high |= uchar(c);
-        if (high < 0x80) {
-            char16_t *d = m_buffer.data();
-            for (const char c : bytes)
-                *d++ = char16_t(uchar(c));
-            return QStringView(m_buffer.data(), bytes.size());
-        }
-        const QChar *end = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(m_buffer.data()), bytes);
-        return QStringView(m_buffer.data(), end - reinterpret_cast<const QChar *>(m_buffer.data()));
+        return QStringView(m_buffer.data(), WidenUtf8(m_buffer.data(), bytes, m_utf8));
     }
 
 private:
@@ -791,23 +792,14 @@ public:
     QStringView Decode(const char *data, qsizetype size)
     {
         if (qsizetype(m_buffer.size()) < size + 1)
-            m_buffer.resize(size_t(size + 1));
-        unsigned char high = 0;
-        for (qsizetype i = 0; i < size; ++i)
-            high |= uchar(data[i]);
+            m_buffer.resize(size_t(size + 1)); // never a null view: an empty text is no NULL
         char16_t *d = m_buffer.data();
-        if (high < 0x80) {
-            for (qsizetype i = 0; i < size; ++i)
-                *d++ = char16_t(uchar(data[i]));
-            return QStringView(m_buffer.data(), size);
-        }
         QByteArrayView bytes(data, size);
         if (size >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF) {
             *d++ = char16_t(0xFEFF);
             bytes = bytes.sliced(3);
         }
-        const QChar *end = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(d), bytes);
-        return QStringView(m_buffer.data(), end - reinterpret_cast<const QChar *>(m_buffer.data()));
+        return QStringView(m_buffer.data(), WidenUtf8(d, bytes, m_utf8));
     }
 
 private:
