@@ -983,6 +983,9 @@ MyRawKind MyRawKindOf(int metaType, TkrInsertClass k)
 {
     switch (metaType) {
     case QMetaType::QString:
+    case QMetaType::QDate: // plain dates and decimals: the server's text is what their casts give
+    case QMetaType::QDateTime:
+    case QMetaType::Double:
         return MyRawKind::Text;
     case QMetaType::QByteArray:
         return k == TkrInsertClass::Binary ? MyRawKind::Bytes : MyRawKind::Value;
@@ -1087,7 +1090,8 @@ QString InsertColumnsSql(TkrDatabaseType source)
     return {};
 }
 
-QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns, TkrDatabaseType output)
+QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns, TkrDatabaseType output,
+                         bool serverText)
 {
     QStringList items;
     for (const TkrInsertColumn &c : columns) {
@@ -1109,6 +1113,10 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             // A FLOAT's own text has six digits; as a double it is whole.
             else if (UpperAscii(c.Type) == u"FLOAT")
                 item = u"CAST("_s + q + u" + 0e0 AS CHAR)"_s + alias;
+            // The server writes these as the cast would, and a cast costs it more than the rest of the row.
+            else if (serverText && EqualsAny(UpperAscii(c.Type), {u"DECIMAL", u"NUMERIC", u"DATE", u"DATETIME",
+                                                                   u"TIMESTAMP", u"TIME"}))
+                item = q;
             else if ((k == TkrInsertClass::Number && !UpperAscii(c.Type).contains(u"INT"_s)) ||
                      k == TkrInsertClass::Date)
                 item = u"CAST("_s + q + u" AS CHAR)"_s + alias;
@@ -1896,9 +1904,18 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read
         ro.Copy = true;   // PostgreSQL: the rows as its COPY sends them, each field's text used as it came
-        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written, o.Output),
-                                             ro);
-        if (!reader->Open()) {
+        // Read as the server's bytes, plain columns carry their text without a cast.
+        const bool serverText = o.Source == dtMySQL && TkrRowReader::StreamsRows(session);
+        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table,
+                                             InsertSelectList(o.Source, written, o.Output, serverText), ro);
+        bool opened = reader->Open();
+        if (opened && serverText && !reader->StreamRow()) {
+            // Values after all: their text only through the casts.
+            reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table,
+                                            InsertSelectList(o.Source, written, o.Output), ro);
+            opened = reader->Open();
+        }
+        if (!opened) {
             passOver(reader->Error());
             continue;
         }

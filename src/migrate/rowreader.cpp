@@ -407,6 +407,11 @@ const QList<unsigned> &TkrRowReader::CopyTypes() const
     return m_copy ? m_copy->Types() : none;
 }
 
+bool TkrRowReader::StreamsRows(TkrDbSession &session)
+{
+    return LiveDatabase(session).driverName() == u"QMYSQL"_s;
+}
+
 void TkrRowReader::Close()
 {
     m_chunk.reset();

@@ -83,6 +83,8 @@ public:
     // The names of a table's or a query's columns without reading a row.
     static QStringList ColumnNames(TkrDbSession &session, TkrDatabaseType type, const QString &fromSql,
                                    QString &error);
+    // A MySQL session whose rows a Stream reading gives as the server sent them.
+    static bool StreamsRows(TkrDbSession &session);
     // An identifier quoted for the type whatever its spelling.
     static QString QuoteName(TkrDatabaseType type, const QString &name);
 
