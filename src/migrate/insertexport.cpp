@@ -31,6 +31,7 @@
 #include "model/sqlsplitter.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
+#include "platform/mystream.h"
 #include "platform/pgcopy.h"
 #include "platform/savefile.h"
 #include "platform/textcodec.h"
@@ -745,6 +746,18 @@ bool IsPlainDateText(QStringView t)
     return t.size() == 10 || (t[10] == u' ' && IsPlainTimeText(t, 11));
 }
 
+// UTF-8 bytes as UTF-16 from d on; the end written. Most fields are ASCII,
+// which widens as it is.
+char16_t *WidenUtf8(char16_t *d, QByteArrayView bytes, QStringDecoder &utf8)
+{
+    unsigned char high = 0;
+    for (const char c : bytes)
+        high |= uchar(c);
+    if (high < 0x80)
+        return std::transform(bytes.begin(), bytes.end(), d, [](char c) { return char16_t(uchar(c)); });
+    return reinterpret_cast<char16_t *>(utf8.appendToBuffer(reinterpret_cast<QChar *>(d), bytes));
+}
+
 // A field of PostgreSQL's COPY text as UTF-16, its escapes taken out; the
 // view holds until the next field.
 class TCopyText
@@ -760,18 +773,7 @@ public:
         }
         if (qsizetype(m_buffer.size()) < bytes.size())
             m_buffer.resize(size_t(bytes.size())); // a UTF-8 byte makes one UTF-16 unit at most
-        // Most fields are ASCII, which widens as it is.
-        unsigned char high = 0;
-        for (const char c : bytes)
-            high |= uchar(c);
-        if (high < 0x80) {
-            char16_t *d = m_buffer.data();
-            for (const char c : bytes)
-                *d++ = char16_t(uchar(c));
-            return QStringView(m_buffer.data(), bytes.size());
-        }
-        const QChar *end = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(m_buffer.data()), bytes);
-        return QStringView(m_buffer.data(), end - reinterpret_cast<const QChar *>(m_buffer.data()));
+        return QStringView(m_buffer.data(), WidenUtf8(m_buffer.data(), bytes, m_utf8));
     }
 
 private:
@@ -780,6 +782,43 @@ private:
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
     std::vector<char16_t> m_buffer;
 };
+
+// A MariaDB/MySQL field's text as UTF-16, made as the stream makes its
+// values (krUtf8Value: a leading U+FEFF is kept); the view holds until the
+// next field.
+class TMyFieldText
+{
+public:
+    QStringView Decode(const char *data, qsizetype size)
+    {
+        if (qsizetype(m_buffer.size()) < size + 1)
+            m_buffer.resize(size_t(size + 1)); // never a null view: an empty text is no NULL
+        char16_t *d = m_buffer.data();
+        QByteArrayView bytes(data, size);
+        if (size >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF) {
+            *d++ = char16_t(0xFEFF);
+            bytes = bytes.sliced(3);
+        }
+        return QStringView(m_buffer.data(), WidenUtf8(d, bytes, m_utf8));
+    }
+
+private:
+    QStringDecoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char16_t> m_buffer;
+};
+
+// An integer's text as the digits of its value are written: no sign but a
+// minus, no leading zero (ZEROFILL and YEAR write some).
+bool IsPlainIntegerText(const char *data, qsizetype size)
+{
+    qsizetype at = size > 0 && data[0] == '-' ? 1 : 0;
+    if (at == size || (data[at] == '0' && size - at > 1) || (at == 1 && data[at] == '0'))
+        return false;
+    for (; at < size; ++at)
+        if (data[at] < '0' || data[at] > '9')
+            return false;
+    return true;
+}
 
 // Appends one value given as its text, as the drivers hand text over; false
 // when it cannot be written, "NULL" being appended then.
@@ -931,6 +970,71 @@ bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
     return false;
 }
 
+// How a column's values are made from a MariaDB/MySQL stream's bytes.
+enum class MyRawKind {
+    Value,  // through the value the stream makes
+    Text,   // its text, decoded
+    Digits, // an integer's digits
+    Flag,   // a BOOLEAN's 0 or 1
+    Bytes,  // a binary value's bytes
+};
+
+MyRawKind MyRawKindOf(int metaType, TkrInsertClass k)
+{
+    switch (metaType) {
+    case QMetaType::QString:
+    case QMetaType::QDate: // plain dates and decimals: the server's text is what their casts give
+    case QMetaType::QDateTime:
+    case QMetaType::Double:
+        return MyRawKind::Text;
+    case QMetaType::QByteArray:
+        return k == TkrInsertClass::Binary ? MyRawKind::Bytes : MyRawKind::Value;
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return k == TkrInsertClass::Number ? MyRawKind::Digits
+               : k == TkrInsertClass::Bool ? MyRawKind::Flag
+                                           : MyRawKind::Value;
+    default:
+        return MyRawKind::Value;
+    }
+}
+
+// Appends a field that is not NULL as AppendValue appends the value the
+// stream makes of it; a text out of the common shape goes through that value.
+bool AppendMyRaw(TRowText &out, const ValuePlan &plan, MyRawKind kind, const char *data, qsizetype size,
+                 TMyFieldText &text, const TkrRowReader &reader, int index)
+{
+    switch (kind) {
+    case MyRawKind::Text:
+        return AppendText(out, plan, text.Decode(data, size));
+    case MyRawKind::Digits:
+        if (!IsPlainIntegerText(data, size))
+            break;
+        std::transform(data, data + size, out.grow(size), [](char c) { return char16_t(c); });
+        return true;
+    case MyRawKind::Flag:
+        if (size != 1 || (data[0] != '0' && data[0] != '1'))
+            break;
+        if (plan.Output == dtPostgreSQL)
+            out += data[0] == '1' ? u"TRUE"_s : u"FALSE"_s;
+        else
+            out += char16_t(data[0]);
+        return true;
+    case MyRawKind::Bytes:
+        AppendBinary(out, plan.Output, QByteArrayView(data, size));
+        return true;
+    case MyRawKind::Value:
+        break;
+    }
+    return AppendValue(out, plan, reader.Value(index));
+}
+
 } // namespace
 
 QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
@@ -986,7 +1090,8 @@ QString InsertColumnsSql(TkrDatabaseType source)
     return {};
 }
 
-QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns, TkrDatabaseType output)
+QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns, TkrDatabaseType output,
+                         bool serverText)
 {
     QStringList items;
     for (const TkrInsertColumn &c : columns) {
@@ -1008,6 +1113,10 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             // A FLOAT's own text has six digits; as a double it is whole.
             else if (UpperAscii(c.Type) == u"FLOAT")
                 item = u"CAST("_s + q + u" + 0e0 AS CHAR)"_s + alias;
+            // The server writes these as the cast would, and a cast costs it more than the rest of the row.
+            else if (serverText && EqualsAny(UpperAscii(c.Type), {u"DECIMAL", u"NUMERIC", u"DATE", u"DATETIME",
+                                                                   u"TIMESTAMP", u"TIME"}))
+                item = q;
             else if ((k == TkrInsertClass::Number && !UpperAscii(c.Type).contains(u"INT"_s)) ||
                      k == TkrInsertClass::Date)
                 item = u"CAST("_s + q + u" AS CHAR)"_s + alias;
@@ -1795,9 +1904,18 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read
         ro.Copy = true;   // PostgreSQL: the rows as its COPY sends them, each field's text used as it came
-        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written, o.Output),
-                                             ro);
-        if (!reader->Open()) {
+        // Read as the server's bytes, plain columns carry their text without a cast.
+        const bool serverText = o.Source == dtMySQL && TkrRowReader::StreamsRows(session);
+        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table,
+                                             InsertSelectList(o.Source, written, o.Output, serverText), ro);
+        bool opened = reader->Open();
+        if (opened && serverText && !reader->StreamRow()) {
+            // Values after all: their text only through the casts.
+            reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table,
+                                            InsertSelectList(o.Source, written, o.Output), ro);
+            opened = reader->Open();
+        }
+        if (!opened) {
             passOver(reader->Error());
             continue;
         }
@@ -1845,6 +1963,13 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         TRowText line;
         TCopyText copyText;
         const bool byCopy = reader->ByCopy();
+        // A MariaDB/MySQL stream: each value made from the server's bytes,
+        // as the value the stream would make of them is written.
+        const TkrMyRawRow *raw = reader->StreamRow();
+        TMyFieldText myText;
+        QList<MyRawKind> rawKinds;
+        for (int j = 0; j < plans.size(); ++j)
+            rawKinds << (raw ? MyRawKindOf(raw->RawType(j), plans.at(j).Class) : MyRawKind::Value);
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -1863,7 +1988,15 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                     line += u',';
                 const ValuePlan &plan = plans.at(j);
                 bool good = true;
-                if (byCopy && plan.Class != TkrInsertClass::Binary) {
+                if (rawKinds.at(j) != MyRawKind::Value) {
+                    const char *data = nullptr;
+                    qsizetype size = 0;
+                    raw->RawField(j, data, size);
+                    if (!data)
+                        line += u"NULL"_s;
+                    else
+                        good = AppendMyRaw(line, plan, rawKinds.at(j), data, size, myText, *reader, j);
+                } else if (byCopy && plan.Class != TkrInsertClass::Binary) {
                     const char *field = nullptr;
                     int size = 0;
                     reader->CopyField(j, field, size);

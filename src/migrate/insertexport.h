@@ -58,8 +58,10 @@ QString InsertColumnsSql(TkrDatabaseType source);
 // What the row reader selects for the columns: the text shapes that carry each
 // value whole (dates, times and numbers as the server writes them in text).
 // A PostgreSQL time of day with an offset, for another output, in UTC.
+// serverText: MariaDB/MySQL rows read as the server's bytes, whose decimals,
+// dates and times are that text already.
 QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns,
-                         TkrDatabaseType output = dtPostgreSQL);
+                         TkrDatabaseType output = dtPostgreSQL, bool serverText = false);
 
 // The question that lists the tables of the owners; an empty owners list
 // with allOwners asks for every owner. Owner names are quoted literals.

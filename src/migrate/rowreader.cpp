@@ -233,6 +233,7 @@ bool TkrRowReader::Open()
 bool TkrRowReader::Fetch()
 {
     m_chunk.reset();
+    m_raw = nullptr;
     m_inChunk = 0;
     const QString n = QString::number(m_options.Chunk);
     QString sql;
@@ -285,6 +286,7 @@ bool TkrRowReader::Fetch()
         m_chunk = krMyOpenStream(LiveDatabase(m_session), sql, error);
         if (!m_chunk)
             return Fail(error.text);
+        m_raw = dynamic_cast<const TkrMyRawRow *>(m_chunk.get());
         for (int i = 0; i < m_chunk->fieldCount(); ++i)
             m_names << m_chunk->fieldName(i);
         return true;
@@ -358,6 +360,7 @@ bool TkrRowReader::Next()
             if (m_way == Way::Plain || m_way == Way::Stream || m_inChunk < m_options.Chunk) {
                 m_done = true;
                 m_chunk.reset();
+                m_raw = nullptr;
                 return false;
             }
             if (!Fetch())
@@ -404,9 +407,15 @@ const QList<unsigned> &TkrRowReader::CopyTypes() const
     return m_copy ? m_copy->Types() : none;
 }
 
+bool TkrRowReader::StreamsRows(TkrDbSession &session)
+{
+    return LiveDatabase(session).driverName() == u"QMYSQL"_s;
+}
+
 void TkrRowReader::Close()
 {
     m_chunk.reset();
+    m_raw = nullptr;
     if (m_copy) {
         // Rows left unread: cancelled where the transaction is the reader's own.
         m_copy->Cancel(m_ownTransaction);

@@ -23,6 +23,7 @@
 class TkrDbSession;
 class TkrDbQuery;
 class TkrPgCopyOut;
+class TkrMyRawRow;
 
 struct TkrRowReaderOptions
 {
@@ -72,6 +73,8 @@ public:
     bool ByCopy() const { return m_way == Way::Copy; }
     void CopyField(int index, const char *&text, int &size) const;
     const QList<unsigned> &CopyTypes() const;
+    // Read as a MySQL stream: its current row as the server sent it; nullptr otherwise.
+    const TkrMyRawRow *StreamRow() const { return m_way == Way::Stream && m_chunk ? m_raw : nullptr; }
     bool Stopped() const { return m_stopped; }
     const QString &Error() const { return m_error; }
     // Ends the reading and its transaction; also done by the destructor.
@@ -80,6 +83,8 @@ public:
     // The names of a table's or a query's columns without reading a row.
     static QStringList ColumnNames(TkrDbSession &session, TkrDatabaseType type, const QString &fromSql,
                                    QString &error);
+    // A MySQL session whose rows a Stream reading gives as the server sent them.
+    static bool StreamsRows(TkrDbSession &session);
     // An identifier quoted for the type whatever its spelling.
     static QString QuoteName(TkrDatabaseType type, const QString &name);
 
@@ -103,6 +108,7 @@ private:
     qint64 m_streamCount = -1; // counted before a stream starts
     QString m_writeTimeout;    // the session's net_write_timeout before a stream, given back at Close
     std::unique_ptr<TkrDbQuery> m_chunk;
+    const TkrMyRawRow *m_raw = nullptr; // m_chunk as a stream's rows
     std::unique_ptr<TkrPgCopyOut> m_copy;
     const char *m_line = nullptr; // the row read by COPY
     int m_lineSize = 0;

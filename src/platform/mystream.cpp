@@ -82,7 +82,7 @@ bool StopQuestion(const QSqlDatabase &db, unsigned long threadId)
     return ok;
 }
 
-class TkrMyStream : public TkrDbQuery
+class TkrMyStream : public TkrDbQuery, public TkrMyRawRow
 {
 public:
     TkrMyStream(const QSqlDatabase &db, MYSQL *c, MYSQL_RES *r, bool exact)
@@ -130,6 +130,15 @@ public:
     bool isNull(int index) const override
     {
         return !m_row || index < 0 || index >= m_names.size() || !m_row[index];
+    }
+    void RawField(int index, const char *&data, qsizetype &size) const override
+    {
+        data = isNull(index) ? nullptr : m_row[index];
+        size = data ? qsizetype(m_lengths[index]) : 0;
+    }
+    int RawType(int index) const override
+    {
+        return index < 0 || index >= m_types.size() || m_bits.at(index) ? 0 : m_types.at(index);
     }
     QVariant value(int index) const override
     {

@@ -14,6 +14,20 @@
 
 class QSqlDatabase;
 
+// The current row of such a stream as the server sent it, for a caller that
+// makes its own text of the values without a QVariant between.
+class TkrMyRawRow
+{
+public:
+    virtual ~TkrMyRawRow() = default;
+    // The field's bytes (data nullptr for NULL): the server's text, or the
+    // bytes themselves for a binary or BIT column.
+    virtual void RawField(int index, const char *&data, qsizetype &size) const = 0;
+    // The QMetaType id of what value() makes of the field; 0 for a BIT
+    // column, whose bytes are not its text.
+    virtual int RawType(int index) const = 0;
+};
+
 // On success the rows; on the server's refusal nullptr with error set;
 // nullptr with error empty when the connection of db is not such a one.
 std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error);

@@ -347,6 +347,111 @@ TEST(LiveInsertExportText, ValuesTheServerEscapesComeOutAsTheyAre)
     }
 }
 
+// A MariaDB table of every kind the server holds, read as a stream: the
+// statements are those made one value at a time from what the reader's
+// Value() gives, for each output.
+TEST(LiveInsertExportText, MariaDbStatementsAreThoseOfTheReadValues)
+{
+    cattest::TestDatabases dbs;
+    if (!dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+        GTEST_SKIP() << dbs.Failure().toStdString();
+    const QString name = dbs.Create("iemy", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(dbs.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtMySQL, name);
+    const QStringList setup = {
+        u"SET sql_mode = ''"_s, // zero dates
+        u"SET time_zone = '+00:00'"_s,
+        u"CREATE TABLE kinds (id BIGINT PRIMARY KEY, ti TINYINT, si SMALLINT, mi MEDIUMINT, i32 INTEGER, "
+        u"i64 BIGINT, iu INT UNSIGNED, bu BIGINT UNSIGNED, zf INT(5) ZEROFILL, yr YEAR, num DECIMAL(38,10), "
+        u"f8 DOUBLE, f4 FLOAT, flag BOOLEAN, ch CHAR(10), vc VARCHAR(200), tx LONGTEXT, "
+        u"vb VARCHAR(40) COLLATE utf8mb4_bin, bin LONGBLOB, bn BINARY(4), vbn VARBINARY(20), bt BIT(10), "
+        u"d DATE, tm TIME(6), ts DATETIME(6), tz TIMESTAMP(6) NULL, en ENUM('a','b''c'), st SET('x','y'), "
+        u"js JSON) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s,
+        u"INSERT INTO kinds VALUES (1, 1, 2, 3, 4, 5, 6, 7, 8, 2024, 123.45, 0.1, 1.5, TRUE, 'ab', 'it''s', "
+        u"'a \\\\ back slash', 'Bin''s', X'00FF27', X'01', X'5C27', b'101', '2024-01-02', '03:04:05.5', "
+        u"'2024-01-02 03:04:05.123456', '2024-01-02 03:04:05', 'b''c', 'x,y', '{\"a\": \"b\\\\\\\\c\"}')"_s,
+        u"INSERT INTO kinds VALUES (2, -128, -32768, -8388608, -2147483648, -9223372036854775808, 4294967295, "
+        u"18446744073709551615, 0, 0, -0.0000000001, -1.5e300, -0.25, 2, '', CONCAT('a', CHAR(0), 'b'), "
+        u"CONCAT('line 1', CHAR(13), CHAR(10), 'line 2', CHAR(10), 'end'), '', X'', X'00000000', X'', "
+        u"b'1111111111', '0000-00-00', '838:59:59.999999', '0000-00-00 00:00:00', '1970-01-01 00:00:01', "
+        u"'a', '', 'null')"_s,
+        u"INSERT INTO kinds VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        u"NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s,
+        u"INSERT INTO kinds VALUES (4, 127, 0, 0, 0, 9223372036854775807, 0, 0, 123456, 1999, 0, 0, 0, -1, "
+        u"'日本語', CONVERT(X'EFBBBF626F6D' USING utf8mb4), CONVERT(X'EFBBBFEFBBBF78' USING utf8mb4), "
+        u"'\\\\''', X'EFBBBF', X'5C0D0A00', X'0D0A', b'0', '2000-02-29', '-25:00:00', '2000-02-29 00:00:00', "
+        u"'2038-01-19 03:14:07', NULL, 'y', '[]')"_s,
+        u"INSERT INTO kinds VALUES (5, 0, 1, -1, 10, -10, 100, 1000, 1, 1901, 99999999.9999999999, 1e-300, "
+        u"3.4e38, 0, ' x ', '\\\\', '😀 名前 \\'', 'x', X'80', X'FFFFFFFF', X'FF', b'1000000000', '9999-12-31', "
+        u"'-838:59:59', '9999-12-31 23:59:59.999999', NULL, 'a', 'x', '\"\\\\u00e9\"')"_s,
+    };
+    for (const QString &sql : setup)
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+
+    QList<TkrInsertColumn> columns;
+    {
+        auto q = session.open(InsertColumnsSql(dtMySQL), {schema, u"kinds"_s});
+        ASSERT_TRUE(q) << session.lastError().text.toStdString();
+        while (q->next())
+            columns << TkrInsertColumn{q->value(0).toString(), q->value(1).toString()};
+    }
+    ASSERT_EQ(columns.size(), 29);
+    for (const TkrDatabaseType out : {dtMySQL, dtPostgreSQL, dtOracle, dtSQLServer}) {
+        SCOPED_TRACE(int(out));
+        // The values as the reader gives them, each made into its literal on its own.
+        QList<QStringList> expected;
+        int refused = 0;
+        {
+            TkrRowReader::Options ro;
+            ro.Stream = true;
+            auto reader = TkrRowReader::ForTable(session, dtMySQL, schema, u"kinds"_s,
+                                                 InsertSelectList(dtMySQL, columns, out), ro);
+            ASSERT_TRUE(reader->Open()) << reader->Error().toStdString();
+            while (reader->Next()) {
+                QStringList values;
+                bool good = true;
+                for (int j = 0; j < columns.size(); ++j) {
+                    bool ok = true;
+                    values << InsertValue(dtMySQL, out, columns.at(j), reader->Value(j), &ok);
+                    good = good && ok;
+                }
+                if (good)
+                    expected << values;
+                else
+                    ++refused;
+            }
+            ASSERT_TRUE(reader->Error().isEmpty()) << reader->Error().toStdString();
+        }
+        ASSERT_EQ(expected.size() + refused, 5);
+
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtMySQL;
+        o.Output = out;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, {{schema, u"kinds"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.Rows, expected.size()) << r.Log.join(u'\n').toStdString();
+        QFile f(tmp.filePath(u"insert.sql"_s));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(f.readAll());
+        // Every statement starts alike up to its values.
+        const qsizetype first = script.indexOf(u"INSERT INTO "_s);
+        ASSERT_GE(first, 0);
+        const QString head = script.mid(first, script.indexOf(u" VALUES("_s, first) + 8 - first);
+        EXPECT_EQ(script.count(head), expected.size());
+        qsizetype at = first;
+        for (const QStringList &values : expected) {
+            const QString statement = head + values.join(u',') + u")\r\n"_s;
+            EXPECT_EQ(script.mid(at, statement.size()).toStdString(), statement.toStdString());
+            at = script.indexOf(head, at + 1);
+            if (at < 0)
+                break;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, LiveInsertExport,
                          ::testing::Values(Pair{kPg, kPg}, Pair{kPg, kMy}, Pair{kMy, kMy}, Pair{kMy, kPg}),
                          [](const auto &info) {
