@@ -1,5 +1,9 @@
 #include "db/rowwriter.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 #include "platform/mystream.h"
 #include "platform/pgcopy.h"
 
@@ -243,7 +247,8 @@ void TkrRowWriter::DropFrom(qsizetype from)
 bool TkrRowWriter::SendText(bool flush, const Refused &refused, TkrDbError &error)
 {
     // Characters a statement may take: a character is at most three bytes.
-    const qint64 room = (m_packet > 0 ? std::min(kTextStatementBytes, m_packet - 4096) : kTextStatementBytes) / 3;
+    const qint64 room =
+        (m_packet > 0 ? std::min(kTextStatementBytes, m_packet - 4096) : kTextStatementBytes) / 3;
     qsizetype at = 0;
     QString sql, next;
     while (at < m_queue.size()) {
@@ -307,8 +312,38 @@ void TkrRowWriter::AppendLiterals(QString &sql, const QVariantList &row) const
             sql += u"X'"_s + QString::fromLatin1(v.toByteArray().toHex()) + u'\'';
             continue;
         }
-        const QString text = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData())
-                                                              : v.toString();
+        // Numbers bare, as a bound number goes (a BIT column takes the
+        // number, not its digits); a float as a float literal, its sign of
+        // zero kept.
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            sql += v.toString();
+            continue;
+        case QMetaType::Bool:
+            sql += v.toBool() ? u"1"_s : u"0"_s;
+            continue;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (std::isfinite(v.toDouble())) {
+                const QString n = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+                sql += n.contains(u'e') ? n : n + u"e0"_s;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        const QString text =
+            v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
         sql += u'\'';
         qsizetype from = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -461,9 +496,11 @@ bool TkrRowWriter::TooLong(const QVariantList &row, TkrDbError &error) const
         exact += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : krValueBytes(v);
     if (exact <= PacketRoom())
         return false;
-    error = {u"行の大きさ %1 バイトがサーバーの max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s.arg(exact).arg(
-                 m_packet),
-             {}};
+    error = {
+        u"行の大きさ %1 バイトがサーバーの max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s
+            .arg(exact)
+            .arg(m_packet),
+        {}};
     return true;
 }
 

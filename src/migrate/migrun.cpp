@@ -458,6 +458,9 @@ void TMigRun::Table(int index)
             to, m_job.ToType,
             u"INSERT INTO "_s + into + (overriding ? u" OVERRIDING SYSTEM VALUE VALUES "_s : u" VALUES "_s),
             u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()), m_job.CommitCount, binary);
+        // MariaDB/MySQL rows as literals in statements sized in bytes.
+        if (m_job.ToType == dtMySQL)
+            writer->SetTextValues();
         if (!writer->Prepare(failure)) {
             lost = krSessionLost(to, to.lastError());
             return;
@@ -756,7 +759,10 @@ void TMigRun::Table(int index)
             refuseRead(rowError);
         } else {
             writer->Add(std::move(values));
-            const bool sent = writer->Send(false, refuse, error);
+            // Literal rows wait for the commit point, where they go in as few
+            // statements as their bytes allow (formatting them here would go
+            // over the waiting rows again for every new one).
+            const bool sent = m_job.ToType == dtMySQL || writer->Send(false, refuse, error);
             takeWarnings();
             if (!sent) {
                 broken = true;

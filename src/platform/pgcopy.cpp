@@ -88,24 +88,22 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
         text = v.toString().toUtf8();
         break;
     }
-    for (char ch : std::as_const(text)) {
-        switch (ch) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += ch;
-        }
+    // The stretches between specials go in whole.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char ch = text.at(i);
+        const char *escape = ch == '\\'   ? "\\\\"
+                             : ch == '\t' ? "\\t"
+                             : ch == '\n' ? "\\n"
+                             : ch == '\r' ? "\\r"
+                                          : nullptr;
+        if (!escape)
+            continue;
+        out.append(text.constData() + from, i - from);
+        out += escape;
+        from = i + 1;
     }
+    out.append(text.constData() + from, text.size() - from);
 }
 
 bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
