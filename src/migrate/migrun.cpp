@@ -564,6 +564,17 @@ void TMigRun::Table(int index)
         }
         return values;
     };
+    // The row just read goes to the writer's queue, or is refused; true when queued.
+    auto queueRead = [&] {
+        QString rowError;
+        QVariantList values = makeRow([&](int i) { return reader->Value(i); }, rowError);
+        if (!rowError.isEmpty()) {
+            refuseRead(rowError);
+            return false;
+        }
+        writer->Add(std::move(values));
+        return true;
+    };
     // PostgreSQL to PostgreSQL by COPY at both ends: each source line goes on
     // as the target's line, its fields picked and the constant ones put in,
     // without a value made of it; where a column's value must change on the
@@ -689,13 +700,7 @@ void TMigRun::Table(int index)
                     broken = true;
                     break;
                 }
-                QString rowError;
-                QVariantList values = makeRow([&](int i) { return reader->Value(i); }, rowError);
-                if (!rowError.isEmpty()) {
-                    refuseRead(rowError);
-                } else {
-                    writer->Add(std::move(values));
-                }
+                queueRead();
                 if (read % m_job.CommitCount == 0)
                     commitPoint();
                 break;
@@ -753,12 +758,7 @@ void TMigRun::Table(int index)
     }
     while (!broken && !raw && reader->Next()) {
         ++read;
-        QString rowError;
-        QVariantList values = makeRow([&](int i) { return reader->Value(i); }, rowError);
-        if (!rowError.isEmpty()) {
-            refuseRead(rowError);
-        } else {
-            writer->Add(std::move(values));
+        if (queueRead()) {
             // Literal rows wait for the commit point, where they go in as few
             // statements as their bytes allow (formatting them here would go
             // over the waiting rows again for every new one).

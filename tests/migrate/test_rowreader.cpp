@@ -61,6 +61,32 @@ protected:
         return out;
     }
 
+    // Stopped after one row, then closed or simply dropped: the session asks
+    // again, on a small table and on one the server is still sending.
+    void StopAfterOneRow(const QString &table, int rows, TkrRowReaderOptions options)
+    {
+        for (bool close : {true, false}) {
+            int asked = 0;
+            options.Stop = [&] { return ++asked > 1; };
+            auto r = TkrRowReader::ForTable(session, GetParam().type, schema, table, {}, options);
+            ASSERT_TRUE(r->Open());
+            EXPECT_EQ(r->ByCopy(), options.Copy);
+            EXPECT_TRUE(r->Next());
+            EXPECT_FALSE(r->Next());
+            EXPECT_TRUE(r->Stopped());
+            if (close)
+                r->Close();
+            r.reset();
+            EXPECT_FALSE(session.inTransaction());
+            for (int again = 0; again < 2; ++again) {
+                auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
+                ASSERT_TRUE(q) << session.lastError().text.toStdString();
+                ASSERT_TRUE(q->next());
+                EXPECT_EQ(q->value(0).toInt(), rows);
+            }
+        }
+    }
+
     cattest::TestDatabases dbs;
     QString database, schema;
     TkrQtSqlSession session;
@@ -177,30 +203,11 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
     EXPECT_EQ(streamed[1].value(9), QVariant(qulonglong(0b1010000001)));
     EXPECT_TRUE(streamed[0].value(9).isNull());
 
-    // Stopped after one row, then closed or simply dropped: the session asks
-    // again, on a small table and on one the server is still sending.
+    // Stopped after one row: the session asks again.
     Exec(u"CREATE TABLE many (id INT PRIMARY KEY, v VARCHAR(200))"_s);
     Exec(u"INSERT INTO many SELECT seq, REPEAT('x', 200) FROM seq_1_to_50000"_s);
-    for (const QString table : {u"kinds"_s, u"many"_s})
-        for (bool close : {true, false}) {
-            int asked = 0;
-            auto r = TkrRowReader::ForTable(session, dtMySQL, schema, table, {},
-                                            {.Stop = [&] { return ++asked > 1; }, .Stream = true});
-            ASSERT_TRUE(r->Open());
-            EXPECT_TRUE(r->Next());
-            EXPECT_FALSE(r->Next());
-            EXPECT_TRUE(r->Stopped());
-            if (close)
-                r->Close();
-            r.reset();
-            EXPECT_FALSE(session.inTransaction());
-            for (int again = 0; again < 2; ++again) {
-                auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
-                ASSERT_TRUE(q) << session.lastError().text.toStdString();
-                ASSERT_TRUE(q->next());
-                EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
-            }
-        }
+    StopAfterOneRow(u"kinds"_s, 3, {.Stream = true});
+    StopAfterOneRow(u"many"_s, 50000, {.Stream = true});
 }
 
 // A stream whose reader stalls longer than the session's net_write_timeout
@@ -285,30 +292,10 @@ TEST_P(LiveReader, ACopyGivesTheDriversValues)
     Exec(u"CREATE TABLE dated AS SELECT id, DATE '2024-02-29' + id AS d FROM kinds"_s);
     EXPECT_EQ(read(true, u"dated"_s), read(false, u"dated"_s));
 
-    // Stopped after one row, then closed or simply dropped: the session asks
-    // again, on a small table and on one the server is still sending.
+    // Stopped after one row: the session asks again.
     Exec(u"CREATE TABLE many AS SELECT g AS id, repeat('x', 200) AS v FROM generate_series(1, 50000) g"_s);
-    for (const QString table : {u"kinds"_s, u"many"_s})
-        for (bool close : {true, false}) {
-            int asked = 0;
-            auto r = TkrRowReader::ForTable(session, dtPostgreSQL, schema, table, {},
-                                            {.Stop = [&] { return ++asked > 1; }, .Copy = true});
-            ASSERT_TRUE(r->Open());
-            EXPECT_TRUE(r->ByCopy());
-            EXPECT_TRUE(r->Next());
-            EXPECT_FALSE(r->Next());
-            EXPECT_TRUE(r->Stopped());
-            if (close)
-                r->Close();
-            r.reset();
-            EXPECT_FALSE(session.inTransaction());
-            for (int again = 0; again < 2; ++again) {
-                auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
-                ASSERT_TRUE(q) << session.lastError().text.toStdString();
-                ASSERT_TRUE(q->next());
-                EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
-            }
-        }
+    StopAfterOneRow(u"kinds"_s, 3, {.Copy = true});
+    StopAfterOneRow(u"many"_s, 50000, {.Copy = true});
 }
 
 // A text that starts with U+FEFF keeps it, read as the server sends it.
