@@ -644,8 +644,8 @@ void TMigRun::Table(int index)
             const qint64 rows = rawEnds.size();
             copyIn.Put(rawLines);
             if (copyIn.End(text)) {
-                if (!to.commit() || !to.beginTransaction()) {
-                    error = to.lastError();
+                // Committed as the writer commits (with the next transaction begun in the same step).
+                if (!writer->Commit(error, committed)) {
                     broken = true;
                     return;
                 }
