@@ -596,13 +596,12 @@ void TMigRun::Table(int index)
                              MigMeasure(m_job.ToType, c.Attr->DataType(), u"x"_s, m_job.OracleSJIS) >= 0;
         if (c.Kind == 0) {
             const unsigned type = sourceTypes.value(c.Source);
-            // The driver gives text for these, whose length is then checked.
-            static const QSet<unsigned> typed = {16, 20, 21, 23, 24, 28, 29, 700, 701, 2278};
             if ((type == 17 && !c.Binary) || c.TextSource || c.CheckBC || c.BitsToText || c.TextToBits ||
                 c.UtcInstant || c.NoNegativeZero)
                 raw = false;
             rc.Source = c.Source;
-            rc.Limit = counted && type != 17 && !typed.contains(type) ? c.Attr->DataLength() : 0;
+            // The length of a value read as text is checked, as the way of values does.
+            rc.Limit = counted && krPgValueIsText(type, true) ? c.Attr->DataLength() : 0;
         } else {
             QString rowError;
             const QVariantList one = makeRow([](int) { return QVariant(); }, rowError);
@@ -626,10 +625,7 @@ void TMigRun::Table(int index)
             krPgCopySplit(line, int(end - begin), fields);
             auto value = [&](int i) {
                 const auto [b, e] = fields.value(i, {-1, -1});
-                if (b < 0)
-                    return krPgTextValue(sourceTypes.value(i), nullptr, 0, true);
-                const QByteArray text = krPgCopyUnescape(line + b, e - b);
-                return krPgTextValue(sourceTypes.value(i), text.constData(), int(text.size()), true);
+                return krPgCopyFieldValue(sourceTypes.value(i), b < 0 ? nullptr : line + b, e - b, true);
             };
             QString rowError;
             writer->Add(makeRow(value, rowError));
@@ -729,7 +725,10 @@ void TMigRun::Table(int index)
             }
             // No more bytes than the column takes characters: it fits.
             if (rc.Limit > 0 && size > rc.Limit &&
-                QString::fromUtf8(krPgCopyUnescape(field, size)).toUcs4().size() > rc.Limit) {
+                krPgCopyFieldValue(sourceTypes.value(rc.Source), field, size, true)
+                        .toString()
+                        .toUcs4()
+                        .size() > rc.Limit) {
                 over = true;
                 break;
             }
@@ -740,17 +739,10 @@ void TMigRun::Table(int index)
             refuseRead(u"文字列オーバーフロー"_s);
         } else {
             rawLines += '\n';
-            for (int i = 0; i < reader->FieldCount(); ++i) {
-                const char *field = nullptr;
-                int size = 0;
-                reader->CopyField(i, field, size);
-                if (i > 0)
-                    rawSource += '\t';
-                if (field)
-                    rawSource.append(field, size);
-                else
-                    rawSource += "\\N";
-            }
+            const char *line = nullptr;
+            int size = 0;
+            reader->CopyLine(line, size);
+            rawSource.append(line, size);
             rawEnds << rawSource.size();
         }
         if (read % m_job.CommitCount == 0)

@@ -2,8 +2,6 @@
 
 #include <QSqlDatabase>
 
-#include <cstring>
-
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/dbsession_qtsql.h"
@@ -376,16 +374,10 @@ QVariant TkrRowReader::Value(int index) const
     if (m_way == Way::Copy) {
         if (!m_line || index < 0 || index >= m_fields.size())
             return QVariant();
-        const auto [begin, end] = m_fields.at(index);
-        const unsigned type = m_copy->Types().value(index);
-        if (begin < 0)
-            return krPgTextValue(type, nullptr, 0, m_options.ExactNumbers);
-        const char *field = m_line + begin;
-        const int size = end - begin;
-        if (!std::memchr(field, '\\', size_t(size)))
-            return krPgTextValue(type, field, size, m_options.ExactNumbers);
-        const QByteArray text = krPgCopyUnescape(field, size);
-        return krPgTextValue(type, text.constData(), int(text.size()), m_options.ExactNumbers);
+        const char *field = nullptr;
+        int size = 0;
+        CopyField(index, field, size);
+        return krPgCopyFieldValue(m_copy->Types().value(index), field, size, m_options.ExactNumbers);
     }
     return m_chunk ? m_chunk->value(index) : QVariant();
 }
@@ -399,6 +391,12 @@ void TkrRowReader::CopyField(int index, const char *&text, int &size) const
         return;
     text = m_line + m_fields.at(index).first;
     size = m_fields.at(index).second - m_fields.at(index).first;
+}
+
+void TkrRowReader::CopyLine(const char *&text, int &size) const
+{
+    text = m_way == Way::Copy ? m_line : nullptr;
+    size = text ? m_lineSize : 0;
 }
 
 const QList<unsigned> &TkrRowReader::CopyTypes() const

@@ -72,6 +72,8 @@ public:
     // kept; nullptr for NULL) and the columns' type oids.
     bool ByCopy() const { return m_way == Way::Copy; }
     void CopyField(int index, const char *&text, int &size) const;
+    // The whole line of the row read by COPY, without its newline.
+    void CopyLine(const char *&text, int &size) const;
     const QList<unsigned> &CopyTypes() const;
     // Read as a MySQL stream: its current row as the server sent it; nullptr otherwise.
     const TkrMyRawRow *StreamRow() const { return m_way == Way::Stream && m_chunk ? m_raw : nullptr; }

@@ -290,6 +290,38 @@ QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbe
     }
 }
 
+QVariant krPgCopyFieldValue(unsigned oid, const char *field, int size, bool exactNumbers)
+{
+    if (!field)
+        return krPgTextValue(oid, nullptr, 0, exactNumbers);
+    if (!std::memchr(field, '\\', size_t(size)))
+        return krPgTextValue(oid, field, size, exactNumbers);
+    const QByteArray text = krPgCopyUnescape(field, size);
+    return krPgTextValue(oid, text.constData(), int(text.size()), exactNumbers);
+}
+
+bool krPgValueIsText(unsigned oid, bool exactNumbers)
+{
+    switch (oid) {
+    case kBoolOid:
+    case kByteaOid:
+    case kInt8Oid:
+    case kInt2Oid:
+    case kInt4Oid:
+    case kOidOid:
+    case kRegprocOid:
+    case kXidOid:
+    case kCidOid:
+    case kFloat4Oid:
+    case kFloat8Oid:
+        return false;
+    case kNumericOid:
+        return exactNumbers;
+    default:
+        return !krPgTypeNeedsDriver(oid);
+    }
+}
+
 void krPgCopySplit(const char *line, int size, QList<std::pair<int, int>> &fields)
 {
     fields.clear();

@@ -87,6 +87,12 @@ QByteArray krPgCopyUnescape(const char *p, int size);
 // text (null for a null pointer): the same types and values, so that a row
 // read by COPY goes on as one read by a query. exactNumbers: numeric as text.
 QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbers);
+// The same for a field of a COPY line as the server sent it (escapes kept;
+// nullptr for NULL).
+QVariant krPgCopyFieldValue(unsigned oid, const char *field, int size, bool exactNumbers);
+// The value krPgTextValue gives for the oid is text (not a number, a truth
+// value or bytes).
+bool krPgValueIsText(unsigned oid, bool exactNumbers);
 // The driver gives a value of its own kind for the oid (a date or a time),
 // which the text of COPY cannot stand for exactly.
 bool krPgTypeNeedsDriver(unsigned oid);
