@@ -355,49 +355,62 @@ migrate_jobs() {
     for d in dst copy pgl; do "${pg[@]}" -d "krmig_$d" -c "DROP TABLE IF EXISTS src; CREATE TABLE src ($cols)"; done
     "$krbench" reverse postgresql "$pgc dbname=krmig_dst" "$work/mig-pg.zev" >/dev/null
 
-    # PostgreSQL to PostgreSQL against pg_dump | psql.
-    ours=$("$krbench" migrate "$work/mig-pg.zev" postgresql "$pgc dbname=krmig_src" "$pgc dbname=krmig_dst" |
-           sed "s/^job=migrate-postgresql-postgresql /job=migrate-postgresql-postgresql-$rows /")
-    echo "$ours"
-    secs[$rows]=$(seconds_of <<<"$ours"); peak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$ours")
-    start=$(now)
-    pg_dump --data-only -t src -h "$pghost" -p "$pgport" -U "$pguser" krmig_src | "${pg[@]}" -d krmig_copy >/dev/null
-    theirs=$(since "$start")
-    echo "job=pg-dump-psql-$rows seconds=$theirs items=$rows"
-    ratio "migrate-postgresql-vs-pg-dump-$rows" "$rows" "${secs[$rows]}" "$theirs"
-    # The servers' own pipe: COPY out of one into COPY into the other.
-    "${pg[@]}" -d krmig_copy -c "TRUNCATE src"
-    start=$(now)
-    "${pg[@]}" -d krmig_src -c "\\copy src TO STDOUT" | "${pg[@]}" -d krmig_copy -c "\\copy src FROM STDIN"
-    theirs=$(since "$start")
-    echo "job=copy-pipe-postgresql-$rows seconds=$theirs items=$rows"
-    ratio "migrate-postgresql-vs-copy-pipe-$rows" "$rows" "${secs[$rows]}" "$theirs"
-
-    # PostgreSQL to MariaDB against COPY out of PostgreSQL into LOAD DATA
-    # LOCAL INFILE through a pipe, and against LOAD DATA of the same rows
-    # from a file.
+    # Ours and each peer in turn KR_GROWTH_ROUNDS times (default 3), each
+    # target emptied first; the ratios are of the medians, so one busy spell
+    # of the machine cannot decide them.
     "${pg[@]}" -d krmig_src -c "\\copy src TO '$work/mig.tsv'"
     "${my[@]}" krmig -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
     "${my[@]}" krmig_twin -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
     "$krbench" reverse mysql "$myc dbname=krmig" "$work/mig-my.zev" >/dev/null
-    ours=$("$krbench" migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
-           sed "s/^job=migrate-postgresql-mysql /job=migrate-postgresql-mysql-$rows /")
-    echo "$ours"
-    mysecs[$rows]=$(seconds_of <<<"$ours"); mypeak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$ours")
-    rm -f "$work/mig.fifo"; mkfifo "$work/mig.fifo"
-    start=$(now)
-    "${pg[@]}" -d krmig_src -c "\\copy src TO STDOUT" >"$work/mig.fifo" &
-    "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.fifo' INTO TABLE src"
-    wait
-    theirs=$(since "$start")
-    echo "job=copy-load-data-mysql-$rows seconds=$theirs items=$rows"
-    ratio "migrate-mysql-vs-copy-load-data-$rows" "$rows" "${mysecs[$rows]}" "$theirs"
-    "${my[@]}" krmig_twin -e "TRUNCATE src"
-    start=$(now)
-    "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
-    theirs=$(since "$start")
-    echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
-    ratio "migrate-mysql-vs-load-data-$rows" "$rows" "${mysecs[$rows]}" "$theirs"
+    local round line
+    local -a pgours=() dumps=() pipes=() myours=() loads=() files=()
+    for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
+      # PostgreSQL to PostgreSQL against pg_dump | psql and the servers' own
+      # pipe, COPY out of one into COPY into the other.
+      "${pg[@]}" -d krmig_dst -c "TRUNCATE src"
+      line=$("$krbench" migrate "$work/mig-pg.zev" postgresql "$pgc dbname=krmig_src" "$pgc dbname=krmig_dst" |
+             sed "s/^job=migrate-postgresql-postgresql /job=migrate-postgresql-postgresql-$rows /")
+      echo "$line"
+      pgours+=("$(seconds_of <<<"$line")"); peak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$line")
+      "${pg[@]}" -d krmig_copy -c "TRUNCATE src"
+      start=$(now)
+      pg_dump --data-only -t src -h "$pghost" -p "$pgport" -U "$pguser" krmig_src | "${pg[@]}" -d krmig_copy >/dev/null
+      theirs=$(since "$start"); dumps+=("$theirs")
+      echo "job=pg-dump-psql-$rows seconds=$theirs items=$rows"
+      "${pg[@]}" -d krmig_copy -c "TRUNCATE src"
+      start=$(now)
+      "${pg[@]}" -d krmig_src -c "\\copy src TO STDOUT" | "${pg[@]}" -d krmig_copy -c "\\copy src FROM STDIN"
+      theirs=$(since "$start"); pipes+=("$theirs")
+      echo "job=copy-pipe-postgresql-$rows seconds=$theirs items=$rows"
+
+      # PostgreSQL to MariaDB against COPY out of PostgreSQL into LOAD DATA
+      # LOCAL INFILE through a pipe, and against LOAD DATA of the same rows
+      # from a file.
+      "${my[@]}" krmig -e "TRUNCATE src"
+      line=$("$krbench" migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
+             sed "s/^job=migrate-postgresql-mysql /job=migrate-postgresql-mysql-$rows /")
+      echo "$line"
+      myours+=("$(seconds_of <<<"$line")"); mypeak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$line")
+      "${my[@]}" krmig_twin -e "TRUNCATE src"
+      rm -f "$work/mig.fifo"; mkfifo "$work/mig.fifo"
+      start=$(now)
+      "${pg[@]}" -d krmig_src -c "\\copy src TO STDOUT" >"$work/mig.fifo" &
+      "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.fifo' INTO TABLE src"
+      wait
+      theirs=$(since "$start"); loads+=("$theirs")
+      echo "job=copy-load-data-mysql-$rows seconds=$theirs items=$rows"
+      "${my[@]}" krmig_twin -e "TRUNCATE src"
+      start=$(now)
+      "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
+      theirs=$(since "$start"); files+=("$theirs")
+      echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
+    done
+    secs[$rows]=$(median "${pgours[@]}")
+    mysecs[$rows]=$(median "${myours[@]}")
+    ratio "migrate-postgresql-vs-pg-dump-$rows" "$rows" "${secs[$rows]}" "$(median "${dumps[@]}")"
+    ratio "migrate-postgresql-vs-copy-pipe-$rows" "$rows" "${secs[$rows]}" "$(median "${pipes[@]}")"
+    ratio "migrate-mysql-vs-copy-load-data-$rows" "$rows" "${mysecs[$rows]}" "$(median "${loads[@]}")"
+    ratio "migrate-mysql-vs-load-data-$rows" "$rows" "${mysecs[$rows]}" "$(median "${files[@]}")"
 
     [ "$rows" = 100000 ] || continue
 
@@ -461,7 +474,6 @@ insert_jobs() {
   # 3); the ratios and the growth are of the medians, so one busy spell of
   # the machine cannot decide them.
   local rounds=${KR_GROWTH_ROUNDS:-3}
-  median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
   # in_turn TYPE ROWS PEER OURS-ARGS... -- PEER-COMMAND...: the rounds of one
   # size, each job's line printed; the median of ours is left in $in_turn_ours.
   in_turn() {
@@ -561,6 +573,7 @@ record() { # record NAME SIZE SECONDS: one figure per round
   grown[$1@$2]="${grown[$1@$2]:+${grown[$1@$2]},}${3:--}"
 }
 seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # KR_GROWTH_ROUNDS rounds (default 3), each over every size in turn, so that
 # a busy spell of the machine falls on all sizes alike; the table takes the
 # median of each job's rounds.

@@ -1,8 +1,11 @@
 #include "db/rowwriter.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
+#include <cstring>
+#include <exception>
 
 #include "platform/mystream.h"
 #include "platform/pgcopy.h"
@@ -22,6 +25,72 @@ bool RowWriterLostCode(const TkrDbError &e)
     static const QStringList codes = {u"2006"_s, u"2013"_s, u"2055"_s, u"57P01"_s, u"57P02"_s, u"57P03"_s};
     return codes.contains(e.nativeCode) || e.nativeCode.startsWith(u"08"_s);
 }
+
+// What a value is, for its text in a statement.
+enum class TValueClass { Null, Bytes, Integer, Bool, Float, Text };
+
+TValueClass ClassOf(const QVariant &v)
+{
+    if (v.isNull())
+        return TValueClass::Null;
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return TValueClass::Bytes;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return TValueClass::Integer;
+    case QMetaType::Bool:
+        return TValueClass::Bool;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(v.toDouble()) ? TValueClass::Float : TValueClass::Text;
+    default:
+        return TValueClass::Text;
+    }
+}
+
+QString TextOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+}
+
+// What a MariaDB/MySQL column's text in LOAD DATA may carry, by its type:
+// a number's digits only where the column reads them as the number.
+enum class TLoadKind : quint8 {
+    Text,   // text only (a number would be read as a name, a year or a string)
+    Number, // integers and text
+    Float,  // numbers and text
+    Bytes,  // bytes or text, in hexadecimal
+    Bits,   // unsigned integers, as a number
+};
+
+TLoadKind LoadKindOf(const QString &dataType)
+{
+    static const QStringList numbers = {u"tinyint"_s, u"smallint"_s, u"mediumint"_s, u"int"_s,
+                                        u"integer"_s, u"bigint"_s,   u"decimal"_s,   u"numeric"_s};
+    static const QStringList bytes = {u"binary"_s, u"varbinary"_s, u"tinyblob"_s,
+                                      u"blob"_s,   u"mediumblob"_s, u"longblob"_s};
+    if (numbers.contains(dataType))
+        return TLoadKind::Number;
+    if (dataType == u"float"_s || dataType == u"double"_s || dataType == u"real"_s)
+        return TLoadKind::Float;
+    if (bytes.contains(dataType))
+        return TLoadKind::Bytes;
+    if (dataType == u"bit"_s)
+        return TLoadKind::Bits;
+    return TLoadKind::Text;
+}
+
+// The name the rows of a LOAD DATA LOCAL go by: no file of that name is read.
+constexpr char kLoadName[] = "krerano-rows";
 
 } // namespace
 
@@ -80,7 +149,11 @@ TkrRowWriter::TkrRowWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QS
         }
 }
 
-TkrRowWriter::~TkrRowWriter() = default;
+TkrRowWriter::~TkrRowWriter()
+{
+    if (m_readTimeout > 0 && m_s.connected())
+        m_s.execute(u"SET SESSION net_read_timeout = "_s + QString::number(m_readTimeout));
+}
 
 void TkrRowWriter::SetRowPieces(QStringList pieces)
 {
@@ -113,6 +186,8 @@ bool TkrRowWriter::Prepare(QString &error)
             m_backslash = !q->value(1).toString().contains(u"NO_BACKSLASH_ESCAPES"_s, Qt::CaseInsensitive);
         }
         m_chain = true;
+        if (m_text && m_pieces.isEmpty() && !m_loadTable.isEmpty())
+            PrepareLoad();
         if (m_text)
             return true; // the rows go as literals: nothing to prepare
     } else {
@@ -172,8 +247,16 @@ bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error, q
         return sent;
     }
     m_stop = false;
-    if (m_text)
+    if (m_text) {
+        if (flush && !m_queue.isEmpty()) {
+            bool done = false;
+            if (!SendLoad({}, done, error))
+                return false;
+            if (done)
+                return true;
+        }
         return SendText(flush, refused, error);
+    }
     if (m_copy) {
         if (!flush || m_queue.isEmpty())
             return true;
@@ -304,46 +387,31 @@ void TkrRowWriter::AppendLiterals(QString &sql, const QVariantList &row) const
     for (int c = 0; c < m_columns; ++c) {
         sql += m_pieces.isEmpty() ? (c == 0 ? u"("_s : u", "_s) : m_pieces.at(c);
         const QVariant &v = row.at(c);
-        if (v.isNull()) {
-            sql += u"NULL"_s;
-            continue;
-        }
-        if (v.typeId() == QMetaType::QByteArray) {
-            sql += u"X'"_s + QString::fromLatin1(v.toByteArray().toHex()) + u'\'';
-            continue;
-        }
         // Numbers bare, as a bound number goes (a BIT column takes the
         // number, not its digits); a float as a float literal, its sign of
         // zero kept.
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
+        switch (ClassOf(v)) {
+        case TValueClass::Null:
+            sql += u"NULL"_s;
+            continue;
+        case TValueClass::Bytes:
+            sql += u"X'"_s + QString::fromLatin1(v.toByteArray().toHex()) + u'\'';
+            continue;
+        case TValueClass::Integer:
             sql += v.toString();
             continue;
-        case QMetaType::Bool:
+        case TValueClass::Bool:
             sql += v.toBool() ? u"1"_s : u"0"_s;
             continue;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            if (std::isfinite(v.toDouble())) {
-                const QString n = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-                sql += n.contains(u'e') ? n : n + u"e0"_s;
-                continue;
-            }
-            break;
-        default:
+        case TValueClass::Float: {
+            const QString n = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            sql += n.contains(u'e') ? n : n + u"e0"_s;
+            continue;
+        }
+        case TValueClass::Text:
             break;
         }
-        const QString text =
-            v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+        const QString text = TextOf(v);
         sql += u'\'';
         qsizetype from = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -358,6 +426,238 @@ void TkrRowWriter::AppendLiterals(QString &sql, const QVariantList &row) const
         sql += u'\'';
     }
     sql += m_pieces.isEmpty() ? u")"_s : m_pieces.last();
+}
+
+void TkrRowWriter::SetLoadData(QString database, QString table, QStringList columns)
+{
+    Q_ASSERT(columns.size() == m_columns);
+    m_loadDb = std::move(database);
+    m_loadTable = std::move(table);
+    m_loadColumns = std::move(columns);
+}
+
+// LOAD DATA LOCAL turns what the server refuses into warnings and skips
+// duplicate keys, so it goes only where a batch that drew any of them can be
+// undone and sent again by INSERT: a table of a transactional engine with no
+// triggers, on a server and client that take it. Each column's own type says
+// which values its text carries as the INSERT's literal would.
+void TkrRowWriter::PrepareLoad()
+{
+    m_load = false;
+    const TkrDbParams where{m_loadDb, m_loadTable};
+    QString charset;
+    {
+        auto q = m_s.open(
+            u"SELECT t.TABLE_TYPE, e.TRANSACTIONS, (SELECT COUNT(*) FROM information_schema.TRIGGERS g "
+            u"WHERE g.EVENT_OBJECT_SCHEMA = t.TABLE_SCHEMA AND g.EVENT_OBJECT_TABLE = t.TABLE_NAME), "
+            u"@@local_infile, @@character_set_client FROM information_schema.TABLES t "
+            u"LEFT JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
+            u"WHERE t.TABLE_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) AND t.TABLE_NAME = ?"_s,
+            where);
+        if (!q || !q->next() || q->value(0).toString() != u"BASE TABLE"_s ||
+            q->value(1).toString() != u"YES"_s || q->value(2).toLongLong() != 0 || q->value(3).toInt() != 1)
+            return;
+        charset = q->value(4).toString().toLower();
+        if (charset != u"utf8mb4"_s && charset != u"utf8mb3"_s && charset != u"utf8"_s)
+            return;
+    }
+    QHash<QString, QString> types;
+    {
+        auto q = m_s.open(u"SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS "
+                          u"WHERE TABLE_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) AND TABLE_NAME = ?"_s,
+                          where);
+        while (q && q->next())
+            types.insert(q->value(0).toString().toLower(), q->value(1).toString().toLower());
+    }
+    auto quote = [](QString name) -> QString { return u'`' + name.replace(u'`', u"``"_s) + u'`'; };
+    QStringList fields, sets;
+    m_loadKinds.clear();
+    for (const QString &name : std::as_const(m_loadColumns)) {
+        const auto it = types.constFind(name.toLower());
+        if (it == types.cend())
+            return;
+        const TLoadKind kind = LoadKindOf(*it);
+        m_loadKinds << quint8(kind);
+        if (kind == TLoadKind::Bytes || kind == TLoadKind::Bits) {
+            const QString var = u"@kr"_s + QString::number(fields.size());
+            fields << var;
+            sets << quote(name) + u" = "_s +
+                        (kind == TLoadKind::Bytes ? u"UNHEX("_s : u"CAST("_s) + var +
+                        (kind == TLoadKind::Bytes ? u")"_s : u" AS UNSIGNED)"_s);
+        } else {
+            fields << quote(name);
+        }
+    }
+    // The separators in hexadecimal: NO_BACKSLASH_ESCAPES changes what '\t' reads as.
+    m_loadSql = u"LOAD DATA LOCAL INFILE '"_s + QLatin1StringView(kLoadName) + u"' INTO TABLE "_s +
+                (m_loadDb.isEmpty() ? QString() : quote(m_loadDb) + u'.') + quote(m_loadTable) +
+                u" CHARACTER SET "_s + charset +
+                u" FIELDS TERMINATED BY X'09' ESCAPED BY X'5C' LINES TERMINATED BY X'0A' ("_s +
+                fields.join(u", "_s) + u')' + (sets.isEmpty() ? QString() : u" SET "_s + sets.join(u", "_s));
+    // Asked once with no row: a server or client that does not take it says so here.
+    TkrMyLoad out;
+    TkrDbError e;
+    const std::function<qsizetype(char *, qsizetype)> none = [](char *, qsizetype) { return qsizetype(0); };
+    m_load = krMyLoadLocal(m_s, m_loadSql, kLoadName, none, out, e) && out.Records == 0 && out.Affected == 0;
+    if (!m_load)
+        return;
+    // The rows of a batch are fed as they are read: a source that keeps them
+    // waiting would have the server give the statement up after this many seconds.
+    auto q = m_s.open(u"SELECT @@SESSION.net_read_timeout"_s);
+    if (q && q->next() && m_s.execute(u"SET SESSION net_read_timeout = 31536000"_s))
+        m_readTimeout = q->value(0).toLongLong();
+}
+
+// One row of LOAD DATA text: false where a value's text would not be read
+// as the INSERT's literal is (a number for a text, date or enumeration
+// column, bytes for a text column): the batch then goes by INSERT.
+bool TkrRowWriter::AppendLoadRow(const QVariantList &row)
+{
+    for (int c = 0; c < m_columns; ++c) {
+        if (c > 0)
+            m_loadData += '\t';
+        const QVariant &v = row.at(c);
+        const auto kind = TLoadKind(m_loadKinds.at(c));
+        switch (ClassOf(v)) {
+        case TValueClass::Null:
+            m_loadData += "\\N";
+            continue;
+        case TValueClass::Bytes:
+            if (kind != TLoadKind::Bytes)
+                return false;
+            m_loadData += v.toByteArray().toHex();
+            continue;
+        case TValueClass::Integer:
+        case TValueClass::Bool: {
+            if (kind == TLoadKind::Text || kind == TLoadKind::Bytes)
+                return false;
+            const QMetaType::Type t = QMetaType::Type(v.typeId());
+            const bool wide = t == QMetaType::ULongLong || t == QMetaType::ULong || t == QMetaType::UInt;
+            if (t == QMetaType::Bool)
+                m_loadData += v.toBool() ? '1' : '0';
+            else if (wide)
+                m_loadData += QByteArray::number(v.toULongLong());
+            else if (kind == TLoadKind::Bits && v.toLongLong() < 0)
+                return false;
+            else
+                m_loadData += QByteArray::number(v.toLongLong());
+            continue;
+        }
+        case TValueClass::Float:
+            if (kind != TLoadKind::Float)
+                return false;
+            m_loadData += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            continue;
+        case TValueClass::Text:
+            break;
+        }
+        if (kind == TLoadKind::Bits)
+            return false;
+        const QByteArray text = TextOf(v).toUtf8();
+        if (kind == TLoadKind::Bytes) {
+            m_loadData += text.toHex();
+            continue;
+        }
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char b = text.at(i);
+            if (b != '\\' && b != '\t' && b != '\n' && b != 0)
+                continue;
+            m_loadData.append(text.constData() + from, i - from);
+            m_loadData += b == '\\' ? "\\\\" : b == '\t' ? "\\t" : b == '\n' ? "\\n" : "\\0";
+            from = i + 1;
+        }
+        m_loadData.append(text.constData() + from, text.size() - from);
+    }
+    m_loadData += '\n';
+    return true;
+}
+
+// Rows by one LOAD DATA LOCAL, fed as the server takes them in: the queue,
+// then the rows each call of next() queues, until it returns false. Done
+// where every row went in and the server had nothing to say. Else the
+// transaction is rolled back and the rows sent before it go in again; the
+// caller then sends the queue by INSERT, which names what the server refuses
+// or changes. False when the connection is lost (error set).
+bool TkrRowWriter::SendLoad(const std::function<bool()> &next, bool &done, TkrDbError &error)
+{
+    done = false;
+    bool more = bool(next);
+    auto drain = [&] {
+        while (more)
+            more = next();
+    };
+    if (!m_load || !m_s.inTransaction() || m_packet <= 0) {
+        drain();
+        return true;
+    }
+    bool feeding = true;
+    qsizetype fed = 0, at = 0;
+    m_loadData.resize(0);
+    std::exception_ptr failure;
+    // The text of the rows queued since: none after a row that has none.
+    auto feedQueued = [&] {
+        for (; feeding && fed < m_queue.size(); ++fed) {
+            const qsizetype start = m_loadData.size();
+            if (RowBytes(m_queue.at(fed)) > PacketRoom() || !AppendLoadRow(m_queue.at(fed))) {
+                m_loadData.truncate(start);
+                feeding = false;
+            }
+        }
+    };
+    const std::function<qsizetype(char *, qsizetype)> read = [&](char *buffer, qsizetype size) -> qsizetype {
+        try {
+            feedQueued();
+            while (feeding && more && m_loadData.size() - at < size) {
+                more = next();
+                feedQueued();
+            }
+        } catch (...) {
+            // Not through the client library: thrown again once it is done.
+            failure = std::current_exception();
+            feeding = more = false;
+        }
+        if (!feeding)
+            return 0; // the batch goes by INSERT
+        const qsizetype n = std::min(size, m_loadData.size() - at);
+        memcpy(buffer, m_loadData.constData() + at, size_t(n));
+        at += n;
+        if (at == m_loadData.size()) {
+            m_loadData.resize(0);
+            at = 0;
+        }
+        return n;
+    };
+    TkrMyLoad out;
+    TkrDbError e;
+    const bool ran = krMyLoadLocal(m_s, m_loadSql, kLoadName, read, out, e);
+    if (failure) {
+        Restart(error);
+        std::rethrow_exception(failure);
+    }
+    drain();
+    const qint64 rows = m_queue.size();
+    if (ran && feeding && out.Warnings == 0 && out.Affected == rows && out.Records == rows) {
+        m_sent += m_queue;
+        m_queue.clear();
+        done = true;
+        return true;
+    }
+    if (!e.text.isEmpty() && krSessionLost(m_s, e)) {
+        error = e;
+        return false;
+    }
+    return Restart(error);
+}
+
+bool TkrRowWriter::SendStreaming(const std::function<bool()> &next, const Refused &refused, TkrDbError &error)
+{
+    Q_ASSERT(m_queue.isEmpty());
+    m_stop = false;
+    bool done = false;
+    if (!SendLoad(next, done, error))
+        return false;
+    return done || (m_text ? SendText(true, refused, error) : Send(true, refused, error));
 }
 
 // Commits what was sent; false with the error.

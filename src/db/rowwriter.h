@@ -46,6 +46,10 @@ public:
     void SetTextValues() { m_text = true; }
     // The caller does not take the server's warnings: they are not asked for.
     void SetNoWarnings() { m_warn = false; }
+    // MariaDB/MySQL, text values: the rows of a flush may go by one LOAD DATA
+    // LOCAL into the table (of the database; empty for the session's) with
+    // its columns as named, where Prepare finds that safe.
+    void SetLoadData(QString database, QString table, QStringList columns);
 
     // Prepares the statements; false with the error.
     bool Prepare(QString &error);
@@ -55,11 +59,17 @@ public:
     qsizetype Sent() const { return m_sent.size(); }
     // The rows go by COPY (after Prepare: the target takes it).
     bool ByCopy() const { return m_copy; }
+    // The rows of a flush go by LOAD DATA LOCAL (after Prepare).
+    bool ByLoad() const { return m_load; }
 
     // Sends full chunks (all rows when flush is set; of the first `limit`
     // rows only, when given). The refused rows go to refused(row, message);
     // false when the connection is lost or the run cannot go on (error set).
     bool Send(bool flush, const Refused &refused, TkrDbError &error, qsizetype limit = -1);
+    // With an empty queue: the rows next() queues with Add, a call a row
+    // until it returns false, then sent as Send(true) sends them; by LOAD
+    // DATA LOCAL (ByLoad()) they go to the server as they are made.
+    bool SendStreaming(const std::function<bool()> &next, const Refused &refused, TkrDbError &error);
 
     // Called from refused(): the rows after the refused one are not sent
     // and leave the queue (counted in Dropped()).
@@ -79,6 +89,9 @@ private:
     bool SendText(bool flush, const Refused &refused, TkrDbError &error);
     bool TooLong(const QVariantList &row, TkrDbError &error) const;
     void AppendLiterals(QString &sql, const QVariantList &row) const;
+    void PrepareLoad();
+    bool SendLoad(const std::function<bool()> &next, bool &done, TkrDbError &error);
+    bool AppendLoadRow(const QVariantList &row);
     QString RowTemplate() const;
     // After a refused row that stopped the run: the queue from `from` on is dropped.
     void DropFrom(qsizetype from);
@@ -100,6 +113,12 @@ private:
     bool m_stop = false;
     bool m_warn = true;
     bool m_chain = false; // the server takes COMMIT AND CHAIN
+    bool m_load = false;  // a flush goes by LOAD DATA LOCAL
+    QString m_loadDb, m_loadTable, m_loadSql;
+    QStringList m_loadColumns;
+    QList<quint8> m_loadKinds; // per column, what its text may carry
+    QByteArray m_loadData;
+    qint64 m_readTimeout = 0; // the session's net_read_timeout, given back at the end
     qint64 m_dropped = 0;
     int m_chunk = 1;
     qint64 m_packet = 0; // the MariaDB/MySQL target's max_allowed_packet

@@ -459,8 +459,13 @@ void TMigRun::Table(int index)
             u"INSERT INTO "_s + into + (overriding ? u" OVERRIDING SYSTEM VALUE VALUES "_s : u" VALUES "_s),
             u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()), m_job.CommitCount, binary);
         // MariaDB/MySQL rows as literals in statements sized in bytes.
-        if (m_job.ToType == dtMySQL)
+        if (m_job.ToType == dtMySQL) {
             writer->SetTextValues();
+            QStringList names;
+            for (const TCol &c : std::as_const(cols))
+                names << c.Attr->ColumnName();
+            writer->SetLoadData(schema, table, names);
+        }
         if (!writer->Prepare(failure)) {
             lost = krSessionLost(to, to.lastError());
             return;
@@ -748,7 +753,28 @@ void TMigRun::Table(int index)
         if (read % m_job.CommitCount == 0)
             commitPoint();
     }
-    while (!broken && !raw && reader->Next()) {
+    // Into MariaDB/MySQL by LOAD DATA: the rows of a batch go to the server
+    // as they are read, so that it takes them in while the next are made.
+    bool ended = false;
+    while (!broken && !raw && !ended && writer->ByLoad()) {
+        const bool sent = writer->SendStreaming(
+            [&] {
+                if (!reader->Next()) {
+                    ended = true;
+                    return false;
+                }
+                ++read;
+                queueRead();
+                return read % m_job.CommitCount != 0;
+            },
+            refuse, error);
+        takeWarnings();
+        if (!sent)
+            broken = true;
+        else if (!ended)
+            commitPoint();
+    }
+    while (!broken && !raw && !ended && reader->Next()) {
         ++read;
         if (queueRead()) {
             // Literal rows wait for the commit point, where they go in as few

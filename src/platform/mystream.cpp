@@ -225,12 +225,83 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
     return std::make_unique<TkrMyStream>(db, c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);
 }
 
-QStringList krMyWarnings(TkrDbSession &session)
+namespace {
+
+MYSQL *SessionConnection(TkrDbSession &session)
 {
     auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
     if (!qt || !qt->connected() || !QSqlDatabase::contains(qt->connectionName()))
-        return {};
-    MYSQL *c = Connection(QSqlDatabase::database(qt->connectionName(), false));
+        return nullptr;
+    return Connection(QSqlDatabase::database(qt->connectionName(), false));
+}
+
+// The data of one LOAD DATA LOCAL, handed out as the client library asks.
+struct TLoadSource
+{
+    QByteArray Name;
+    const std::function<qsizetype(char *, qsizetype)> *Read = nullptr;
+    bool Refused = false;
+};
+
+int LoadInit(void **ptr, const char *name, void *user)
+{
+    auto *src = static_cast<TLoadSource *>(user);
+    *ptr = src;
+    // Only the name the statement gave: a server asking for any other gets nothing.
+    src->Refused = src->Name != QByteArray(name);
+    return src->Refused ? 1 : 0;
+}
+
+int LoadRead(void *ptr, char *buffer, unsigned int size)
+{
+    auto *src = static_cast<TLoadSource *>(ptr);
+    return int((*src->Read)(buffer, qsizetype(size)));
+}
+
+void LoadEnd(void *) {}
+
+int LoadError(void *ptr, char *buffer, unsigned int size)
+{
+    qstrncpy(buffer, "file not offered", size);
+    return static_cast<TLoadSource *>(ptr)->Refused ? 2068 : 2000;
+}
+
+} // namespace
+
+bool krMyLoadLocal(TkrDbSession &session, const QString &sql, const QByteArray &name,
+                   const std::function<qsizetype(char *, qsizetype)> &read, TkrMyLoad &out, TkrDbError &error)
+{
+    error = {};
+    out = {};
+    MYSQL *c = SessionConnection(session);
+    if (!c)
+        return false;
+    TLoadSource src{name, &read};
+    mysql_set_local_infile_handler(c, LoadInit, LoadRead, LoadEnd, LoadError, &src);
+    const QByteArray text = sql.toUtf8();
+    const bool ok = mysql_real_query(c, text.constData(), text.size()) == 0;
+    mysql_set_local_infile_default(c);
+    if (!ok) {
+        error.text = QString::fromUtf8(mysql_error(c));
+        error.nativeCode = QString::number(mysql_errno(c));
+        return false;
+    }
+    out.Affected = qint64(mysql_affected_rows(c));
+    out.Warnings = mysql_warning_count(c);
+    // "Records: 3  Deleted: 0  Skipped: 0  Warnings: 0"
+    out.Records = -1;
+    if (const char *info = mysql_info(c)) {
+        const QByteArray line(info);
+        const qsizetype at = line.indexOf("Records:");
+        if (at >= 0)
+            out.Records = line.mid(at + 8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return true;
+}
+
+QStringList krMyWarnings(TkrDbSession &session)
+{
+    MYSQL *c = SessionConnection(session);
     if (!c || mysql_warning_count(c) == 0)
         return {};
     QStringList out;

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "platform/dbsession.h"
@@ -35,3 +36,19 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
 // The warnings of the last statement on a live MariaDB/MySQL session, one
 // line each ("Warning 1265 Data truncated ..."); none for any other session.
 QStringList krMyWarnings(TkrDbSession &session);
+
+// What the server made of a LOAD DATA LOCAL.
+struct TkrMyLoad
+{
+    qint64 Records = 0;  // rows the data held
+    qint64 Affected = 0; // rows written
+    qint64 Warnings = 0;
+};
+
+// Runs sql, a LOAD DATA LOCAL INFILE naming `name`, on a live MariaDB/MySQL
+// session, handing the server for that name, and for no other, what read(buffer,
+// size) puts in the buffer (0 at the end), as the server takes it in. False
+// on the server's refusal with error set; false with error empty when the
+// session is not such a one.
+bool krMyLoadLocal(TkrDbSession &session, const QString &sql, const QByteArray &name,
+                   const std::function<qsizetype(char *, qsizetype)> &read, TkrMyLoad &out, TkrDbError &error);

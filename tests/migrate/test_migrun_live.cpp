@@ -465,6 +465,171 @@ TEST_P(LiveMig, ATextStartingWithAByteOrderMarkArrivesWhole)
               QStringList{u"efbbbf78efbbbf79"_s});
 }
 
+// Into MariaDB the rows of a batch go by LOAD DATA where the server writes
+// them as the INSERT would: each table goes once into a plain target and once
+// into one whose trigger keeps it to INSERT, and both come out the same,
+// whether the batch went whole, went by INSERT for a value LOAD DATA reads
+// otherwise (a number for a YEAR or an ENUM), or went again by INSERT for the
+// server's note on a rounded value or a duplicate key.
+TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
+{
+    if (To() != dtMySQL || From() != dtPostgreSQL)
+        GTEST_SKIP() << "PostgreSQL into MariaDB";
+    struct Case
+    {
+        const char *name, *source, *rows, *target, *existing;
+        QList<std::tuple<QString, QString, int, int>> cols; // name, model type, length, scale
+        bool loads;                                         // the batch stays a LOAD DATA
+        int refused, warnings;
+    };
+    const QList<Case> cases = {
+        {"whole",
+         "id INTEGER PRIMARY KEY, bits BIT(8), b BYTEA, t TEXT, f DOUBLE PRECISION, dn NUMERIC(10,3), "
+         "ts TIMESTAMP, flag BOOLEAN, big BIGINT",
+         "(1, B'00000101', '\\x00ff5c0a09'::bytea, E'a\\tb\\nc\\\\d\\fe\\x0bf\\rg', 1.5, 12.345, "
+         "'2020-01-02 03:04:05.123456', true, 9223372036854775807), "
+         "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+         "(3, B'11111111', ''::bytea, '', -2.5e-300, -0.001, '1999-12-31 23:59:59', false, -9223372036854775808), "
+         "(4, B'00000000', '\\x5c4e'::bytea, E'\\\\N', 1e300, 0, '2000-01-01', true, 0)",
+         "id INT PRIMARY KEY, bits BIT(8), b BLOB, t VARCHAR(50), f DOUBLE, dn DECIMAL(10,3), ts DATETIME(6), "
+         "flag TINYINT, big BIGINT",
+         nullptr,
+         {{u"id"_s, u"INT"_s, 0, 0},
+          {u"bits"_s, u"BIT"_s, 8, 0},
+          {u"b"_s, u"BLOB"_s, 0, 0},
+          {u"t"_s, u"VARCHAR"_s, 50, 0},
+          {u"f"_s, u"DOUBLE"_s, 0, 0},
+          {u"dn"_s, u"DECIMAL"_s, 10, 3},
+          {u"ts"_s, u"DATETIME"_s, 6, 0},
+          {u"flag"_s, u"TINYINT"_s, 0, 0},
+          {u"big"_s, u"BIGINT"_s, 0, 0}},
+         true,
+         0,
+         0},
+        {"numbers as names", "id INTEGER PRIMARY KEY, y INTEGER, en INTEGER",
+         "(1, 0, 2), (2, 1999, 1), (3, 69, 3)", "id INT PRIMARY KEY, y YEAR, en ENUM('1','a','2')", nullptr,
+         {{u"id"_s, u"INT"_s, 0, 0}, {u"y"_s, u"YEAR"_s, 0, 0}, {u"en"_s, u"ENUM"_s, 0, 0}},
+         false,
+         0,
+         0},
+        {"rounded", "id INTEGER PRIMARY KEY, dn NUMERIC(10,3)", "(1, 1.25), (2, 2.5), (3, 3.75)",
+         "id INT PRIMARY KEY, dn DECIMAL(10,1)", nullptr,
+         {{u"id"_s, u"INT"_s, 0, 0}, {u"dn"_s, u"DECIMAL"_s, 10, 1}},
+         false,
+         0,
+         2},
+        {"duplicate", "id INTEGER PRIMARY KEY, v VARCHAR(5)", "(1, 'a'), (2, 'b'), (3, 'c')",
+         "id INT PRIMARY KEY, v VARCHAR(5)", "(2, 'old')",
+         {{u"id"_s, u"INT"_s, 0, 0}, {u"v"_s, u"VARCHAR"_s, 5, 0}},
+         false,
+         1,
+         0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString src = u"s%1"_s.arg(++n);
+        Source(u"CREATE TABLE %1 (%2)"_s.arg(src, QLatin1StringView(c.source)));
+        Source(u"INSERT INTO %1 VALUES %2"_s.arg(src, QLatin1StringView(c.rows)));
+        QStringList checks;
+        QList<TkrMigResult> results;
+        QList<qint64> loads;
+        // _c as _a, in a session whose sql_mode reads no backslash escapes.
+        for (const QString &suffix : {u"_a"_s, u"_b"_s, u"_c"_s}) {
+            const QString name = src + suffix;
+            Target(u"CREATE TABLE %1 (%2)"_s.arg(name, QLatin1StringView(c.target)));
+            if (suffix == u"_b"_s)
+                Target(u"CREATE TRIGGER %1_t BEFORE INSERT ON %1 FOR EACH ROW SET NEW.id = NEW.id"_s.arg(name));
+            if (c.existing)
+                Target(u"INSERT INTO %1 VALUES %2"_s.arg(name, QLatin1StringView(c.existing)));
+            ddlt::TestModel m(To());
+            auto b = m.Table(name);
+            for (const auto &[col, type, length, scale] : c.cols)
+                b.Col(col, type, length, scale);
+            TkrEntityInstance *e = b.Get();
+            auto loaded = [&] {
+                const QStringList r = Rows(u"SHOW SESSION STATUS LIKE 'Com_load'"_s);
+                return r.value(0).section(u'|', 1).toLongLong();
+            };
+            const qint64 before = loaded();
+            TkrMigJob job = Job(m, {{e, fromSchema, src}});
+            job.CommitCount = 1000;
+            if (suffix == u"_c"_s)
+                Target(u"SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"_s);
+            results << Run(job);
+            if (suffix == u"_c"_s)
+                Target(u"SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"_s);
+            loads << loaded() - before;
+            checks << Rows(u"CHECKSUM TABLE "_s + name).value(0).section(u'|', 1);
+            EXPECT_EQ(results.last().RowsRefused, c.refused) << Memo();
+            EXPECT_EQ(results.last().Warnings, c.warnings) << Memo();
+        }
+        EXPECT_EQ(checks.at(0), checks.at(1));
+        EXPECT_EQ(checks.at(0), checks.at(2));
+        EXPECT_EQ(loads.at(0), loads.at(2));
+        EXPECT_EQ(results.at(0).RowsWritten, results.at(2).RowsWritten);
+        // The probe and the batch went by LOAD DATA into the plain table only.
+        if (c.loads)
+            EXPECT_EQ(loads.at(0), 2);
+        else
+            EXPECT_GE(loads.at(0), 1);
+        EXPECT_EQ(loads.at(1), 0);
+        EXPECT_EQ(results.at(0).RowsWritten, results.at(1).RowsWritten);
+    }
+    // What the values are, beyond both ways agreeing.
+    EXPECT_EQ(Rows(u"SELECT id, HEX(bits), HEX(b), HEX(t), f, dn, ts, flag, big FROM s1_a ORDER BY id"_s)
+                  .join(u'\n')
+                  .toStdString(),
+              (QStringList{u"1|5|00FF5C0A09|6109620A635C640C650B660D67|1.5|12.345|2020-01-02T03:04:05.123|1|"
+                           u"9223372036854775807"_s,
+                           u"2|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"_s,
+                           u"3|FF|||-2.5e-300|-0.001|1999-12-31T23:59:59.000|0|-9223372036854775808"_s,
+                           u"4|0|5C4E|5C4E|1e+300|0|2000-01-01T00:00:00.000|1|0"_s})
+                  .join(u'\n')
+                  .toStdString());
+    EXPECT_EQ(Rows(u"SELECT id, y, en FROM s2_a ORDER BY id"_s).join(u' ').toStdString(), "1|0|a 2|1999|1 3|2069|2");
+}
+
+// A source that keeps the first row of a batch waiting longer than the
+// target's net_read_timeout: the LOAD DATA waiting for it is not given up,
+// and the session's setting is what it was afterwards.
+TEST_P(LiveMig, IntoMariaDbASlowSourceDoesNotBreakTheLoad)
+{
+    if (To() != dtMySQL || From() != dtPostgreSQL)
+        GTEST_SKIP() << "PostgreSQL into MariaDB";
+    // Rows enough before the wait that the server sends them first.
+    Source(u"CREATE VIEW slow AS SELECT g AS id, repeat('x', 1000) AS pad FROM generate_series(1, 100) g "
+           u"WHERE pg_sleep(CASE WHEN g = 50 THEN 3 ELSE 0 END) IS NOT NULL"_s);
+    Target(u"CREATE TABLE slow (id INT PRIMARY KEY, pad TEXT)"_s);
+    Target(u"SET SESSION net_read_timeout = 1"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e =
+        m.Table(u"slow"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"pad"_s, u"TEXT"_s).Get();
+    const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"slow"_s}}));
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM slow"_s), QStringList{u"100"_s});
+    EXPECT_EQ(Rows(u"SELECT @@SESSION.net_read_timeout"_s), QStringList{u"1"_s});
+}
+
+// A server that takes no LOAD DATA LOCAL gets the rows by INSERT.
+TEST_P(LiveMig, IntoMariaDbWithoutLocalLoadTheRowsGoByInsert)
+{
+    if (To() != dtMySQL)
+        GTEST_SKIP() << "a MariaDB target";
+    Source(u"CREATE TABLE nl (id INTEGER PRIMARY KEY, v VARCHAR(5))"_s);
+    Source(u"INSERT INTO nl VALUES (1, 'a'), (2, 'b\\'), (3, NULL)"_s);
+    Target(u"CREATE TABLE nl (id INT PRIMARY KEY, v VARCHAR(5))"_s);
+    Target(u"SET GLOBAL local_infile = 0"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e =
+        m.Table(u"nl"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"v"_s, u"VARCHAR"_s, 5).Get();
+    const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"nl"_s}}));
+    Target(u"SET GLOBAL local_infile = 1"_s);
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(u"SELECT id, v FROM nl ORDER BY id"_s),
+              (QStringList{u"1|a"_s, u"2|b\\"_s, u"3|<null>"_s}));
+}
+
 TEST_P(LiveMig, EscapeAfterTheFirstBatchKeepsWhatWasReadAndSaysSo)
 {
     Source(u"CREATE TABLE a (id INTEGER PRIMARY KEY)"_s);
