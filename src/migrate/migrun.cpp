@@ -434,6 +434,7 @@ void TMigRun::Table(int index)
         // As the server sends them (by COPY from PostgreSQL) where the source
         // session is not also the target's.
         o.Copy = m_job.From != m_to;
+        o.CountAhead = true;
         o.Stream = m_job.From != m_to;
         reader = TkrRowReader::ForTable(from, m_job.FromType, t.SourceSchema, t.SourceTable,
                                         selects.join(u", "_s), o);
@@ -441,8 +442,9 @@ void TMigRun::Table(int index)
             failure = reader->Error();
             return;
         }
-        total = reader->Count();
-        if (total < 0) {
+        // A count asked ahead is taken when it comes.
+        total = reader->Counting() ? -1 : reader->Count();
+        if (total < 0 && !reader->Counting()) {
             failure = reader->Error();
             return;
         }
@@ -491,9 +493,12 @@ void TMigRun::Table(int index)
         return;
     }
 
-    const QString totalText = Num(total);
     auto status = [&] {
-        Status(schema + u'.' + table + u"  "_s + Num(read) + u"/"_s + totalText + u"件終了"_s);
+        if (total < 0 && reader && !reader->Counting())
+            total = reader->Count();
+        if (total < 0)
+            return; // shown once the count is there
+        Status(schema + u'.' + table + u"  "_s + Num(read) + u"/"_s + Num(total) + u"件終了"_s);
         if (m_hooks.Progress)
             m_hooks.Progress(index, read, total);
     };
@@ -798,6 +803,13 @@ void TMigRun::Table(int index)
     } else if (!broken) {
         commitPoint(); // also after Escape: the rows read so far go in
     }
+    if (total < 0)
+        total = reader->Count();
+    if (total < 0) {
+        // The count could not be had: named, and the rows read stand for it.
+        Both(u"[移行元読込失敗："_s + t.SourceSchema + u'.' + t.SourceTable + u"]"_s + reader->Error());
+        total = read;
+    }
     const bool stopped = reader->Stopped();
     reader.reset();
     if (broken) {
@@ -828,10 +840,10 @@ void TMigRun::Table(int index)
         ++m_r.TablesWhole;
     else
         ++m_r.TablesDone;
-    Both(u"移行終了 "_s + Num(committed) + u"/"_s + totalText + u"件の成功"_s);
+    Both(u"移行終了 "_s + Num(committed) + u"/"_s + Num(total) + u"件の成功"_s);
     Both(QString());
     if (m_hooks.TableResult)
-        m_hooks.TableResult(index, Num(committed) + u"/"_s + totalText + u"件成功"_s);
+        m_hooks.TableResult(index, Num(committed) + u"/"_s + Num(total) + u"件成功"_s);
     status();
     Idle();
     const QString dir = Folder(schema, table);

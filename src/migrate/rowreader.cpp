@@ -133,10 +133,18 @@ bool TkrRowReader::Open()
         }
     }
     if (m_type == dtPostgreSQL && m_options.Copy) {
-        // The count first: the session answers nothing else while the rows come.
-        m_streamCount = Count();
-        if (m_streamCount < 0)
-            return Fail(m_error);
+        // The count first: the session answers nothing else while the rows
+        // come. Or on a further connection in the same snapshot, meanwhile.
+        if (m_options.CountAhead && m_ownTransaction) {
+            m_countAhead = std::make_unique<TkrPgCountAhead>();
+            if (!m_countAhead->Start(m_session, m_countSql))
+                m_countAhead.reset();
+        }
+        if (!m_countAhead) {
+            m_streamCount = AskCount();
+            if (m_streamCount < 0)
+                return Fail(m_error);
+        }
         m_copy = std::make_unique<TkrPgCopyOut>();
         QString error;
         if (m_copy->Start(m_session, u"SELECT "_s + m_selectList + u" FROM "_s + m_from, error)) {
@@ -148,6 +156,7 @@ bool TkrRowReader::Open()
         if (!error.isEmpty())
             return Fail(error);
         m_streamCount = -1;
+        m_countAhead.reset();
     }
     if (m_type == dtPostgreSQL) {
         m_way = Way::Cursor;
@@ -303,8 +312,28 @@ qint64 TkrRowReader::Count()
 {
     if (!m_open)
         return -1;
+    if (m_countAhead) {
+        QString error;
+        m_streamCount = m_countAhead->Take(error);
+        m_countAhead.reset();
+        // Not had there: asked on the session once its rows are read (the same snapshot).
+        if (m_streamCount < 0 && m_copy && !m_done)
+            m_error = error;
+        else if (m_streamCount < 0)
+            m_streamCount = AskCount();
+    }
     if (m_way == Way::Stream || m_way == Way::Copy)
         return m_streamCount;
+    return AskCount();
+}
+
+bool TkrRowReader::Counting() const
+{
+    return m_countAhead && m_countAhead->Running();
+}
+
+qint64 TkrRowReader::AskCount()
+{
     auto q = m_session.open(m_countSql);
     if (!q) {
         m_error = m_session.lastError().text;
@@ -412,6 +441,7 @@ bool TkrRowReader::StreamsRows(TkrDbSession &session)
 
 void TkrRowReader::Close()
 {
+    m_countAhead.reset(); // before the snapshot it shares ends
     m_chunk.reset();
     m_raw = nullptr;
     if (m_copy) {

@@ -23,6 +23,7 @@
 class TkrDbSession;
 class TkrDbQuery;
 class TkrPgCopyOut;
+class TkrPgCountAhead;
 class TkrMyRawRow;
 
 struct TkrRowReaderOptions
@@ -42,6 +43,10 @@ struct TkrRowReaderOptions
     // reads into values of its own, keep the cursor. The session takes no
     // other question until the reading ends.
     bool Copy = false;
+    // With Copy, in a transaction of the reader's own: the count is asked on
+    // a further connection sharing its snapshot while the rows come
+    // (Counting() until it is there).
+    bool CountAhead = false;
 };
 
 class TkrRowReader
@@ -61,8 +66,11 @@ public:
 
     // Starts reading; false with Error() set.
     bool Open();
-    // The number of rows the reading will give (the same snapshot); -1 with Error() on failure.
+    // The number of rows the reading will give (the same snapshot); -1 with
+    // Error() on failure. Waits for a count asked ahead.
     qint64 Count();
+    // The count is still being asked ahead.
+    bool Counting() const;
     // The next row; false at the end, when stopped, or on an error (Error() not empty).
     bool Next();
     int FieldCount() const { return m_names.size(); }
@@ -95,6 +103,7 @@ private:
     TkrRowReader(TkrDbSession &session, TkrDatabaseType type, Options options);
     bool Fetch();
     bool Fail(const QString &text);
+    qint64 AskCount();
 
     TkrDbSession &m_session;
     TkrDatabaseType m_type;
@@ -112,6 +121,7 @@ private:
     std::unique_ptr<TkrDbQuery> m_chunk;
     const TkrMyRawRow *m_raw = nullptr; // m_chunk as a stream's rows
     std::unique_ptr<TkrPgCopyOut> m_copy;
+    std::unique_ptr<TkrPgCountAhead> m_countAhead;
     const char *m_line = nullptr; // the row read by COPY
     int m_lineSize = 0;
     QList<std::pair<int, int>> m_fields; // its fields' offsets

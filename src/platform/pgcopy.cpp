@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/dbsession_qtsql.h"
+#include "platform/pgtable.h"
 #include "platform/textcodec.h"
 
 namespace {
@@ -185,6 +186,116 @@ bool TkrPgCopyIn::End(QString &error)
     if (!ok && error.isEmpty())
         error = LastError(c);
     return ok;
+}
+
+struct TkrPgCountAhead::TState
+{
+    std::thread Thread;
+    mutable std::mutex Mutex;
+    std::condition_variable Ready;
+    PGcancel *Cancel = nullptr;
+    bool Stop = false, Done = false;
+    qint64 Count = -1;
+    QString Error;
+};
+
+TkrPgCountAhead::TkrPgCountAhead() = default;
+
+TkrPgCountAhead::~TkrPgCountAhead()
+{
+    if (!m_state)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_state->Mutex);
+        m_state->Stop = true;
+        if (m_state->Cancel) {
+            char buffer[256];
+            PQcancel(m_state->Cancel, buffer, int(sizeof buffer));
+        }
+    }
+    if (m_state->Thread.joinable())
+        m_state->Thread.join();
+}
+
+bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
+{
+    PGconn *c = Connection(session);
+    if (!c || PQtransactionStatus(c) != PQTRANS_INTRANS)
+        return false;
+    std::vector<QByteArray> keywords, values;
+    if (!krPgLikeConnection(c, keywords, values))
+        return false;
+    // The snapshot is exported only where that cannot fail and abort the
+    // session's transaction: a primary (hot standbys take no export before 10).
+    PGresult *r = PQexec(c, "SELECT pg_is_in_recovery(), current_setting('server_version_num')::int");
+    const bool primary = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
+                         qstrcmp(PQgetvalue(r, 0, 0), "f") == 0 && std::atoi(PQgetvalue(r, 0, 1)) >= 90200;
+    PQclear(r);
+    if (!primary)
+        return false;
+    r = PQexec(c, "SELECT pg_export_snapshot()");
+    const bool exported = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    const QByteArray snapshot = exported ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
+    PQclear(r);
+    if (!exported)
+        return false;
+    m_state = std::make_unique<TState>();
+    TState *st = m_state.get();
+    const QByteArray sql = countSql.toUtf8();
+    st->Thread = std::thread([st, keywords, values, snapshot, sql] {
+        QString error;
+        qint64 count = -1;
+        PGconn *k = krPgConnect(keywords, values);
+        if (PQstatus(k) == CONNECTION_OK) {
+            {
+                std::lock_guard<std::mutex> lock(st->Mutex);
+                if (!st->Stop)
+                    st->Cancel = PQgetCancel(k);
+            }
+            const QByteArray begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT '" +
+                                     snapshot + "'";
+            PGresult *res = st->Cancel ? PQexec(k, begin.constData()) : nullptr;
+            if (PQresultStatus(res) == PGRES_COMMAND_OK) {
+                PQclear(res);
+                res = PQexec(k, sql.constData());
+                if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
+                    count = std::atoll(PQgetvalue(res, 0, 0));
+            }
+            if (count < 0)
+                error = LastError(k);
+            PQclear(res);
+        } else {
+            error = LastError(k);
+        }
+        std::lock_guard<std::mutex> lock(st->Mutex);
+        if (st->Cancel)
+            PQfreeCancel(st->Cancel);
+        st->Cancel = nullptr;
+        PQfinish(k);
+        st->Count = count;
+        st->Error = count < 0 && error.isEmpty() ? QStringLiteral("The count was stopped") : error;
+        st->Done = true;
+        st->Ready.notify_all();
+    });
+    return true;
+}
+
+bool TkrPgCountAhead::Running() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return !m_state->Done;
+}
+
+qint64 TkrPgCountAhead::Take(QString &error)
+{
+    if (!m_state)
+        return -1;
+    std::unique_lock<std::mutex> lock(m_state->Mutex);
+    m_state->Ready.wait(lock, [&] { return m_state->Done; });
+    error = m_state->Error;
+    return m_state->Count;
 }
 
 namespace {

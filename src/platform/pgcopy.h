@@ -78,6 +78,30 @@ private:
     QStringList m_names;
 };
 
+// The row count of a question asked on a further connection that shares the
+// snapshot of the session's transaction, in a thread of its own, so that the
+// session reads the rows meanwhile. Its destruction stops the question and
+// waits for the thread; the session's transaction must stay open until then.
+class TkrPgCountAhead
+{
+public:
+    TkrPgCountAhead();
+    TkrPgCountAhead(const TkrPgCountAhead &) = delete;
+    TkrPgCountAhead &operator=(const TkrPgCountAhead &) = delete;
+    ~TkrPgCountAhead();
+    // The session must hold a repeatable-read transaction of its own. False
+    // where it has no connection to share a snapshot from: nothing started.
+    bool Start(TkrDbSession &session, const QString &countSql);
+    // Still being asked.
+    bool Running() const;
+    // Waits for the answer; -1 with error set when it could not be had there.
+    qint64 Take(QString &error);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
+
 // The fields of one line of COPY text, as [begin, end) offsets into the line
 // (begin -1 for \N).
 void krPgCopySplit(const char *line, int size, QList<std::pair<int, int>> &fields);

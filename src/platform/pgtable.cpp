@@ -337,19 +337,8 @@ public:
 
     bool start(PGconn *main, const QList<std::pair<QString, TkrDbParams>> &questions)
     {
-        // The same server, database, user and password as the first connection.
-        PQconninfoOption *options = PQconninfo(main);
-        if (options == nullptr)
+        if (!krPgLikeConnection(main, m_keywords, m_values))
             return false;
-        for (PQconninfoOption *o = options; o->keyword != nullptr; ++o) {
-            if (o->val == nullptr || qstrcmp(o->keyword, "client_encoding") == 0)
-                continue;
-            m_keywords.push_back(o->keyword);
-            m_values.push_back(o->val);
-        }
-        PQconninfoFree(options);
-        m_keywords.push_back("client_encoding");
-        m_values.push_back("UTF8");
         for (const auto &[sql, params] : questions) {
             Slot slot;
             if (slot.question.make(sql, params))
@@ -409,14 +398,7 @@ private:
 
     void run()
     {
-        std::vector<const char *> keywords, values;
-        for (const QByteArray &k : m_keywords)
-            keywords.push_back(k.constData());
-        for (const QByteArray &v : m_values)
-            values.push_back(v.constData());
-        keywords.push_back(nullptr);
-        values.push_back(nullptr);
-        PGconn *c = PQconnectdbParams(keywords.data(), values.data(), 0);
+        PGconn *c = krPgConnect(m_keywords, m_values);
         if (PQstatus(c) != CONNECTION_OK) {
             PQfinish(c);
             finishAll();
@@ -474,4 +456,33 @@ std::unique_ptr<TkrPgAhead> TkrPgAhead::start(const QSqlDatabase &db,
     if (!ahead->start(c, questions))
         return nullptr;
     return ahead;
+}
+
+bool krPgLikeConnection(pg_conn *main, std::vector<QByteArray> &keywords, std::vector<QByteArray> &values)
+{
+    PQconninfoOption *options = PQconninfo(main);
+    if (options == nullptr)
+        return false;
+    for (PQconninfoOption *o = options; o->keyword != nullptr; ++o) {
+        if (o->val == nullptr || qstrcmp(o->keyword, "client_encoding") == 0)
+            continue;
+        keywords.push_back(o->keyword);
+        values.push_back(o->val);
+    }
+    PQconninfoFree(options);
+    keywords.push_back("client_encoding");
+    values.push_back("UTF8");
+    return true;
+}
+
+pg_conn *krPgConnect(const std::vector<QByteArray> &keywords, const std::vector<QByteArray> &values)
+{
+    std::vector<const char *> k, v;
+    for (const QByteArray &a : keywords)
+        k.push_back(a.constData());
+    for (const QByteArray &a : values)
+        v.push_back(a.constData());
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    return PQconnectdbParams(k.data(), v.data(), 0);
 }

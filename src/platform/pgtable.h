@@ -5,11 +5,20 @@
 
 #include <QList>
 #include <memory>
+#include <vector>
 #include <utility>
 
 #include "platform/dbsession.h"
 
 class QSqlDatabase;
+struct pg_conn;
+
+// The parameters of a further connection to the same server, database and
+// user, with the same password, as main (keywords and values in turn),
+// speaking UTF-8. False when libpq gives none.
+bool krPgLikeConnection(pg_conn *main, std::vector<QByteArray> &keywords, std::vector<QByteArray> &values);
+// A connection made with such parameters (check its status).
+pg_conn *krPgConnect(const std::vector<QByteArray> &keywords, const std::vector<QByteArray> &values);
 
 // Runs sql with its positional values on the connection of db. On success
 // the result; on the server's refusal nullptr with error set; nullptr with

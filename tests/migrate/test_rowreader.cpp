@@ -121,6 +121,37 @@ TEST_P(LiveReader, ReadsEveryRowOnceAcrossChunks)
     }
 }
 
+// A count asked ahead on a further connection sees the reading's snapshot:
+// rows another session adds after the reading began are neither read nor
+// counted, whether the count is taken before the rows or after them. A
+// reading stopped early leaves the session free.
+TEST_P(LiveReader, ACountAskedAheadSeesTheReadingsSnapshot)
+{
+    if (GetParam().type != dtPostgreSQL)
+        GTEST_SKIP() << "PostgreSQL";
+    Fill(u"keyed"_s, true);
+    TkrQtSqlSession other;
+    ASSERT_TRUE(other.connect(dbs.ParamsFor(database))) << other.lastError().text.toStdString();
+    int added = 0;
+    for (bool countFirst : {true, false}) {
+        auto r = TkrRowReader::ForTable(session, dtPostgreSQL, schema, u"keyed"_s, {},
+                                        {.Copy = true, .CountAhead = true});
+        ASSERT_TRUE(r->Open()) << r->Error().toStdString();
+        ASSERT_TRUE(r->ByCopy());
+        for (int i = 0; i < 5; ++i, ++added)
+            ASSERT_TRUE(other.execute(u"INSERT INTO keyed VALUES (%1, 'new', 1)"_s.arg(100 + added)));
+        const qint64 before = countFirst ? r->Count() : -1;
+        const QStringList rows = ReadAll(*r);
+        EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+        EXPECT_EQ(rows.size(), 23 + added - 5) << countFirst;
+        EXPECT_EQ(countFirst ? before : r->Count(), 23 + added - 5) << countFirst;
+        EXPECT_FALSE(r->Counting());
+        r->Close();
+        EXPECT_FALSE(session.inTransaction());
+    }
+    StopAfterOneRow(u"keyed"_s, 23 + added, {.Copy = true, .CountAhead = true});
+}
+
 TEST_P(LiveReader, AnEmptyTableGivesItsColumnsAndNoRow)
 {
     Exec(u"CREATE TABLE empty_t (a INTEGER PRIMARY KEY, b VARCHAR(3))"_s);
