@@ -36,6 +36,19 @@ QString LastError(PGconn *c)
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
 
+// Sends a COPY; false with the server's error unless it entered the state.
+bool StartCopy(PGconn *c, const QByteArray &sql, ExecStatusType state, QString &error)
+{
+    PGresult *r = PQexec(c, sql.constData());
+    const bool started = PQresultStatus(r) == state;
+    if (!started)
+        error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!started && error.isEmpty())
+        error = LastError(c);
+    return started;
+}
+
 } // namespace
 
 bool krPgCanCopy(TkrDbSession &session)
@@ -138,16 +151,8 @@ bool TkrPgCopyIn::Begin(TkrDbSession &session, const QString &copySql, QString &
         error = QStringLiteral("Not connected");
         return false;
     }
-    PGresult *r = PQexec(c, copySql.toUtf8().constData());
-    const bool started = PQresultStatus(r) == PGRES_COPY_IN;
-    if (!started)
-        error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    if (!started) {
-        if (error.isEmpty())
-            error = LastError(c);
+    if (!StartCopy(c, copySql.toUtf8(), PGRES_COPY_IN, error))
         return false;
-    }
     m_conn = c;
     m_failed = false;
     return true;
@@ -609,16 +614,8 @@ bool TkrPgCopyOut::Start(TkrDbSession &session, const QString &query, QString &e
     for (unsigned t : std::as_const(m_types))
         if (krPgTypeNeedsDriver(t))
             return false;
-    r = PQexec(c, QByteArray("COPY (" + sql + ") TO STDOUT").constData());
-    ok = PQresultStatus(r) == PGRES_COPY_OUT;
-    if (!ok)
-        error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    if (!ok) {
-        if (error.isEmpty())
-            error = LastError(c);
+    if (!StartCopy(c, "COPY (" + sql + ") TO STDOUT", PGRES_COPY_OUT, error))
         return false;
-    }
     m_ahead = std::make_unique<TAhead>();
     m_ahead->Thread = std::thread([a = m_ahead.get(), c] { a->Read(c); });
     return true;
