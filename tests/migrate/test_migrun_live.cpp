@@ -590,6 +590,30 @@ TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
     EXPECT_EQ(Rows(u"SELECT id, y, en FROM s2_a ORDER BY id"_s).join(u' ').toStdString(), "1|0|a 2|1999|1 3|2069|2");
 }
 
+// Names in capitals, with a space or a backtick: the LOAD DATA finds the
+// table's columns and quotes them, and the rows arrive by it.
+TEST_P(LiveMig, IntoMariaDbOddNamesStillLoad)
+{
+    if (To() != dtMySQL || From() != dtPostgreSQL)
+        GTEST_SKIP() << "PostgreSQL into MariaDB";
+    Source(u"CREATE TABLE \"Odd Name\" (\"Id\" INTEGER PRIMARY KEY, \"Va`l\" VARCHAR(10), \"BLOB\" BYTEA)"_s);
+    Source(u"INSERT INTO \"Odd Name\" VALUES (1, 'a', '\\x00ff'), (2, NULL, NULL)"_s);
+    Target(u"CREATE TABLE `Odd Name` (`Id` INT PRIMARY KEY, `Va``l` VARCHAR(10), `BLOB` BLOB)"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"Odd Name"_s)
+                               .Col(u"Id"_s, u"INT"_s)
+                               .Key()
+                               .Col(u"Va`l"_s, u"VARCHAR"_s, 10)
+                               .Col(u"BLOB"_s, u"BLOB"_s)
+                               .Get();
+    const qint64 before = Rows(u"SHOW SESSION STATUS LIKE 'Com_load'"_s).value(0).section(u'|', 1).toLongLong();
+    const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"Odd Name"_s}}));
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(u"SHOW SESSION STATUS LIKE 'Com_load'"_s).value(0).section(u'|', 1).toLongLong() - before, 2);
+    EXPECT_EQ(Rows(u"SELECT `Id`, `Va``l`, HEX(`BLOB`) FROM `Odd Name` ORDER BY 1"_s).join(u' ').toStdString(),
+              "1|a|00FF 2|<null>|<null>");
+}
+
 // A source that keeps the first row of a batch waiting longer than the
 // target's net_read_timeout: the LOAD DATA waiting for it is not given up,
 // and the session's setting is what it was afterwards.
