@@ -285,32 +285,42 @@ datagen_jobs() {
   local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d krbench_datagen -v ON_ERROR_STOP=1)
   local my=(mariadb --no-defaults --local-infile=1 -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
   "${my[@]}" -e "CREATE DATABASE krbench_datagen CHARACTER SET utf8mb4"
+  # Ours and the peer in turn KR_GROWTH_ROUNDS times (default 3), the tables
+  # made anew each round; the ratios are of the medians.
+  local round
   for rows in 10000 100000; do
-    "${pg[@]}" -c "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen ($cols); CREATE TABLE twin ($cols)"
-    ours=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen "$rows" --seed 1 |
-           sed "s/^job=datagen-postgresql /job=datagen-postgresql-$rows /")
-    echo "$ours"
-    "${pg[@]}" -c "\\copy gen TO '$work/gen.csv' CSV"
-    start=$(now)
-    "${pg[@]}" -c "\\copy twin FROM '$work/gen.csv' CSV"
-    theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
-    echo "job=copy-postgresql-$rows seconds=$theirs items=$rows"
-    python3 -c "import sys; print(f'job=ratio-datagen-postgresql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
-      "$rows" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+    local -a pgours=() pgpeer=() myours=() mypeer=()
+    for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
+      "${pg[@]}" -c "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen ($cols); CREATE TABLE twin ($cols)"
+      ours=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen "$rows" --seed 1 |
+             sed "s/^job=datagen-postgresql /job=datagen-postgresql-$rows /")
+      echo "$ours"
+      pgours+=("$(seconds_of <<<"$ours")")
+      "${pg[@]}" -c "\\copy gen TO '$work/gen.csv' CSV"
+      start=$(now)
+      "${pg[@]}" -c "\\copy twin FROM '$work/gen.csv' CSV"
+      theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+      echo "job=copy-postgresql-$rows seconds=$theirs items=$rows"
+      pgpeer+=("$theirs")
 
-    "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB;
-      CREATE TABLE twin (${cols//INTEGER/INT}) ENGINE=InnoDB"
-    ours=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen "$rows" --seed 1 --mysql |
-           sed "s/^job=datagen-mysql /job=datagen-mysql-$rows /")
-    echo "$ours"
-    "${my[@]}" -B -N krbench_datagen -e "SELECT * FROM gen" |
-      awk -F'\t' -v OFS='\t' '{ for (i = 1; i <= NF; i++) if ($i == "NULL") $i = "\\N"; print }' >"$work/gen.tsv"
-    start=$(now)
-    "${my[@]}" krbench_datagen -e "LOAD DATA LOCAL INFILE '$work/gen.tsv' INTO TABLE twin"
-    theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
-    echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
+      "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB;
+        CREATE TABLE twin (${cols//INTEGER/INT}) ENGINE=InnoDB"
+      ours=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen "$rows" --seed 1 --mysql |
+             sed "s/^job=datagen-mysql /job=datagen-mysql-$rows /")
+      echo "$ours"
+      myours+=("$(seconds_of <<<"$ours")")
+      "${my[@]}" -B -N krbench_datagen -e "SELECT * FROM gen" |
+        awk -F'\t' -v OFS='\t' '{ for (i = 1; i <= NF; i++) if ($i == "NULL") $i = "\\N"; print }' >"$work/gen.tsv"
+      start=$(now)
+      "${my[@]}" krbench_datagen -e "LOAD DATA LOCAL INFILE '$work/gen.tsv' INTO TABLE twin"
+      theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+      echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
+      mypeer+=("$theirs")
+    done
+    python3 -c "import sys; print(f'job=ratio-datagen-postgresql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
+      "$rows" "$(median "${pgours[@]}")" "$(median "${pgpeer[@]}")"
     python3 -c "import sys; print(f'job=ratio-datagen-mysql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
-      "$rows" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+      "$rows" "$(median "${myours[@]}")" "$(median "${mypeer[@]}")"
   done
 }
 # Data migration of a 10-column table between live databases, at 100,000 and
