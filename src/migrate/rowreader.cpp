@@ -313,15 +313,13 @@ qint64 TkrRowReader::Count()
     if (!m_open)
         return -1;
     if (m_countAhead) {
-        QString error;
-        m_streamCount = m_countAhead->Take(error);
+        m_streamCount = m_countAhead->Take();
         m_countAhead.reset();
-        // Not had there: asked on the session once its rows are read (the same snapshot).
-        if (m_streamCount < 0 && m_copy && !m_done)
-            m_error = error;
-        else if (m_streamCount < 0)
-            m_streamCount = AskCount();
     }
+    // A count not had ahead is asked on the session once the rows are read,
+    // in the same snapshot; until then there is none, and the reading goes on.
+    if (m_streamCount < 0 && m_way == Way::Copy && m_done)
+        m_streamCount = AskCount();
     if (m_way == Way::Stream || m_way == Way::Copy)
         return m_streamCount;
     return AskCount();

@@ -201,7 +201,6 @@ struct TkrPgCountAhead::TState
     PGcancel *Cancel = nullptr;
     bool Stop = false, Done = false;
     qint64 Count = -1;
-    QString Error;
 };
 
 TkrPgCountAhead::TkrPgCountAhead() = default;
@@ -248,7 +247,6 @@ bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
     TState *st = m_state.get();
     const QByteArray sql = countSql.toUtf8();
     st->Thread = std::thread([st, keywords, values, snapshot, sql] {
-        QString error;
         qint64 count = -1;
         PGconn *k = krPgConnect(keywords, values);
         if (PQstatus(k) == CONNECTION_OK) {
@@ -266,11 +264,7 @@ bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
                 if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
                     count = std::atoll(PQgetvalue(res, 0, 0));
             }
-            if (count < 0)
-                error = LastError(k);
             PQclear(res);
-        } else {
-            error = LastError(k);
         }
         std::lock_guard<std::mutex> lock(st->Mutex);
         if (st->Cancel)
@@ -278,7 +272,6 @@ bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
         st->Cancel = nullptr;
         PQfinish(k);
         st->Count = count;
-        st->Error = count < 0 && error.isEmpty() ? QStringLiteral("The count was stopped") : error;
         st->Done = true;
         st->Ready.notify_all();
     });
@@ -293,13 +286,12 @@ bool TkrPgCountAhead::Running() const
     return !m_state->Done;
 }
 
-qint64 TkrPgCountAhead::Take(QString &error)
+qint64 TkrPgCountAhead::Take()
 {
     if (!m_state)
         return -1;
     std::unique_lock<std::mutex> lock(m_state->Mutex);
     m_state->Ready.wait(lock, [&] { return m_state->Done; });
-    error = m_state->Error;
     return m_state->Count;
 }
 

@@ -94,8 +94,8 @@ public:
     bool Start(TkrDbSession &session, const QString &countSql);
     // Still being asked.
     bool Running() const;
-    // Waits for the answer; -1 with error set when it could not be had there.
-    qint64 Take(QString &error);
+    // Waits for the answer; -1 when it could not be had there.
+    qint64 Take();
 
 private:
     struct TState;

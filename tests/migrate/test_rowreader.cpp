@@ -152,6 +152,33 @@ TEST_P(LiveReader, ACountAskedAheadSeesTheReadingsSnapshot)
     StopAfterOneRow(u"keyed"_s, 23 + added, {.Copy = true, .CountAhead = true});
 }
 
+// Where the further connection cannot be made, the reading goes on unharmed:
+// no count while the rows come, then the count on the session, in the same
+// snapshot, once they are read.
+TEST_P(LiveReader, ACountNotHadAheadIsAskedOnceTheRowsAreRead)
+{
+    if (GetParam().type != dtPostgreSQL)
+        GTEST_SKIP() << "PostgreSQL";
+    Fill(u"keyed"_s, true);
+    ASSERT_TRUE(dbs.admin.execute(u"ALTER DATABASE "_s + database + u" ALLOW_CONNECTIONS false"_s))
+        << dbs.admin.lastError().text.toStdString();
+    auto r = TkrRowReader::ForTable(session, dtPostgreSQL, schema, u"keyed"_s, {},
+                                    {.Copy = true, .CountAhead = true});
+    ASSERT_TRUE(r->Open()) << r->Error().toStdString();
+    ASSERT_TRUE(r->ByCopy());
+    ASSERT_TRUE(r->Next());
+    EXPECT_EQ(r->Count(), -1);
+    EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+    int rows = 1;
+    while (r->Next())
+        ++rows;
+    EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+    EXPECT_EQ(rows, 23);
+    EXPECT_EQ(r->Count(), 23);
+    r->Close();
+    EXPECT_TRUE(dbs.admin.execute(u"ALTER DATABASE "_s + database + u" ALLOW_CONNECTIONS true"_s));
+}
+
 TEST_P(LiveReader, AnEmptyTableGivesItsColumnsAndNoRow)
 {
     Exec(u"CREATE TABLE empty_t (a INTEGER PRIMARY KEY, b VARCHAR(3))"_s);
