@@ -193,9 +193,17 @@ private:
     // INSERT rows of PostgreSQL and MariaDB/MySQL go in batches through the writer.
     bool StartWriter();
     // Sends the rows queued, up to each commit point and committing there;
-    // unless last, rows beyond the last commit point reached wait for more.
-    // False when the run broke off.
+    // unless last, rows beyond the last commit point reached wait for more,
+    // and the last batch goes while they are made. False when the run broke off.
     bool Flush(bool last);
+    // Waits for the oldest batch in flight, or for all; false when the run broke off.
+    bool LandOne();
+    bool Land();
+    // Rows since the last commit, counting the batches in flight as they would land whole.
+    qint64 SinceCommitAhead() const
+    {
+        return m_writer->InFlight() ? m_sinceAhead : m_success - m_result.Committed;
+    }
     // The counts after the writer sent or settled rows; false when it failed.
     bool Sent(bool sent, const TkrDbError &error, qint64 droppedBefore);
     // The refused row of a batch, as a refused statement of a single row.
@@ -223,6 +231,7 @@ private:
     std::unique_ptr<TkrDbStatement> m_prepared;
     std::unique_ptr<TkrRowWriter> m_writer;
     qint64 m_batchBytes = 0;
+    qint64 m_sinceAhead = 0; // SinceCommitAhead() while batches are in flight
     bool m_declined = false; // the user answered No to a refused row
     std::unique_ptr<TDgValueGen> m_values;
     QList<TDgLinkRows> m_links;
@@ -585,13 +594,62 @@ bool TRun::Sent(bool sent, const TkrDbError &error, qint64 droppedBefore)
     return true;
 }
 
+bool TRun::LandOne()
+{
+    if (!m_writer || !m_writer->InFlight())
+        return true;
+    const auto refused = [this](const QVariantList &row, const QString &message) { Refused(row, message); };
+    const qint64 dropped = m_writer->Dropped();
+    TkrDbError error;
+    TkrRowLanding landing;
+    const bool sent = m_writer->Land(refused, error, landing);
+    if (landing.Committed > 0) {
+        m_result.Committed += landing.Committed;
+        m_success = m_result.Committed;
+        Log(u"%1 件のデータを確定"_s.arg(m_success));
+    }
+    if (landing.CommitFailed) {
+        m_success = m_result.Committed + m_writer->Sent();
+        Fail(error.text);
+        return false;
+    }
+    return Sent(sent, error, dropped);
+}
+
+bool TRun::Land()
+{
+    while (m_writer && m_writer->InFlight())
+        if (!LandOne())
+            return false;
+    return true;
+}
+
 bool TRun::Flush(bool last)
 {
     m_batchBytes = 0;
+    if (!last) {
+        // A full batch follows one in flight that commits, sent as soon as
+        // that one went in; the oldest lands first while two are out.
+        while (m_writer->InFlight() >= 2)
+            if (!LandOne() || m_declined)
+                return !m_result.Failed;
+        if (m_writer->InFlight() && SinceCommitAhead() == 0 && m_writer->Queued() >= kCommitEvery &&
+            m_writer->Launch(kCommitEvery, true))
+            return true;
+    }
+    if (!Land())
+        return false;
     const auto refused = [this](const QVariantList &row, const QString &message) { Refused(row, message); };
-    while (m_writer->Queued() > 0) {
+    while (m_writer->Queued() > 0 && !m_declined) {
         // No further than the next commit point; the rows beyond wait in the queue.
         const qint64 room = kCommitEvery - (m_success - m_result.Committed);
+        const qint64 take = std::min<qint64>(room, m_writer->Queued());
+        // The last batch before more rows are made goes while they are made.
+        if (!last && (take < room || m_writer->Queued() - take < kCommitEvery) &&
+            m_writer->Launch(take, take == room)) {
+            m_sinceAhead = take == room ? 0 : m_success - m_result.Committed + take;
+            return true;
+        }
         TkrDbError error;
         const qint64 dropped = m_writer->Dropped();
         const bool sent = m_writer->Send(true, refused, error, room);
@@ -631,8 +689,12 @@ bool TRun::Execute(QList<TDgValue> values, const QVariantList &keys, TkrDbError 
 
 bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
 {
-    if (m_hooks.BeforeRow)
+    if (m_hooks.BeforeRow) {
+        // What the hook does meets the rows before it where they are.
+        if (!Land() || m_declined)
+            return false;
         m_hooks.BeforeRow(m_result.Attempted);
+    }
     QList<TDgValue> values = m_values->Row(rowNumber);
     // A row whose unique key the table already holds is drawn again.
     for (int tries = 0; tries < kRedraws && !m_uniqueKeys.isEmpty() && Taken(DgPlainValues(values)); ++tries) {
@@ -658,7 +720,7 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
             m_batchBytes += krValueBytes(v);
         m_writer->Add(std::move(row));
         // The batch goes when it reaches the next commit point, or sooner when it is large.
-        if (m_success - m_result.Committed + m_writer->Queued() >= kCommitEvery || m_batchBytes >= kBatchBytes) {
+        if (SinceCommitAhead() + m_writer->Queued() >= kCommitEvery || m_batchBytes >= kBatchBytes) {
             if (!Flush(false))
                 return false;
             if (m_declined)
@@ -820,8 +882,9 @@ TDataGenResult TRun::Run()
         }
         break;
     }
-    // The rows still queued go in, also when the user stopped the run between rows.
-    if (m_writer && !m_result.Failed && !m_declined)
+    // The rows in flight land and those still queued go in, also when the
+    // user stopped the run between rows.
+    if (m_writer && !m_result.Failed && Land() && !m_declined)
         Flush(true);
     if (!m_result.Failed) {
         if (Commit()) {
@@ -836,6 +899,8 @@ TDataGenResult TRun::Run()
 
 TDataGenResult TRun::Finish()
 {
+    // The session is the run's own again before anything else asks it.
+    Land();
     // Nothing is left open: what was not committed above is undone.
     if (m_session.inTransaction())
         m_session.rollback();

@@ -4,8 +4,13 @@
 #include <QLocale>
 
 #include <cmath>
+#include <algorithm>
+#include <condition_variable>
+#include <list>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include "platform/mystream.h"
 #include "platform/pgcopy.h"
@@ -16,8 +21,6 @@ namespace {
 
 // Rows per execution of the INSERT (within the servers' limits on parameters).
 constexpr int kMaxRowsPerExecute = 100;
-// Longest statement of literal rows: longer ones gain nothing and hold more memory.
-constexpr qint64 kTextStatementBytes = 1 << 20;
 
 // Errors after which the connection is gone.
 bool RowWriterLostCode(const TkrDbError &e)
@@ -149,8 +152,50 @@ TkrRowWriter::TkrRowWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QS
         }
 }
 
+// One launched batch and what became of it: the worker's until Done, the
+// caller's after.
+struct TkrRowWriter::TBatch
+{
+    QList<QVariantList> Rows;
+    bool Commit = false;
+    bool Done = false;
+    bool Skipped = false; // not sent: one before it did not go in whole
+    qsizetype Sent = 0;   // rows the server took, from the first
+    bool Committed = false;
+    TkrDbError CommitError;
+    QStringList Warnings;
+    std::exception_ptr Failure;
+    bool Whole() const { return !Failure && Sent == Rows.size() && CommitError.text.isEmpty(); }
+};
+
+// The worker and the batches launched, oldest first.
+struct TkrRowWriter::TFlight
+{
+    std::thread Thread;
+    std::mutex Mutex;
+    std::condition_variable Wake, Done;
+    std::list<TBatch> Batches;
+    bool Quit = false;
+    bool Broken = false; // a batch did not go in whole: those after it wait
+    QByteArray Copy;     // the COPY statement on PostgreSQL
+    pg_conn *Pg = nullptr;
+    st_mysql *My = nullptr;
+};
+
 TkrRowWriter::~TkrRowWriter()
 {
+    if (m_flight) {
+        {
+            std::unique_lock lock(m_flight->Mutex);
+            m_flight->Done.wait(lock, [this] {
+                return std::all_of(m_flight->Batches.cbegin(), m_flight->Batches.cend(),
+                                   [](const TBatch &b) { return b.Done; });
+            });
+            m_flight->Quit = true;
+        }
+        m_flight->Wake.notify_one();
+        m_flight->Thread.join();
+    }
     if (m_readTimeout > 0 && m_s.connected())
         m_s.execute(u"SET SESSION net_read_timeout = "_s + QString::number(m_readTimeout));
 }
@@ -236,6 +281,7 @@ bool TkrRowWriter::Prepare(QString &error)
 // cannot go on (error set).
 bool TkrRowWriter::Send(bool flush, const Refused &refused, TkrDbError &error, qsizetype limit)
 {
+    Q_ASSERT(m_flights == 0);
     if (limit >= 0 && limit < m_queue.size()) {
         QList<QVariantList> rest = m_queue.mid(limit);
         m_queue.resize(limit);
@@ -329,9 +375,8 @@ void TkrRowWriter::DropFrom(qsizetype from)
 // whenever fewer are left.
 bool TkrRowWriter::SendText(bool flush, const Refused &refused, TkrDbError &error)
 {
-    // Characters a statement may take: a character is at most three bytes.
-    const qint64 room =
-        (m_packet > 0 ? std::min(kTextStatementBytes, m_packet - 4096) : kTextStatementBytes) / 3;
+    Q_ASSERT(m_flights == 0);
+    const qint64 room = TextRoom();
     qsizetype at = 0;
     QString sql, next;
     while (at < m_queue.size()) {
@@ -663,6 +708,7 @@ bool TkrRowWriter::SendStreaming(const std::function<bool()> &next, const Refuse
 // Commits what was sent; false with the error.
 bool TkrRowWriter::Commit(TkrDbError &error, qint64 &committed)
 {
+    Q_ASSERT(m_flights == 0);
     if (m_chain && m_s.inTransaction()) {
         // The next transaction begins with the commit: one round trip instead of two.
         if (!m_s.execute(u"COMMIT AND CHAIN"_s)) {
@@ -820,6 +866,180 @@ void TkrRowWriter::ReadWarnings(const QVariantList &first)
         return;
     const QStringList w = krMyWarnings(m_s);
     for (const QString &line : w)
-        m_warnings << u"[警告] "_s + (first.isEmpty() ? QString() : krRowValueText(first.first()) + u": "_s) +
-                          line;
+        m_warnings << WarningLine(first, line);
+}
+
+QString TkrRowWriter::WarningLine(const QVariantList &first, const QString &line) const
+{
+    return u"[警告] "_s + (first.isEmpty() ? QString() : krRowValueText(first.first()) + u": "_s) + line;
+}
+
+bool TkrRowWriter::Launch(qsizetype count, bool commit)
+{
+    if (count <= 0 || count > m_queue.size() || m_load || !m_s.inTransaction() || m_flights >= 2 ||
+        (m_flights > 0 && !m_lastCommits))
+        return false;
+    if (!m_flight) {
+        m_flight = std::make_unique<TFlight>();
+        m_flight->Thread = std::thread([this] { Fly(); });
+    }
+    TFlight &f = *m_flight;
+    if (m_flights == 0) {
+        // The worker is idle: the connection is taken anew.
+        pg_conn *pg = m_copy ? krPgConnection(m_s) : nullptr;
+        st_mysql *my = m_text && m_to == dtMySQL ? krMyConnection(m_s) : nullptr;
+        if (!pg && !my)
+            return false;
+        std::lock_guard lock(f.Mutex);
+        f.Copy = pg ? m_copySql.toUtf8() : QByteArray();
+        f.Pg = pg;
+        f.My = my;
+        f.Broken = false;
+    }
+    {
+        std::lock_guard lock(f.Mutex);
+        TBatch &b = f.Batches.emplace_back();
+        b.Rows = m_queue.first(count);
+        b.Commit = commit;
+    }
+    m_queue.remove(0, count);
+    ++m_flights;
+    m_lastCommits = commit;
+    f.Wake.notify_one();
+    return true;
+}
+
+void TkrRowWriter::Fly()
+{
+    TFlight &f = *m_flight;
+    std::unique_lock lock(f.Mutex);
+    for (;;) {
+        TBatch *next = nullptr;
+        f.Wake.wait(lock, [&] {
+            for (TBatch &b : f.Batches)
+                if (!b.Done) {
+                    next = &b;
+                    return true;
+                }
+            return f.Quit;
+        });
+        if (!next)
+            return;
+        if (f.Broken) {
+            next->Skipped = true;
+        } else {
+            lock.unlock();
+            try {
+                Carry(f, *next);
+            } catch (...) {
+                next->Failure = std::current_exception();
+            }
+            lock.lock();
+            f.Broken = !next->Whole();
+        }
+        next->Done = true;
+        f.Done.notify_all();
+    }
+}
+
+// On the worker: the rows by one COPY or by statements of literals, then
+// the commit. It stops at the first refusal; Land sends what is left again.
+void TkrRowWriter::Carry(const TFlight &f, TBatch &b) const
+{
+    if (f.Pg) {
+        QString error;
+        if (!krPgCopyIn(f.Pg, f.Copy, b.Rows, error, m_binary))
+            return;
+        b.Sent = b.Rows.size();
+    } else {
+        const qint64 room = TextRoom();
+        QString sql;
+        while (b.Sent < b.Rows.size()) {
+            sql = m_head;
+            qsizetype end = b.Sent;
+            for (; end < b.Rows.size(); ++end) {
+                const qsizetype mark = sql.size();
+                if (end > b.Sent)
+                    sql += u", "_s;
+                AppendLiterals(sql, b.Rows.at(end));
+                if (end > b.Sent && sql.size() > room) {
+                    sql.truncate(mark);
+                    break;
+                }
+            }
+            TkrDbError error;
+            if (sql.size() > room || !krMyExecute(f.My, sql.toUtf8(), error))
+                return;
+            if (m_warn)
+                for (const QString &line : krMyWarnings(f.My))
+                    b.Warnings << WarningLine(b.Rows.at(b.Sent), line);
+            b.Sent = end;
+        }
+    }
+    if (!b.Commit)
+        return;
+    if (f.Pg) {
+        QString error;
+        b.Committed = krPgExecute(f.Pg, m_chain ? "COMMIT AND CHAIN" : "COMMIT", error);
+        if (b.Committed && !m_chain)
+            krPgExecute(f.Pg, "BEGIN", error);
+        b.CommitError.text = error;
+    } else {
+        b.Committed = krMyExecute(f.My, "COMMIT AND CHAIN", b.CommitError);
+    }
+}
+
+bool TkrRowWriter::Land(const Refused &refused, TkrDbError &error, TkrRowLanding &landing)
+{
+    landing = {};
+    if (m_flights == 0)
+        return true;
+    TFlight &f = *m_flight;
+    TBatch b;
+    // The batches after one that did not go in whole were not sent: their
+    // rows come before those queued since.
+    QList<QVariantList> back;
+    {
+        std::unique_lock lock(f.Mutex);
+        f.Done.wait(lock, [&] { return f.Batches.front().Done; });
+        b = std::move(f.Batches.front());
+        f.Batches.pop_front();
+        --m_flights;
+        if (!b.Whole()) {
+            f.Done.wait(lock, [&] {
+                return std::all_of(f.Batches.cbegin(), f.Batches.cend(), [](const TBatch &x) { return x.Done; });
+            });
+            for (TBatch &x : f.Batches) {
+                Q_ASSERT(x.Skipped);
+                back += std::move(x.Rows);
+            }
+            f.Batches.clear();
+            m_flights = 0;
+        }
+    }
+    if (!back.isEmpty())
+        m_queue = back + m_queue;
+    if (b.Failure)
+        std::rethrow_exception(b.Failure);
+    m_warnings += b.Warnings;
+    m_sent += b.Rows.first(b.Sent);
+    if (b.Sent == b.Rows.size()) {
+        if (b.Committed) {
+            landing.Committed = m_sent.size();
+            m_sent.clear();
+        }
+        if (b.CommitError.text.isEmpty())
+            return true;
+        error = b.CommitError;
+        landing.CommitFailed = true;
+        return false;
+    }
+    // A refusal or a lost connection: the rest goes as Send sends it, which tells the two apart.
+    QList<QVariantList> ahead = std::exchange(m_queue, b.Rows.sliced(b.Sent));
+    const bool sent = Send(true, refused, error);
+    if (m_stop)
+        m_dropped += ahead.size();
+    else
+        m_queue = std::move(ahead);
+    return sent;
 }

@@ -23,6 +23,13 @@ QString krRowValueText(const QVariant &v);
 // The bytes a value takes in a statement (an estimate from above).
 qint64 krValueBytes(const QVariant &v);
 
+// What became of a launched batch besides its rows.
+struct TkrRowLanding
+{
+    qint64 Committed = 0;      // rows the commit after it made lasting
+    bool CommitFailed = false; // the error is the commit's
+};
+
 // The rows sent since the last commit and those still to send, with the
 // INSERT prepared for one row and for a chunk of rows.
 class TkrRowWriter
@@ -76,6 +83,23 @@ public:
     void Stop() { m_stop = true; }
     qint64 Dropped() const { return m_dropped; }
 
+    // Sends the first `count` queued rows on a thread of the writer's own,
+    // with the commit after them where `commit` is set and the server took
+    // every row, while the caller makes the next rows (Add queues them
+    // behind). A second batch may follow one that commits; it goes only
+    // if that one went in whole. Until every batch landed the caller asks
+    // the session nothing. False, with nothing started, where the rows go
+    // neither by COPY nor as literals (Send them then), or no further batch
+    // may follow.
+    bool Launch(qsizetype count, bool commit);
+    // Batches launched and not landed.
+    int InFlight() const { return m_flights; }
+    // Waits for the oldest batch launched. A batch the server refused goes
+    // again as Send(true) sends it, each refused row to refused(), and the
+    // batches after it land with it, unsent, back at the head of the queue.
+    // False as Send, or when the commit failed (landing.CommitFailed).
+    bool Land(const Refused &refused, TkrDbError &error, TkrRowLanding &landing);
+
     // Commits what was sent and begins the next transaction; false with the error.
     bool Commit(TkrDbError &error, qint64 &committed);
 
@@ -83,6 +107,11 @@ public:
     QStringList TakeWarnings() { return std::exchange(m_warnings, {}); }
 
 private:
+    struct TBatch;
+    struct TFlight;
+    void Fly();
+    void Carry(const TFlight &f, TBatch &b) const;
+    QString WarningLine(const QVariantList &first, const QString &line) const;
     bool OneByOne(qsizetype from, qsizetype to, bool aborted, const Refused &refused, TkrDbError &error);
     bool Restart(TkrDbError &error);
     bool SendRows(const QList<QVariantList> &rows, TkrDbError &error);
@@ -96,6 +125,12 @@ private:
     // After a refused row that stopped the run: the queue from `from` on is dropped.
     void DropFrom(qsizetype from);
     static qint64 RowBytes(const QVariantList &row);
+    // Characters a statement of literals may take: a character is at most three bytes.
+    qint64 TextRoom() const
+    {
+        constexpr qint64 most = 1 << 20; // longer ones gain nothing and hold more memory
+        return (m_packet > 0 ? std::min(most, m_packet - 4096) : most) / 3;
+    }
     // What the values of one statement may take, leaving room for the statement's own text.
     qint64 PacketRoom() const { return m_packet - 4096 - 16 * qint64(m_columns) * m_chunk; }
     void ReadWarnings(const QVariantList &first);
@@ -125,4 +160,7 @@ private:
     std::unique_ptr<TkrDbStatement> m_one, m_many;
     QList<QVariantList> m_queue, m_sent;
     QStringList m_warnings;
+    std::unique_ptr<TFlight> m_flight;
+    int m_flights = 0;          // batches launched and not landed
+    bool m_lastCommits = false; // the newest of them commits
 };

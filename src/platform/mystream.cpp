@@ -299,10 +299,33 @@ bool krMyLoadLocal(TkrDbSession &session, const QString &sql, const QByteArray &
     return true;
 }
 
+st_mysql *krMyConnection(TkrDbSession &session)
+{
+    return SessionConnection(session);
+}
+
+bool krMyExecute(st_mysql *connection, const QByteArray &sql, TkrDbError &error)
+{
+    if (mysql_real_query(connection, sql.constData(), sql.size()) != 0) {
+        error.text = QString::fromUtf8(mysql_error(connection));
+        error.nativeCode = QString::number(mysql_errno(connection));
+        return false;
+    }
+    // Whatever it answered is read, so the connection is free again.
+    if (MYSQL_RES *r = mysql_store_result(connection))
+        mysql_free_result(r);
+    return true;
+}
+
 QStringList krMyWarnings(TkrDbSession &session)
 {
     MYSQL *c = SessionConnection(session);
-    if (!c || mysql_warning_count(c) == 0)
+    return c ? krMyWarnings(c) : QStringList();
+}
+
+QStringList krMyWarnings(st_mysql *c)
+{
+    if (mysql_warning_count(c) == 0)
         return {};
     QStringList out;
     if (mysql_query(c, "SHOW WARNINGS") != 0)

@@ -14,6 +14,7 @@
 #include "platform/dbsession.h"
 
 class QSqlDatabase;
+struct st_mysql;
 
 // The current row of such a stream as the server sent it, for a caller that
 // makes its own text of the values without a QVariant between.
@@ -36,6 +37,15 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
 // The warnings of the last statement on a live MariaDB/MySQL session, one
 // line each ("Warning 1265 Data truncated ..."); none for any other session.
 QStringList krMyWarnings(TkrDbSession &session);
+
+// The session's client connection, for a thread of the caller's own: the
+// driver's objects belong to the session's thread, the connection only to
+// whoever speaks to it, one at a time. nullptr when there is none.
+st_mysql *krMyConnection(TkrDbSession &session);
+// On such a connection: a statement that gives no rows (false with the
+// server's error), and the warnings of the last one, as krMyWarnings.
+bool krMyExecute(st_mysql *connection, const QByteArray &sql, TkrDbError &error);
+QStringList krMyWarnings(st_mysql *connection);
 
 // What the server made of a LOAD DATA LOCAL.
 struct TkrMyLoad

@@ -36,8 +36,8 @@ QString LastError(PGconn *c)
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
 
-// Sends a COPY; false with the server's error unless it entered the state.
-bool StartCopy(PGconn *c, const QByteArray &sql, ExecStatusType state, QString &error)
+// Runs sql; false with the server's error unless it reached the state.
+bool Expect(PGconn *c, const QByteArray &sql, ExecStatusType state, QString &error)
 {
     PGresult *r = PQexec(c, sql.constData());
     const bool started = PQresultStatus(r) == state;
@@ -98,6 +98,26 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
             text += "+00";
         break;
     }
+    case QMetaType::QString: {
+        // ASCII text, the common case, goes in without a converted copy.
+        const QString &s = *static_cast<const QString *>(v.constData());
+        const qsizetype start = out.size();
+        out.resize(start + s.size());
+        char *to = out.data() + start;
+        const char16_t *from = reinterpret_cast<const char16_t *>(s.constData());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = from[i];
+            if (u >= 0x80 || u == '\\' || u == '\t' || u == '\n' || u == '\r') {
+                out.truncate(start);
+                text = s.toUtf8();
+                break;
+            }
+            to[i] = char(u);
+        }
+        if (out.size() > start || s.isEmpty())
+            return;
+        break;
+    }
     default:
         text = v.toString().toUtf8();
         break;
@@ -120,28 +140,62 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
     out.append(text.constData() + from, text.size() - from);
 }
 
+pg_conn *krPgConnection(TkrDbSession &session)
+{
+    PGconn *c = Connection(session);
+    return c && PQstatus(c) == CONNECTION_OK ? c : nullptr;
+}
+
 bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
                 QString &error, const QList<bool> &bytea)
 {
-    TkrPgCopyIn copy;
-    if (!copy.Begin(session, copySql, error))
+    PGconn *c = Connection(session);
+    if (!c) {
+        error = QStringLiteral("Not connected");
         return false;
+    }
+    return krPgCopyIn(c, copySql.toUtf8(), rows, error, bytea);
+}
+
+bool krPgCopyIn(pg_conn *connection, const QByteArray &copySql, const QList<QVariantList> &rows, QString &error,
+                const QList<bool> &bytea)
+{
+    if (!PQsendQuery(connection, copySql.constData())) {
+        error = LastError(connection);
+        return false;
+    }
     QByteArray buffer;
-    for (const QVariantList &row : rows) {
+    buffer.reserve(1 << 17);
+    const auto line = [&](const QVariantList &row) {
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (i > 0)
                 buffer += '\t';
-            krPgCopyText(row.at(i), buffer, bytea.value(i, true));
+            krPgCopyText(row.at(i), buffer, i >= bytea.size() || bytea.at(i));
         }
         buffer += '\n';
+    };
+    // The first lines are made while the server starts the COPY.
+    qsizetype at = 0;
+    for (; at < rows.size() && buffer.size() < 1 << 16; ++at)
+        line(rows.at(at));
+    TkrPgCopyIn copy;
+    if (!copy.Started(connection, error))
+        return false;
+    for (; at < rows.size(); ++at) {
+        line(rows.at(at));
         if (buffer.size() >= 1 << 16) {
             if (!copy.Put(buffer))
                 break;
-            buffer.clear();
+            buffer.resize(0);
         }
     }
     copy.Put(buffer);
     return copy.End(error);
+}
+
+bool krPgExecute(pg_conn *connection, const QByteArray &sql, QString &error)
+{
+    return Expect(connection, sql, PGRES_COMMAND_OK, error);
 }
 
 bool TkrPgCopyIn::Begin(TkrDbSession &session, const QString &copySql, QString &error)
@@ -151,9 +205,32 @@ bool TkrPgCopyIn::Begin(TkrDbSession &session, const QString &copySql, QString &
         error = QStringLiteral("Not connected");
         return false;
     }
-    if (!StartCopy(c, copySql.toUtf8(), PGRES_COPY_IN, error))
+    return Begin(c, copySql.toUtf8(), error);
+}
+
+bool TkrPgCopyIn::Started(pg_conn *connection, QString &error)
+{
+    while (PGresult *r = PQgetResult(connection)) {
+        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+        if (!started && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        if (started) {
+            m_conn = connection;
+            m_failed = false;
+            return true;
+        }
+    }
+    if (error.isEmpty())
+        error = LastError(connection);
+    return false;
+}
+
+bool TkrPgCopyIn::Begin(pg_conn *connection, const QByteArray &copySql, QString &error)
+{
+    if (!Expect(connection, copySql, PGRES_COPY_IN, error))
         return false;
-    m_conn = c;
+    m_conn = connection;
     m_failed = false;
     return true;
 }
@@ -606,7 +683,7 @@ bool TkrPgCopyOut::Start(TkrDbSession &session, const QString &query, QString &e
     for (unsigned t : std::as_const(m_types))
         if (krPgTypeNeedsDriver(t))
             return false;
-    if (!StartCopy(c, "COPY (" + sql + ") TO STDOUT", PGRES_COPY_OUT, error))
+    if (!Expect(c, "COPY (" + sql + ") TO STDOUT", PGRES_COPY_OUT, error))
         return false;
     m_ahead = std::make_unique<TAhead>();
     m_ahead->Thread = std::thread([a = m_ahead.get(), c] { a->Read(c); });

@@ -15,6 +15,7 @@
 #include <utility>
 
 class TkrDbSession;
+struct pg_conn;
 
 // True when the session is a live PostgreSQL connection that can COPY.
 bool krPgCanCopy(TkrDbSession &session);
@@ -24,6 +25,14 @@ bool krPgCanCopy(TkrDbSession &session);
 // column goes as its text (empty: every byte array is bytes).
 bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
                 QString &error, const QList<bool> &bytea = {});
+// The session's libpq connection, for a thread of the caller's own: the
+// driver's objects belong to the session's thread, the connection only to
+// whoever speaks to it, one at a time. nullptr when there is none.
+pg_conn *krPgConnection(TkrDbSession &session);
+// On such a connection: krPgCopyIn, and a statement that gives no rows.
+bool krPgCopyIn(pg_conn *connection, const QByteArray &copySql, const QList<QVariantList> &rows, QString &error,
+                const QList<bool> &bytea = {});
+bool krPgExecute(pg_conn *connection, const QByteArray &sql, QString &error);
 // Lines into one COPY ... FROM STDIN as they are made, so that the server
 // takes them in while the next are made; the result comes at End. Between
 // Begin and End the session takes no other question.
@@ -32,6 +41,9 @@ class TkrPgCopyIn
 public:
     // False with error set when the server refuses the COPY.
     bool Begin(TkrDbSession &session, const QString &copySql, QString &error);
+    bool Begin(pg_conn *connection, const QByteArray &copySql, QString &error);
+    // The COPY sent with PQsendQuery: false with error set unless it began.
+    bool Started(pg_conn *connection, QString &error);
     bool Open() const { return m_conn != nullptr; }
     // Sends the lines (each ending in a newline); false when the connection fails.
     bool Put(const QByteArray &lines);

@@ -112,6 +112,19 @@ struct Shop
     ddlt::EntityBuilder order{nullptr};
 };
 
+// The shop's orders with every column numbered from 1.
+TDataGenJob NumberedOrders(Shop &shop, int count)
+{
+    dgt::Gen o(shop.m, shop.order);
+    o.settings.Count = count;
+    for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
+        o.Col(c).SetType = stSeqNum;
+        o.Col(c).NumFrom = 1;
+        o.Col(c).Marume = 1;
+    }
+    return TDataGenJob{o.table, o.settings};
+}
+
 TEST_P(LiveDataGen, FillsParentAndChildWithinTheirSettings)
 {
     Exec(u"CREATE TABLE customer (id %1 PRIMARY KEY, rank CHAR(1) NOT NULL CHECK (rank IN ('A','B','C')), "
@@ -227,14 +240,7 @@ TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
     auto prepare = [&](int count) {
         EXPECT_TRUE(session.execute(u"DELETE FROM orders"_s));
         Exec(u"INSERT INTO orders VALUES (60, 0, 0)"_s);
-        dgt::Gen o(shop.m, shop.order);
-        o.settings.Count = count;
-        for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
-            o.Col(c).SetType = stSeqNum;
-            o.Col(c).NumFrom = 1;
-            o.Col(c).Marume = 1;
-        }
-        return TDataGenJob{o.table, o.settings};
+        return NumberedOrders(shop, count);
     };
     // Yes: the duplicate is only logged; the rows before and after it stay.
     QStringList asked;
@@ -266,19 +272,26 @@ TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
     EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s));
     EXPECT_FALSE(log.contains(u"データ作成処理が終了しました。"_s));
 
+    // No, with the rows of the next batch already made while the refused
+    // row's batch was out: they are not sent and not counted as tried.
+    job = prepare(200);
+    TDataGenHooks noMore = no;
+    std::pair<qint64, qint64> shown;
+    noMore.Progress = [&](qint64 committed, qint64 tried) { shown = {committed, tried}; };
+    r = RunJob(job, noMore);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(r.Committed, 59);
+    EXPECT_EQ(r.Attempted, 60);
+    EXPECT_EQ(shown, std::make_pair(qint64(59), qint64(60)));
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 60) << Log();
+    EXPECT_EQ(log.last(), u"作成要求 200 件／確定 59 件／エラー 1 件"_s) << Log();
+
     // Ignoring further errors: asked once, however many rows fail.
     Exec(u"INSERT INTO orders VALUES (170, 0, 0)"_s);
     int asks = 0;
     const TDataGenHooks ignore = IgnoreFurther(asks);
     EXPECT_TRUE(session.execute(u"DELETE FROM orders WHERE id NOT IN (60, 170)"_s));
-    dgt::Gen o(shop.m, shop.order);
-    o.settings.Count = 200;
-    for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
-        o.Col(c).SetType = stSeqNum;
-        o.Col(c).NumFrom = 1;
-        o.Col(c).Marume = 1;
-    }
-    TDataGenJob again{o.table, o.settings};
+    TDataGenJob again = NumberedOrders(shop, 200);
     r = RunJob(again, ignore);
     EXPECT_EQ(asks, 1);
     EXPECT_EQ(r.Committed, 198);
@@ -295,19 +308,53 @@ TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
     EXPECT_EQ(r.Committed, 30);
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 31);
     EXPECT_EQ(log.last(), u"作成要求 100 件／確定 30 件／エラー 0 件"_s) << Log();
+
+    // Stopped after 130 rows, a batch still on its way: it lands, with
+    // the refused row in it named, and the 30 rows after it go in too.
+    job = prepare(200);
+    asks = 0;
+    TDataGenHooks later = IgnoreFurther(asks);
+    int calls = 0;
+    later.Cancel = [&] { return ++calls > 130; };
+    r = RunJob(job, later);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(r.Committed, 129);
+    EXPECT_EQ(r.Refused, 1);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 130);
+    for (const QString line : {u"50 件のデータを確定"_s, u"100 件のデータを確定"_s, u"129 件のデータを確定"_s})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << Log();
+    EXPECT_EQ(log.last(), u"作成要求 200 件／確定 129 件／エラー 1 件"_s) << Log();
+}
+
+// PostgreSQL: a commit the server refuses (a deferred foreign key) stops
+// the run with its error; what an earlier commit made lasting stays.
+TEST_P(LiveDataGen, ARefusedCommitStopsTheRunAndKeepsWhatWasCommitted)
+{
+    if (GetParam().type != dtPostgreSQL)
+        GTEST_SKIP() << "MariaDB checks every constraint at once";
+    Exec(u"CREATE TABLE customer (id INTEGER PRIMARY KEY)"_s);
+    Exec(u"INSERT INTO customer SELECT g FROM generate_series(1, 70) g"_s);
+    Exec(u"CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL REFERENCES customer "
+         "DEFERRABLE INITIALLY DEFERRED, qty INTEGER NOT NULL)"_s);
+    Shop shop(GetParam().type, Int(), Dec(), Ts());
+    TDataGenJob job = NumberedOrders(shop, 200);
+    const TDataGenResult r = RunJob(job);
+    EXPECT_TRUE(r.Failed) << Log();
+    EXPECT_EQ(r.Committed, 50);
+    EXPECT_EQ(r.RolledBack, 50);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 50);
+    EXPECT_TRUE(log.join(u'\n').contains(u"orders_customer_id_fkey"_s)) << Log();
+    EXPECT_TRUE(log.contains(u"50 件のデータを確定"_s)) << Log();
+    EXPECT_FALSE(log.contains(u"100 件のデータを確定"_s)) << Log();
+    EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s)) << Log();
+    EXPECT_TRUE(log.last().startsWith(u"作成要求 200 件／確定 50 件／エラー 0 件／取消 50 件"_s)) << Log();
 }
 
 TEST_P(LiveDataGen, ALostConnectionSaysWhatWasCommitted)
 {
     Exec(u"CREATE TABLE orders (id %1 PRIMARY KEY, customer_id %1 NOT NULL, qty %1 NOT NULL)"_s.arg(Int()));
     Shop shop(GetParam().type, Int(), Dec(), Ts());
-    dgt::Gen o(shop.m, shop.order);
-    o.settings.Count = 200;
-    for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
-        o.Col(c).SetType = stSeqNum;
-        o.Col(c).NumFrom = 1;
-        o.Col(c).Marume = 1;
-    }
     const bool pg = GetParam().type == dtPostgreSQL;
     const QString id = Value(pg ? u"SELECT pg_backend_pid()"_s : u"SELECT CONNECTION_ID()"_s).toString();
     TkrQtSqlSession killer;
@@ -318,7 +365,7 @@ TEST_P(LiveDataGen, ALostConnectionSaysWhatWasCommitted)
             EXPECT_TRUE(killer.execute(pg ? u"SELECT pg_terminate_backend(%1)"_s.arg(id) : u"KILL %1"_s.arg(id)))
                 << killer.lastError().text.toStdString();
     };
-    TDataGenJob job{o.table, o.settings};
+    TDataGenJob job = NumberedOrders(shop, 200);
     const TDataGenResult r = RunJob(job, hooks);
     EXPECT_TRUE(r.Failed) << Log();
     EXPECT_EQ(r.Committed, 50);
