@@ -8,6 +8,7 @@
 #include "db/dbmodule.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
+#include "krbench_memory.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 
@@ -71,7 +72,7 @@ int RunDataGenJob(const QStringList &arguments)
         std::fprintf(stderr, "krbench datagen: %s\n", qPrintable(DataGenSummaryText(TDgMode::Normal, r)));
         return 1;
     }
-    std::printf("job=datagen-%s seconds=%.3f items=%lld rate=%.0f\n", mysql ? "mysql" : "postgresql", seconds,
-                static_cast<long long>(r.Committed), r.Committed / std::max(seconds, 1e-6));
+    std::printf("job=datagen-%s seconds=%.3f items=%lld rate=%.0f peak-mb=%ld\n", mysql ? "mysql" : "postgresql",
+                seconds, static_cast<long long>(r.Committed), r.Committed / std::max(seconds, 1e-6), PeakMB());
     return 0;
 }

@@ -8,24 +8,10 @@
 #include <cstdio>
 
 #include "db/dbmodule.h"
+#include "krbench_memory.h"
 #include "krbench_ddl.h"
 #include "migrate/insertexport.h"
 #include "platform/dbsession_qtsql.h"
-
-namespace {
-
-long PeakMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return -1;
-}
-
-} // namespace
 
 int RunInsertExportJob(const QStringList &arguments)
 {

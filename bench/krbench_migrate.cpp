@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "db/dbmodule.h"
+#include "krbench_memory.h"
 #include "krbench_ddl.h"
 #include "migrate/migrun.h"
 #include "model/entity.h"
@@ -14,18 +15,6 @@
 #include "platform/dbsession_qtsql.h"
 
 namespace {
-
-// The process's peak resident memory in MB (VmHWM).
-long PeakMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return -1;
-}
 
 QString Driver(TkrDatabaseType t)
 {

@@ -267,11 +267,13 @@ start_servers() {
 # two sizes so that the growth shows, timed against the server's own bulk
 # load of the same rows into an empty twin in the same run (PostgreSQL COPY,
 # MariaDB LOAD DATA LOCAL INFILE). Prints a "job=ratio-datagen-..." line with
-# our time over theirs.
+# our time over theirs, then runs 1,000,000 rows once on each server and
+# prints the peak memory against the 100,000-row run.
 datagen_jobs() {
   start_servers
   conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
-  local pghost pgport pguser myhost myport myuser mypass rows ours theirs start line
+  local pghost pgport pguser myhost myport myuser mypass rows ours theirs start line pgline myline
+  local -A pgpeak mypeak
   pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
   myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
   myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
@@ -295,6 +297,7 @@ datagen_jobs() {
       ours=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen "$rows" --seed 1 |
              sed "s/^job=datagen-postgresql /job=datagen-postgresql-$rows /")
       echo "$ours"
+      pgline=$ours
       pgours+=("$(seconds_of <<<"$ours")")
       "${pg[@]}" -c "\\copy gen TO '$work/gen.csv' CSV"
       start=$(now)
@@ -308,6 +311,7 @@ datagen_jobs() {
       ours=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen "$rows" --seed 1 --mysql |
              sed "s/^job=datagen-mysql /job=datagen-mysql-$rows /")
       echo "$ours"
+      myline=$ours
       myours+=("$(seconds_of <<<"$ours")")
       "${my[@]}" -B -N krbench_datagen -e "SELECT * FROM gen" |
         awk -F'\t' -v OFS='\t' '{ for (i = 1; i <= NF; i++) if ($i == "NULL") $i = "\\N"; print }' >"$work/gen.tsv"
@@ -321,6 +325,23 @@ datagen_jobs() {
       "$rows" "$(median "${pgours[@]}")" "$(median "${pgpeer[@]}")"
     python3 -c "import sys; print(f'job=ratio-datagen-mysql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
       "$rows" "$(median "${myours[@]}")" "$(median "${mypeer[@]}")"
+    pgpeak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$pgline"); mypeak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$myline")
+  done
+  # Memory as the run grows: one run of 1,000,000 rows each, ours alone.
+  "${pg[@]}" -c "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen ($cols)"
+  pgline=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen 1000000 --seed 1 |
+           sed "s/^job=datagen-postgresql /job=datagen-postgresql-1000000 /")
+  echo "$pgline"
+  "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB"
+  myline=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen 1000000 --seed 1 --mysql |
+           sed "s/^job=datagen-mysql /job=datagen-mysql-1000000 /")
+  echo "$myline"
+  local server
+  for server in postgresql mysql; do
+    local line=$pgline p1=${pgpeak[100000]}
+    [ "$server" = mysql ] && line=$myline p1=${mypeak[100000]}
+    python3 -c "import sys; p1, p2 = float(sys.argv[2] or 0), float(sys.argv[3] or 0); print(f'job=ratio-datagen-{sys.argv[1]}-1000000-vs-100000 seconds=0 items=1000000 peak-ratio={p2 / max(p1, 1):.2f} peak-mb-100000={p1:.0f} peak-mb-1000000={p2:.0f}')" \
+      "$server" "$p1" "$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$line")"
   done
 }
 # Data migration of a 10-column table between live databases, at 100,000 and
