@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <list>
+#include <map>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -180,6 +181,9 @@ struct TkrRowWriter::TFlight
     QByteArray Copy;     // the COPY statement on PostgreSQL
     pg_conn *Pg = nullptr;
     st_mysql *My = nullptr;
+    // MariaDB/MySQL: the INSERT prepared per number of rows, the worker's own.
+    std::map<qsizetype, std::unique_ptr<TkrMyTextStatement>> Prepared;
+    bool NoPrepare = false; // the server refused to prepare one
 };
 
 TkrRowWriter::~TkrRowWriter()
@@ -944,14 +948,14 @@ void TkrRowWriter::Fly()
 
 // On the worker: the rows by one COPY or by statements of literals, then
 // the commit. It stops at the first refusal; Land sends what is left again.
-void TkrRowWriter::Carry(const TFlight &f, TBatch &b) const
+void TkrRowWriter::Carry(TFlight &f, TBatch &b) const
 {
     if (f.Pg) {
         QString error;
         if (!krPgCopyIn(f.Pg, f.Copy, b.Rows, error, m_binary))
             return;
         b.Sent = b.Rows.size();
-    } else {
+    } else if (!CarryBound(f, b)) {
         const qint64 room = TextRoom();
         QString sql;
         while (b.Sent < b.Rows.size()) {
@@ -987,6 +991,58 @@ void TkrRowWriter::Carry(const TFlight &f, TBatch &b) const
     } else {
         b.Committed = krMyExecute(f.My, "COMMIT AND CHAIN", b.CommitError);
     }
+}
+
+// The rows as one prepared INSERT of text parameters, where every value is
+// text or NULL and they fit in one statement: the server then parses it once
+// for all batches of that size instead of once a batch. False where the
+// rows go as literals.
+bool TkrRowWriter::CarryBound(TFlight &f, TBatch &b) const
+{
+    if (f.NoPrepare || m_packet <= 0 || b.Rows.size() * qsizetype(m_columns) > 65535)
+        return false;
+    qint64 bytes = 0;
+    for (const QVariantList &row : std::as_const(b.Rows)) {
+        for (const QVariant &v : row)
+            if (const TValueClass c = ClassOf(v); c != TValueClass::Null && c != TValueClass::Text)
+                return false;
+        bytes += RowBytes(row);
+    }
+    if (bytes > PacketRoom())
+        return false;
+    std::unique_ptr<TkrMyTextStatement> &st = f.Prepared[b.Rows.size()];
+    if (!st) {
+        QString sql = m_head;
+        const QString row = RowTemplate();
+        for (qsizetype k = 0; k < b.Rows.size(); ++k)
+            sql += (k > 0 ? u", "_s : QString()) + row;
+        st = std::make_unique<TkrMyTextStatement>();
+        TkrDbError error;
+        if (!st->Prepare(f.My, sql.toUtf8(), error)) {
+            st.reset();
+            f.NoPrepare = true;
+            return false;
+        }
+    }
+    QList<QByteArray> values;
+    values.reserve(b.Rows.size() * m_columns);
+    for (const QVariantList &row : std::as_const(b.Rows))
+        for (const QVariant &v : row) {
+            if (v.isNull()) {
+                values.append(QByteArray());
+                continue;
+            }
+            QByteArray text = TextOf(v).toUtf8();
+            values.append(text.isNull() ? QByteArray("", 0) : std::move(text));
+        }
+    TkrDbError error;
+    if (!st->Execute(values, error))
+        return true; // Land sends the rows again, each refused one named
+    if (m_warn)
+        for (const QString &line : krMyWarnings(f.My))
+            b.Warnings << WarningLine(b.Rows.first(), line);
+    b.Sent = b.Rows.size();
+    return true;
 }
 
 bool TkrRowWriter::Land(const Refused &refused, TkrDbError &error, TkrRowLanding &landing)

@@ -110,7 +110,8 @@ private:
     struct TBatch;
     struct TFlight;
     void Fly();
-    void Carry(const TFlight &f, TBatch &b) const;
+    void Carry(TFlight &f, TBatch &b) const;
+    bool CarryBound(TFlight &f, TBatch &b) const;
     QString WarningLine(const QVariantList &first, const QString &line) const;
     bool OneByOne(qsizetype from, qsizetype to, bool aborted, const Refused &refused, TkrDbError &error);
     bool Restart(TkrDbError &error);

@@ -9,6 +9,8 @@
 
 #include <mysql.h>
 
+#include <vector>
+
 #include "platform/abort.h"
 #include "platform/dbsession_qtsql.h"
 
@@ -340,4 +342,56 @@ QStringList krMyWarnings(st_mysql *c)
         mysql_free_result(r);
     }
     return out;
+}
+
+TkrMyTextStatement::~TkrMyTextStatement()
+{
+    if (m_statement)
+        mysql_stmt_close(static_cast<MYSQL_STMT *>(m_statement));
+}
+
+bool TkrMyTextStatement::Prepare(st_mysql *connection, const QByteArray &sql, TkrDbError &error)
+{
+    MYSQL_STMT *st = mysql_stmt_init(connection);
+    if (!st) {
+        error.text = QString::fromUtf8(mysql_error(connection));
+        error.nativeCode = QString::number(mysql_errno(connection));
+        return false;
+    }
+    if (mysql_stmt_prepare(st, sql.constData(), sql.size()) != 0) {
+        error.text = QString::fromUtf8(mysql_stmt_error(st));
+        error.nativeCode = QString::number(mysql_stmt_errno(st));
+        mysql_stmt_close(st);
+        return false;
+    }
+    m_statement = st;
+    return true;
+}
+
+bool TkrMyTextStatement::Execute(const QList<QByteArray> &values, TkrDbError &error)
+{
+    auto *st = static_cast<MYSQL_STMT *>(m_statement);
+    std::vector<MYSQL_BIND> binds(size_t(values.size()));
+    std::vector<unsigned long> lengths(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        MYSQL_BIND &b = binds[size_t(i)];
+        b = {};
+        const QByteArray &v = values.at(i);
+        if (v.isNull()) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+            continue;
+        }
+        lengths[size_t(i)] = static_cast<unsigned long>(v.size());
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = const_cast<char *>(v.constData());
+        b.buffer_length = lengths[size_t(i)];
+        b.length = &lengths[size_t(i)];
+    }
+    if (mysql_stmt_param_count(st) != binds.size() || mysql_stmt_bind_param(st, binds.data()) != 0 ||
+        mysql_stmt_execute(st) != 0) {
+        error.text = QString::fromUtf8(mysql_stmt_error(st));
+        error.nativeCode = QString::number(mysql_stmt_errno(st));
+        return false;
+    }
+    return true;
 }

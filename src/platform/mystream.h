@@ -47,6 +47,24 @@ st_mysql *krMyConnection(TkrDbSession &session);
 bool krMyExecute(st_mysql *connection, const QByteArray &sql, TkrDbError &error);
 QStringList krMyWarnings(st_mysql *connection);
 
+// A statement prepared on such a connection whose parameters are all text
+// or NULL: the server parses it once, however often it runs.
+class TkrMyTextStatement
+{
+public:
+    TkrMyTextStatement() = default;
+    TkrMyTextStatement(const TkrMyTextStatement &) = delete;
+    TkrMyTextStatement &operator=(const TkrMyTextStatement &) = delete;
+    ~TkrMyTextStatement();
+    // False with the server's error.
+    bool Prepare(st_mysql *connection, const QByteArray &sql, TkrDbError &error);
+    // The values in UTF-8, a null array for NULL; false with the server's error.
+    bool Execute(const QList<QByteArray> &values, TkrDbError &error);
+
+private:
+    void *m_statement = nullptr;
+};
+
 // What the server made of a LOAD DATA LOCAL.
 struct TkrMyLoad
 {

@@ -112,6 +112,15 @@ struct Shop
     ddlt::EntityBuilder order{nullptr};
 };
 
+// How the texts of a batch reach the server.
+struct TextCase
+{
+    const char *name;
+    bool fixed;       // a column takes a fixed expression
+    bool noBackslash; // MariaDB: NO_BACKSLASH_ESCAPES
+};
+const TextCase kTextCases[] = {{"plain", false, false}, {"fixed", true, false}, {"no backslash escapes", false, true}};
+
 // The shop's orders with every column numbered from 1.
 TDataGenJob NumberedOrders(Shop &shop, int count)
 {
@@ -418,14 +427,7 @@ TEST_P(LiveDataGen, ARowRefusedInsideABatchIsNamedAndTheRestOfItsBatchGoesIn)
     const bool my = GetParam().type == dtMySQL;
     const QStringList notes = {u"O'Brien"_s, u"back\\slash"_s, u"\\'; --"_s, u"日本語テキスト"_s,
                                u"絵😀文字"_s, u"tab\tand \"quote\""_s, u"%_?:COL0"_s};
-    struct Case
-    {
-        const char *name;
-        bool fixed;            // a column takes a fixed expression
-        bool noBackslash;      // MariaDB: NO_BACKSLASH_ESCAPES
-    };
-    const Case cases[] = {{"plain", false, false}, {"fixed", true, false}, {"no backslash escapes", false, true}};
-    for (const Case &c : cases) {
+    for (const TextCase &c : kTextCases) {
         SCOPED_TRACE(c.name);
         if (c.noBackslash && !my)
             continue;
@@ -482,6 +484,73 @@ TEST_P(LiveDataGen, ARowRefusedInsideABatchIsNamedAndTheRestOfItsBatchGoesIn)
             seen.insert(q->value(0).toString());
             EXPECT_EQ(q->value(1).toString(), c.fixed ? u"FIX"_s : QString());
         }
+        EXPECT_EQ(seen.size(), notes.size());
+    }
+}
+
+// Batches that go in whole, on the writer's thread (as a prepared INSERT on
+// MariaDB), carry every text exactly: quotes, backslashes, tabs, line
+// breaks, characters beyond the BMP, an empty text and NULL, also under
+// NO_BACKSLASH_ESCAPES and with a column that takes a fixed expression.
+TEST_P(LiveDataGen, TextsArriveWholeInBatches)
+{
+    const bool my = GetParam().type == dtMySQL;
+    const QStringList notes = {u"O'Brien"_s,  u"back\\slash"_s, u"\\'; --"_s,          u"日本語テキスト"_s,
+                               u"絵😀文字"_s,  u"tab\tand \"quote\""_s, u"line\r\nbreak"_s, u"%_?:COL0"_s,
+                               u"\\N"_s,     u""_s};
+    for (const TextCase &c : kTextCases) {
+        SCOPED_TRACE(c.name);
+        if (c.noBackslash && !my)
+            continue;
+        Exec(u"DROP TABLE IF EXISTS texts"_s);
+        Exec(u"CREATE TABLE texts (id %1 PRIMARY KEY, note VARCHAR(40), made VARCHAR(10))"_s.arg(Int()));
+        if (c.noBackslash)
+            Exec(u"SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"_s);
+        // MariaDB: how many prepared statements the session ran.
+        const auto executed = [&] {
+            auto q = session.open(u"SHOW SESSION STATUS LIKE 'Com_stmt_execute'"_s);
+            return q && q->next() ? q->value(1).toLongLong() : qint64(0);
+        };
+        const qint64 executedBefore = my ? executed() : 0;
+        ddlt::TestModel m(GetParam().type);
+        auto t = m.Table(u"texts"_s)
+                     .Col(u"id"_s, Int()).Key()
+                     .Col(u"note"_s, u"VARCHAR"_s, 40)
+                     .Col(u"made"_s, u"VARCHAR"_s, 10);
+        dgt::Gen g(m, t);
+        g.settings.Count = 230;
+        g.Col(u"id"_s).SetType = stSeqNum;
+        g.Col(u"id"_s).NumFrom = 1;
+        g.Col(u"id"_s).Marume = 1;
+        g.Col(u"note"_s).SetType = stIn;
+        g.Col(u"note"_s).Variable = notes;
+        g.Col(u"note"_s).NullPar = 10;
+        g.Col(u"made"_s).SetType = c.fixed ? stVar : stNone;
+        g.Col(u"made"_s).Variable = {u"UPPER('fix')"_s};
+        TDataGenJob job{g.table, g.settings};
+        const TDataGenResult r = RunJob(job);
+        if (c.noBackslash)
+            Exec(u"SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"_s);
+        EXPECT_TRUE(r.Clean()) << Log();
+        EXPECT_EQ(r.Committed, 230) << Log();
+        if (my)
+            EXPECT_GE(executed() - executedBefore, 4); // the four full batches
+        auto q = session.open(u"SELECT note, made FROM texts"_s);
+        ASSERT_TRUE(q);
+        QSet<QString> seen;
+        int nulls = 0, rows = 0;
+        while (q->next()) {
+            ++rows;
+            if (q->isNull(0)) {
+                ++nulls;
+            } else {
+                EXPECT_TRUE(notes.contains(q->value(0).toString())) << q->value(0).toString().toStdString();
+                seen.insert(q->value(0).toString());
+            }
+            EXPECT_EQ(q->value(1).toString(), c.fixed ? u"FIX"_s : QString());
+        }
+        EXPECT_EQ(rows, 230);
+        EXPECT_GT(nulls, 0);
         EXPECT_EQ(seen.size(), notes.size());
     }
 }
