@@ -184,6 +184,7 @@ struct TkrRowWriter::TFlight
     // MariaDB/MySQL: the INSERT prepared per number of rows, the worker's own.
     std::map<qsizetype, std::unique_ptr<TkrMyTextStatement>> Prepared;
     bool NoPrepare = false; // the server refused to prepare one
+    bool Loose = false;     // no transaction open: each INSERT commits itself
 };
 
 TkrRowWriter::~TkrRowWriter()
@@ -229,10 +230,11 @@ bool TkrRowWriter::Prepare(QString &error)
     const QString row = RowTemplate();
     if (m_to == dtMySQL) {
         // A statement longer than the server's packet limit breaks the connection.
-        auto q = m_s.open(u"SELECT @@max_allowed_packet, @@sql_mode"_s);
+        auto q = m_s.open(u"SELECT @@max_allowed_packet, @@sql_mode, @@autocommit"_s);
         if (q && q->next()) {
             m_packet = q->value(0).toLongLong();
             m_backslash = !q->value(1).toString().contains(u"NO_BACKSLASH_ESCAPES"_s, Qt::CaseInsensitive);
+            m_autocommit = q->value(2).toInt() == 1;
         }
         m_chain = true;
         if (m_text && m_pieces.isEmpty() && !m_loadTable.isEmpty())
@@ -897,6 +899,8 @@ bool TkrRowWriter::Launch(qsizetype count, bool commit)
         std::lock_guard lock(f.Mutex);
         f.Copy = pg ? m_copySql.toUtf8() : QByteArray();
         f.Pg = pg;
+        if (f.My != my)
+            f.Prepared.clear(); // statements of a connection gone
         f.My = my;
         f.Broken = false;
     }
@@ -950,12 +954,43 @@ void TkrRowWriter::Fly()
 // the commit. It stops at the first refusal; Land sends what is left again.
 void TkrRowWriter::Carry(TFlight &f, TBatch &b) const
 {
-    if (f.Pg) {
-        QString error;
-        if (!krPgCopyIn(f.Pg, f.Copy, b.Rows, error, m_binary))
+    if (f.My) {
+        CarryMy(f, b);
+        return;
+    }
+    QString error;
+    if (!krPgCopyIn(f.Pg, f.Copy, b.Rows, error, m_binary))
+        return;
+    b.Sent = b.Rows.size();
+    if (!b.Commit)
+        return;
+    b.Committed = krPgExecute(f.Pg, m_chain ? "COMMIT AND CHAIN" : "COMMIT", error);
+    if (b.Committed && !m_chain)
+        krPgExecute(f.Pg, "BEGIN", error);
+    b.CommitError.text = error;
+}
+
+// MariaDB/MySQL. With autocommit on, a run of batches that each commit goes
+// with no transaction open, each INSERT committing itself: one round trip a
+// batch instead of two. The transaction is open again before any other
+// statement, and whenever no batch follows at once, so that the caller
+// never finds the session without one.
+void TkrRowWriter::CarryMy(TFlight &f, TBatch &b) const
+{
+    const bool bindable = Bindable(f, b);
+    if (f.Loose && (!b.Commit || !bindable) && !Reopen(f))
+        return;
+    if (f.Loose) {
+        if (SendBound(f, b)) {
+            b.Committed = b.Sent == b.Rows.size();
+            if (!b.Committed || !Follows(f))
+                Reopen(f);
             return;
-        b.Sent = b.Rows.size();
-    } else if (!CarryBound(f, b)) {
+        }
+        if (!Reopen(f))
+            return;
+    }
+    if (!bindable || !SendBound(f, b)) {
         const qint64 room = TextRoom();
         QString sql;
         while (b.Sent < b.Rows.size()) {
@@ -980,24 +1015,31 @@ void TkrRowWriter::Carry(TFlight &f, TBatch &b) const
             b.Sent = end;
         }
     }
-    if (!b.Commit)
+    if (b.Sent < b.Rows.size() || !b.Commit)
         return;
-    if (f.Pg) {
-        QString error;
-        b.Committed = krPgExecute(f.Pg, m_chain ? "COMMIT AND CHAIN" : "COMMIT", error);
-        if (b.Committed && !m_chain)
-            krPgExecute(f.Pg, "BEGIN", error);
-        b.CommitError.text = error;
-    } else {
-        b.Committed = krMyExecute(f.My, "COMMIT AND CHAIN", b.CommitError);
-    }
+    // NO CHAIN whatever completion_type says: the next batch then commits itself.
+    const bool loose = m_autocommit && Follows(f);
+    b.Committed = krMyExecute(f.My, loose ? "COMMIT AND NO CHAIN" : "COMMIT AND CHAIN", b.CommitError);
+    f.Loose = loose && b.Committed;
 }
 
-// The rows as one prepared INSERT of text parameters, where every value is
-// text or NULL and they fit in one statement: the server then parses it once
-// for all batches of that size instead of once a batch. False where the
-// rows go as literals.
-bool TkrRowWriter::CarryBound(TFlight &f, TBatch &b) const
+bool TkrRowWriter::Reopen(TFlight &f) const
+{
+    TkrDbError error;
+    f.Loose = false;
+    return krMyExecute(f.My, "START TRANSACTION", error);
+}
+
+bool TkrRowWriter::Follows(TFlight &f) const
+{
+    std::lock_guard lock(f.Mutex);
+    return std::count_if(f.Batches.cbegin(), f.Batches.cend(), [](const TBatch &x) { return !x.Done; }) > 1;
+}
+
+// Every value of the batch is text or NULL and they fit in one statement:
+// it may go as a prepared INSERT of text parameters, which the server parses
+// once for all batches of that size instead of once a batch.
+bool TkrRowWriter::Bindable(const TFlight &f, const TBatch &b) const
 {
     if (f.NoPrepare || m_packet <= 0 || b.Rows.size() * qsizetype(m_columns) > 65535)
         return false;
@@ -1008,8 +1050,13 @@ bool TkrRowWriter::CarryBound(TFlight &f, TBatch &b) const
                 return false;
         bytes += RowBytes(row);
     }
-    if (bytes > PacketRoom())
-        return false;
+    return bytes <= PacketRoom();
+}
+
+// The bindable batch by its prepared INSERT. False, with nothing sent, where
+// the server does not prepare it: the rows go as literals then.
+bool TkrRowWriter::SendBound(TFlight &f, TBatch &b) const
+{
     std::unique_ptr<TkrMyTextStatement> &st = f.Prepared[b.Rows.size()];
     if (!st) {
         QString sql = m_head;

@@ -111,7 +111,13 @@ private:
     struct TFlight;
     void Fly();
     void Carry(TFlight &f, TBatch &b) const;
-    bool CarryBound(TFlight &f, TBatch &b) const;
+    void CarryMy(TFlight &f, TBatch &b) const;
+    bool Bindable(const TFlight &f, const TBatch &b) const;
+    bool SendBound(TFlight &f, TBatch &b) const;
+    // A transaction again on the worker's connection; false when it failed.
+    bool Reopen(TFlight &f) const;
+    // A batch waits behind the one the worker sends.
+    bool Follows(TFlight &f) const;
     QString WarningLine(const QVariantList &first, const QString &line) const;
     bool OneByOne(qsizetype from, qsizetype to, bool aborted, const Refused &refused, TkrDbError &error);
     bool Restart(TkrDbError &error);
@@ -149,6 +155,7 @@ private:
     bool m_stop = false;
     bool m_warn = true;
     bool m_chain = false; // the server takes COMMIT AND CHAIN
+    bool m_autocommit = false; // MariaDB/MySQL: a statement outside a transaction commits itself
     bool m_load = false;  // a flush goes by LOAD DATA LOCAL
     QString m_loadDb, m_loadTable, m_loadSql;
     QStringList m_loadColumns;

@@ -121,16 +121,22 @@ struct TextCase
 };
 const TextCase kTextCases[] = {{"plain", false, false}, {"fixed", true, false}, {"no backslash escapes", false, true}};
 
+// The columns numbered from 1, one by one.
+void Numbered(dgt::Gen &g, const QStringList &columns)
+{
+    for (const QString &c : columns) {
+        g.Col(c).SetType = stSeqNum;
+        g.Col(c).NumFrom = 1;
+        g.Col(c).Marume = 1;
+    }
+}
+
 // The shop's orders with every column numbered from 1.
 TDataGenJob NumberedOrders(Shop &shop, int count)
 {
     dgt::Gen o(shop.m, shop.order);
     o.settings.Count = count;
-    for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
-        o.Col(c).SetType = stSeqNum;
-        o.Col(c).NumFrom = 1;
-        o.Col(c).Marume = 1;
-    }
+    Numbered(o, {u"id"_s, u"customer_id"_s, u"qty"_s});
     return TDataGenJob{o.table, o.settings};
 }
 
@@ -445,11 +451,7 @@ TEST_P(LiveDataGen, ARowRefusedInsideABatchIsNamedAndTheRestOfItsBatchGoesIn)
                      .Col(u"made"_s, u"VARCHAR"_s, 10);
         dgt::Gen g(m, t);
         g.settings.Count = 120;
-        for (const QString col : {u"id"_s, u"qty"_s}) {
-            g.Col(col).SetType = stSeqNum;
-            g.Col(col).NumFrom = 1;
-            g.Col(col).Marume = 1;
-        }
+        Numbered(g, {u"id"_s, u"qty"_s});
         g.Col(u"note"_s).SetType = stIn;
         g.Col(u"note"_s).Variable = notes;
         g.Col(u"made"_s).SetType = c.fixed ? stVar : stNone;
@@ -519,9 +521,7 @@ TEST_P(LiveDataGen, TextsArriveWholeInBatches)
                      .Col(u"made"_s, u"VARCHAR"_s, 10);
         dgt::Gen g(m, t);
         g.settings.Count = 230;
-        g.Col(u"id"_s).SetType = stSeqNum;
-        g.Col(u"id"_s).NumFrom = 1;
-        g.Col(u"id"_s).Marume = 1;
+        Numbered(g, {u"id"_s});
         g.Col(u"note"_s).SetType = stIn;
         g.Col(u"note"_s).Variable = notes;
         g.Col(u"note"_s).NullPar = 10;
@@ -555,6 +555,76 @@ TEST_P(LiveDataGen, TextsArriveWholeInBatches)
     }
 }
 
+// MariaDB: batches that follow one another at once commit each as they go
+// in (a trigger holds each batch long enough for the next to queue behind
+// it), with the same commit points, refusals and counts as one at a time.
+TEST_P(LiveDataGen, BatchesQueuedBehindEachOtherCommitAtTheSamePoints)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "PostgreSQL commits each batch after its COPY";
+    Exec(u"CREATE TABLE paced (id INT PRIMARY KEY, qty INT NOT NULL, CONSTRAINT qty_not_137 CHECK (qty <> 137))"_s);
+    Exec(u"CREATE TRIGGER paced_slow BEFORE INSERT ON paced FOR EACH ROW "
+         "BEGIN IF NEW.id % 50 = 10 THEN DO SLEEP(0.15); END IF; END"_s);
+    ddlt::TestModel m(GetParam().type);
+    auto t = m.Table(u"paced"_s).Col(u"id"_s, Int()).Key().Col(u"qty"_s, Int()).NotNull();
+    const auto commits = [&] {
+        auto q = session.open(u"SHOW SESSION STATUS LIKE 'Com_commit'"_s);
+        return q && q->next() ? q->value(1).toLongLong() : qint64(0);
+    };
+    struct Case
+    {
+        const char *name;
+        bool goOn;
+        qint64 committed, tried;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"yes", true, 229, 230,
+         {u"50 件のデータを確定"_s, u"100 件のデータを確定"_s, u"150 件のデータを確定"_s, u"200 件のデータを確定"_s,
+          u"229 件のデータを確定"_s}},
+        {"no", false, 136, 137, {u"50 件のデータを確定"_s, u"100 件のデータを確定"_s, u"136 件のデータを確定"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(u"DELETE FROM paced"_s);
+        dgt::Gen g(m, t);
+        g.settings.Count = 230;
+        Numbered(g, {u"id"_s, u"qty"_s});
+        // While the user is asked about the refused row, another session
+        // sees only what was committed: the rows before it in its batch
+        // wait in the transaction.
+        TkrQtSqlSession other;
+        ASSERT_TRUE(other.connect(dbs.ParamsFor(database)));
+        qint64 visible = -1;
+        TDataGenHooks hooks;
+        hooks.AskContinue = [&](const QString &, bool &) {
+            auto q = other.open(u"SELECT COUNT(*) FROM paced"_s);
+            visible = q && q->next() ? q->value(0).toLongLong() : -2;
+            return c.goOn;
+        };
+        const qint64 before = commits();
+        TDataGenJob job{g.table, g.settings};
+        const TDataGenResult r = RunJob(job, hooks);
+        EXPECT_EQ(r.Committed, c.committed) << Log();
+        EXPECT_EQ(r.Attempted, c.tried) << Log();
+        EXPECT_EQ(r.Refused, 1);
+        EXPECT_EQ(r.Stopped, !c.goOn);
+        EXPECT_EQ(visible, 100);
+        EXPECT_EQ(Value(u"SELECT COUNT(*) FROM paced"_s).toInt(), c.committed);
+        EXPECT_EQ(Value(u"SELECT COUNT(*) FROM paced WHERE id = 137"_s).toInt(), 0);
+        for (const QString &line : c.lines)
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << Log();
+        // A COMMIT for each commit line and one closing the run, less those
+        // of the batches that committed themselves.
+        EXPECT_LT(commits() - before, qint64(c.lines.size()) + 1) << Log();
+        // The session is left with no transaction holding rows.
+        EXPECT_EQ(Value(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = "
+                        "CONNECTION_ID() AND trx_rows_modified > 0"_s)
+                      .toInt(),
+                  0);
+    }
+}
+
 // MariaDB: a row longer than the server takes in one statement is refused
 // with its size named before it is sent; the connection stays and the other
 // rows go in.
@@ -570,9 +640,7 @@ TEST_P(LiveDataGen, ARowLongerThanThePacketLimitIsRefusedAlone)
     auto t = m.Table(u"big"_s).Col(u"id"_s, Int()).Key().Col(u"body"_s, u"LONGTEXT"_s);
     dgt::Gen g(m, t);
     g.settings.Count = 12;
-    g.Col(u"id"_s).SetType = stSeqNum;
-    g.Col(u"id"_s).NumFrom = 1;
-    g.Col(u"id"_s).Marume = 1;
+    Numbered(g, {u"id"_s});
     g.Col(u"body"_s).SetType = stIn;
     g.Col(u"body"_s).Variable = {u"short"_s, QString(packet + 1000, u'x')};
     int asks = 0;
