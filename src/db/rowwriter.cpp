@@ -950,8 +950,9 @@ void TkrRowWriter::Fly()
     }
 }
 
-// On the worker: the rows by one COPY or by statements of literals, then
-// the commit. It stops at the first refusal; Land sends what is left again.
+// On the worker: the rows by one COPY, one prepared INSERT or statements of
+// literals, then the commit. It stops at the first refusal; Land sends what
+// is left again.
 void TkrRowWriter::Carry(TFlight &f, TBatch &b) const
 {
     if (f.My) {
