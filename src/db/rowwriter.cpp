@@ -885,27 +885,30 @@ bool TkrRowWriter::Launch(qsizetype count, bool commit)
     if (count <= 0 || count > m_queue.size() || m_load || !m_s.inTransaction() || m_flights >= 2 ||
         (m_flights > 0 && !m_lastCommits))
         return false;
+    pg_conn *pg = nullptr;
+    st_mysql *my = nullptr;
+    if (m_flights == 0) {
+        // The worker is idle: the connection is taken anew.
+        pg = m_copy ? krPgConnection(m_s) : nullptr;
+        my = m_text && m_to == dtMySQL ? krMyConnection(m_s) : nullptr;
+        if (!pg && !my)
+            return false;
+    }
     if (!m_flight) {
         m_flight = std::make_unique<TFlight>();
         m_flight->Thread = std::thread([this] { Fly(); });
     }
     TFlight &f = *m_flight;
-    if (m_flights == 0) {
-        // The worker is idle: the connection is taken anew.
-        pg_conn *pg = m_copy ? krPgConnection(m_s) : nullptr;
-        st_mysql *my = m_text && m_to == dtMySQL ? krMyConnection(m_s) : nullptr;
-        if (!pg && !my)
-            return false;
-        std::lock_guard lock(f.Mutex);
-        f.Copy = pg ? m_copySql.toUtf8() : QByteArray();
-        f.Pg = pg;
-        if (f.My != my)
-            f.Prepared.clear(); // statements of a connection gone
-        f.My = my;
-        f.Broken = false;
-    }
     {
         std::lock_guard lock(f.Mutex);
+        if (m_flights == 0) {
+            f.Copy = pg ? m_copySql.toUtf8() : QByteArray();
+            f.Pg = pg;
+            if (f.My != my)
+                f.Prepared.clear(); // statements of a connection gone
+            f.My = my;
+            f.Broken = false;
+        }
         TBatch &b = f.Batches.emplace_back();
         b.Rows = m_queue.first(count);
         b.Commit = commit;

@@ -16,6 +16,17 @@
 
 namespace {
 
+// The client library's error of the last call on the connection or statement.
+TkrDbError ErrorOf(MYSQL *c)
+{
+    return {QString::fromUtf8(mysql_error(c)), QString::number(mysql_errno(c))};
+}
+
+TkrDbError ErrorOf(MYSQL_STMT *st)
+{
+    return {QString::fromUtf8(mysql_stmt_error(st)), QString::number(mysql_stmt_errno(st))};
+}
+
 MYSQL *Connection(const QSqlDatabase &db)
 {
     return static_cast<MYSQL *>(krDriverHandle(db, QLatin1StringView("QMYSQL"), "MYSQL*", "st_mysql*"));
@@ -214,8 +225,7 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
         return nullptr;
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(c, text.constData(), text.size()) != 0) {
-        error.text = QString::fromUtf8(mysql_error(c));
-        error.nativeCode = QString::number(mysql_errno(c));
+        error = ErrorOf(c);
         return nullptr;
     }
     MYSQL_RES *res = mysql_use_result(c);
@@ -284,8 +294,7 @@ bool krMyLoadLocal(TkrDbSession &session, const QString &sql, const QByteArray &
     const bool ok = mysql_real_query(c, text.constData(), text.size()) == 0;
     mysql_set_local_infile_default(c);
     if (!ok) {
-        error.text = QString::fromUtf8(mysql_error(c));
-        error.nativeCode = QString::number(mysql_errno(c));
+        error = ErrorOf(c);
         return false;
     }
     out.Affected = qint64(mysql_affected_rows(c));
@@ -309,8 +318,7 @@ st_mysql *krMyConnection(TkrDbSession &session)
 bool krMyExecute(st_mysql *connection, const QByteArray &sql, TkrDbError &error)
 {
     if (mysql_real_query(connection, sql.constData(), sql.size()) != 0) {
-        error.text = QString::fromUtf8(mysql_error(connection));
-        error.nativeCode = QString::number(mysql_errno(connection));
+        error = ErrorOf(connection);
         return false;
     }
     // Whatever it answered is read, so the connection is free again.
@@ -354,13 +362,11 @@ bool TkrMyTextStatement::Prepare(st_mysql *connection, const QByteArray &sql, Tk
 {
     MYSQL_STMT *st = mysql_stmt_init(connection);
     if (!st) {
-        error.text = QString::fromUtf8(mysql_error(connection));
-        error.nativeCode = QString::number(mysql_errno(connection));
+        error = ErrorOf(connection);
         return false;
     }
     if (mysql_stmt_prepare(st, sql.constData(), sql.size()) != 0) {
-        error.text = QString::fromUtf8(mysql_stmt_error(st));
-        error.nativeCode = QString::number(mysql_stmt_errno(st));
+        error = ErrorOf(st);
         mysql_stmt_close(st);
         return false;
     }
@@ -389,8 +395,7 @@ bool TkrMyTextStatement::Execute(const QList<QByteArray> &values, TkrDbError &er
     }
     if (mysql_stmt_param_count(st) != binds.size() || mysql_stmt_bind_param(st, binds.data()) != 0 ||
         mysql_stmt_execute(st) != 0) {
-        error.text = QString::fromUtf8(mysql_stmt_error(st));
-        error.nativeCode = QString::number(mysql_stmt_errno(st));
+        error = ErrorOf(st);
         return false;
     }
     return true;
