@@ -161,6 +161,8 @@ private:
         if (!krWriteTextFile(path, text, TkrTextEncoding::UTF8, false, &error))
             Memo(error);
     }
+    // The ticked tables whose source is the target table itself, "schema.table".
+    QStringList SelfTables() const;
     void SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling);
     // The sequences of the columns written go past the rows that arrived.
     void CatchUpSequences(const QString &schema, const QString &table, const QList<TCol> &cols,
@@ -227,6 +229,63 @@ void TMigRun::SetSessions()
         my(*m_job.From, false);
     if (m_job.ToType == dtMySQL && m_to)
         my(*m_to, true);
+}
+
+// What the server and database of a session are, as the server says: two
+// host names can reach one server. Empty when the session cannot tell.
+QString MigServerIdentity(TkrDbSession &s, TkrDatabaseType type)
+{
+    auto read = [&s](const QString &sql) {
+        auto q = s.open(sql);
+        return q && q->next() ? q->value(0).toString() : QString();
+    };
+    if (type == dtPostgreSQL) {
+        QString server = read(u"SELECT system_identifier::text FROM pg_control_system()"_s);
+        if (server.isEmpty())
+            server = read(u"SELECT pg_postmaster_start_time()::text || '/' || current_setting('port')"_s);
+        const QString database = read(u"SELECT current_database()"_s);
+        return server.isEmpty() || database.isEmpty() ? QString() : server + u'/' + database;
+    }
+    if (type == dtMySQL)
+        return read(u"SELECT CONCAT_WS('/', @@hostname, @@port, @@datadir, @@socket)"_s);
+    return {};
+}
+
+QStringList TMigRun::SelfTables() const
+{
+    QStringList out;
+    if (!m_job.From || !m_to || m_job.FromType != m_job.ToType)
+        return out;
+    if (m_job.From != m_to) {
+        const QString from = MigServerIdentity(*m_job.From, m_job.FromType);
+        if (from.isEmpty() || from != MigServerIdentity(*m_to, m_job.ToType))
+            return out;
+    }
+    // MariaDB/MySQL names of databases and tables may fold their case.
+    const bool folds = m_job.ToType == dtMySQL && Read(*m_to, u"SELECT @@lower_case_table_names"_s).toInt() != 0;
+    for (const TkrMigTable &t : m_job.Tables) {
+        if (!t.Ticked || !t.Entity || t.SourceTable.isEmpty())
+            continue;
+        const QString schema = TargetSchema(t);
+        const QString table = t.Entity->PhysicalName();
+        bool same = false;
+        if (m_job.ToType == dtPostgreSQL) {
+            // Each name as its side's statements spell it, resolved by the server.
+            auto oid = [](TkrDbSession &s, const QString &name) {
+                auto q = s.open(u"SELECT to_regclass(?)::oid::text"_s, {name});
+                return q && q->next() ? q->value(0).toString() : QString();
+            };
+            const QString source = oid(*m_job.From, TkrRowReader::QuoteName(m_job.FromType, t.SourceSchema) +
+                                                        u'.' + TkrRowReader::QuoteName(m_job.FromType, t.SourceTable));
+            same = !source.isEmpty() && source == oid(*m_to, Q(schema) + u'.' + Q(table));
+        } else {
+            const Qt::CaseSensitivity cs = folds ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            same = t.SourceSchema.compare(schema, cs) == 0 && t.SourceTable.compare(table, cs) == 0;
+        }
+        if (same)
+            out << schema + u'.' + table;
+    }
+    return out;
 }
 
 void TMigRun::RestoreSessions()
@@ -856,6 +915,15 @@ void TMigRun::Table(int index)
 
 TkrMigResult TMigRun::Run()
 {
+    // Emptying or filling a table from itself loses its rows: refused before anything runs.
+    const QStringList self = SelfTables();
+    if (!self.isEmpty()) {
+        m_r.Refusal = u"移行元と移行先が同じテーブルのため、移行できません（移行元のデータが失われます）：\n"_s +
+                      self.join(u'\n');
+        m_r.FinalText = m_r.Refusal;
+        Memo(m_r.Refusal);
+        return m_r;
+    }
     QList<const TkrEntityInstance *> ticked;
     for (const TkrMigTable &t : m_job.Tables)
         if (t.Ticked && t.Entity)

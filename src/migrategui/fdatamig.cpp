@@ -984,6 +984,8 @@ void TfrmDataMigration::ExecMigration()
         PruneGoneRows();
     });
     FLastResult = RunMigration(job, hooks);
+    if (!FLastResult.Refusal.isEmpty())
+        MsgBox(FLastResult.Refusal, MB_OK | MB_ICONERROR);
     const int last = std::max(0, txtLog->lines() - 1);
     txtLog->setCursorPosition(last, 0);
     txtLog->ensureLineVisible(last);

@@ -800,3 +800,81 @@ INSTANTIATE_TEST_SUITE_P(Servers, LiveMigSame, ::testing::ValuesIn(kSameServer),
                          [](const ::testing::TestParamInfo<Direction> &i) {
                              return std::string(i.param.name);
                          });
+
+namespace {
+
+// Both connections on one database: the source table is the target table.
+class LiveMigSelf : public ::testing::TestWithParam<Direction>
+{
+};
+
+TEST_P(LiveMigSelf, ATableThatIsItsOwnSourceIsRefusedBeforeAnythingIsDeleted)
+{
+    const Direction &d = GetParam();
+    cattest::TestDatabases dbs;
+    ASSERT_TRUE(dbs.Open(d.fromEnv, QString::fromLatin1(d.fromDriver))) << dbs.Failure().toStdString();
+    const QString db = dbs.Create("migself", d.from == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+    TkrQtSqlSession from, to, other;
+    ASSERT_TRUE(from.connect(dbs.ParamsFor(db))) << from.lastError().text.toStdString();
+    // The target reaches the same server by another host name.
+    TkrDbConnectParams toParams = dbs.ParamsFor(db);
+    if (d.from == dtPostgreSQL && toParams.host == u"127.0.0.1"_s)
+        toParams.host = u"localhost"_s;
+    ASSERT_TRUE(to.connect(toParams)) << to.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(d.from, db);
+    const QString engine = d.from == dtMySQL ? u" ENGINE=InnoDB"_s : QString();
+    for (const QString &sql : QStringList{u"CREATE TABLE price (id INTEGER PRIMARY KEY, amount NUMERIC(10,2))"_s + engine,
+                                          u"CREATE TABLE copy_of (id INTEGER PRIMARY KEY, amount NUMERIC(10,2))"_s + engine,
+                                          u"INSERT INTO price VALUES (1, 150.50), (2, 9.99), (3, 0.01)"_s})
+        ASSERT_TRUE(from.execute(sql)) << sql.toStdString() << "\n" << from.lastError().text.toStdString();
+    ddlt::TestModel m(d.to);
+    TkrEntityInstance *price =
+        m.Table(u"price"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"amount"_s, u"NUMERIC"_s, 10, 2).Get();
+    TkrEntityInstance *copy =
+        m.Table(u"copy_of"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"amount"_s, u"NUMERIC"_s, 10, 2).Get();
+    QTemporaryDir logs;
+    TkrMigJob job;
+    job.Model = &m.Root();
+    job.FromType = d.from;
+    job.ToType = d.to;
+    job.From = &from;
+    job.To = &to;
+    job.UserTo = dbs.db.user;
+    job.DBNameTo = db;
+    job.DelData = true;
+    job.DelFK = true;
+    job.LogRoot = logs.filePath(u"Logs"_s);
+    // The copy is a table of its own; the price table reads itself.
+    job.Tables = {{copy, schema, u"price"_s}, {price, schema, u"price"_s}};
+    QStringList memo;
+    const TkrMigResult r = RunMigration(job, {.Log = [&](const QString &l) { memo << l; }});
+    EXPECT_FALSE(r.Clean());
+    EXPECT_TRUE(r.Refusal.contains(schema + u".price"_s)) << r.Refusal.toStdString();
+    EXPECT_FALSE(r.Refusal.contains(u"copy_of"_s)) << r.Refusal.toStdString();
+    EXPECT_EQ(r.FinalText, r.Refusal);
+    EXPECT_FALSE(memo.join(u'\n').contains(u"削除中"_s)) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(cattest::QueryRows(from, u"SELECT id, amount FROM price ORDER BY id"_s),
+              (QStringList{u"1|150.5"_s, u"2|9.99"_s, u"3|0.01"_s}));
+    EXPECT_EQ(cattest::QueryRows(from, u"SELECT COUNT(*) FROM copy_of"_s), QStringList{u"0"_s});
+
+    // Another database of the same server is not the same table.
+    const QString db2 = dbs.Create("migself2", d.from == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+    ASSERT_TRUE(other.connect(dbs.ParamsFor(db2))) << other.lastError().text.toStdString();
+    ASSERT_TRUE(other.execute(u"CREATE TABLE price (id INTEGER PRIMARY KEY, amount NUMERIC(10,2))"_s + engine));
+    job.To = &other;
+    job.DBNameTo = db2;
+    job.Tables = {{price, schema, u"price"_s}};
+    const TkrMigResult r2 = RunMigration(job, {.Log = [&](const QString &l) { memo << l; }});
+    EXPECT_TRUE(r2.Clean()) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(cattest::QueryRows(other, u"SELECT id, amount FROM price ORDER BY id"_s),
+              (QStringList{u"1|150.5"_s, u"2|9.99"_s, u"3|0.01"_s}));
+}
+
+const Direction kSelf[] = {
+    {"PostgreSQL", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "KR_TEST_PG", "QPSQL", dtPostgreSQL},
+    {"MariaDB", "KR_TEST_MYSQL", "QMYSQL", dtMySQL, "KR_TEST_MYSQL", "QMYSQL", dtMySQL},
+};
+INSTANTIATE_TEST_SUITE_P(Servers, LiveMigSelf, ::testing::ValuesIn(kSelf),
+                         [](const ::testing::TestParamInfo<Direction> &i) { return std::string(i.param.name); });
+
+} // namespace

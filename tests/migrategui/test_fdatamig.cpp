@@ -657,3 +657,50 @@ TEST_F(MigrationWindowToPg, ANewUserMigratesFromMariaDBIntoPostgreSQLWithTheTrig
     ASSERT_TRUE(t && t->next());
     EXPECT_EQ(t->value(0).toString(), u"O"_s);
 }
+
+// A user who picks the same database on both sides keeps the rows: the run
+// is refused before the target is emptied, and the table is named.
+TEST_F(MigrationWindowToPg, TheSameDatabaseOnBothSidesIsRefusedAndTheRowsStay)
+{
+    for (const QString &sql : {u"CREATE TABLE price (id INTEGER PRIMARY KEY, amount NUMERIC(10,2))"_s,
+                               u"INSERT INTO price VALUES (1, 150.50), (2, 9.99)"_s})
+        ASSERT_TRUE(to.execute(sql)) << to.lastError().text.toStdString();
+    TfrmERD *w = krtest::PgSchemaModel(main.get(), pg.ParamsFor(toDb));
+    ASSERT_TRUE(w->Model()->Instance()->Entities().FindPName(u"price"_s, false));
+    krtest::MsgBoxScript answers;
+    Trigger("actDataMigrate");
+    TfrmDataMigNavigation *guide = MigrationGuide(main.get());
+    ASSERT_TRUE(guide);
+    guide->pagNavi->setCurrentIndex(5);
+    bool shown = false;
+    TfrmDataMigration::OnShown = [&](TfrmDataMigration *f) {
+        shown = true;
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, toDb)});
+            f->btnDBOpenFrom->click();
+        }
+        const int row = f->RowOf(u"price"_s);
+        ASSERT_GT(row, 0);
+        EXPECT_TRUE(f->chkDelData->isChecked());
+        answers.seen.clear();
+        answers.answers = {IDYES, IDOK};
+        f->btnOk->click();
+        ASSERT_EQ(answers.seen.size(), 2) << answers.seen.join(u'\n').toStdString();
+        EXPECT_TRUE(answers.seen.at(1).startsWith(u"移行元と移行先が同じテーブルのため、移行できません"_s))
+            << answers.seen.at(1).toStdString();
+        EXPECT_TRUE(answers.seen.at(1).contains(u"public.price"_s)) << answers.seen.at(1).toStdString();
+        EXPECT_FALSE(f->LastResult().Clean());
+        EXPECT_FALSE(f->txtLog->text().contains(u"削除中"_s)) << f->txtLog->text().toStdString();
+        f->btnCancel->click();
+    };
+    QTest::mouseClick(guide->Link(u"lblDataMigration"_s), Qt::LeftButton);
+    TfrmDataMigration::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(cattest::QueryRows(to, u"SELECT id, amount FROM price ORDER BY id"_s),
+              (QStringList{u"1|150.50"_s, u"2|9.99"_s}));
+}
