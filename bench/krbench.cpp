@@ -313,7 +313,7 @@ int main(int argc, char **argv)
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev [OUT.zev] | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
             "  close FILE.zev\n"
-            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
+            "  convert FILE.zev TYPE [OUT.zev] | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
             "  submodel FILE.zev | properties FILE.zev TYPE | reportsetup\n"
             "  report FILE.zev REPORTNAME OUTDIR [--type 0|1]\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
@@ -395,8 +395,8 @@ int main(int argc, char **argv)
             return RunSubModelJob(args[1]);
         if (job == u"properties" && args.size() == 3)
             return RunPropertiesJob(args[1], args[2]);
-        if (job == u"convert" && args.size() == 3)
-            return RunConvertJob(args[1], args[2]);
+        if (job == u"convert" && (args.size() == 3 || args.size() == 4))
+            return RunConvertJob(args[1], args[2], args.value(3));
         if (job == u"defs" && args.size() == 2)
             return RunDefsJob(args[1]);
         if (job == u"reportsetup" && args.size() == 1)

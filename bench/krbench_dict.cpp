@@ -8,6 +8,7 @@
 #include "common/krmisc.h"
 #include "dictrules/dictconvert.h"
 #include "dictrules/dictfiles.h"
+#include "editorrules/modelprops.h"
 #include "krbench_ddl.h"
 #include "model/attribute.h"
 #include "model/datamap.h"
@@ -44,7 +45,7 @@ void TimeTable(const QString &name, const QString &dir, const QString &ext, cons
 
 } // namespace
 
-int RunConvertJob(const QString &file, const QString &typeName)
+int RunConvertJob(const QString &file, const QString &typeName, const QString &out)
 {
     TkrDatabaseType to{};
     if (!TypeFromName(typeName, to))
@@ -57,13 +58,19 @@ int RunConvertJob(const QString &file, const QString &typeName)
         items += e->Attributes().Count();
     QElapsedTimer t;
     t.start();
+    // As the model-properties dialog converts: the types, the date defaults, the views.
     m.DBOption.DBType = to;
     m.ClearDBOption();
-    const QStringList unmapped = DataMapAutoExecute(m, &m.DataMap(), from, to);
-    DefaultDateMapAutoExecute(m, &m.DefaultDateMap(), from, to);
+    const QString text = ConvertModelForType(m, from, true, true);
+    FinishTypeChange(m, from);
     Report(QStringLiteral("convert"), t.nsecsElapsed() / 1e9, items);
-    for (const QString &u : unmapped)
-        std::fprintf(stderr, "no map row: %s\n", qPrintable(u));
+    // What the conversion says beyond its completion line: unmapped types,
+    // narrowings and every change.
+    const qsizetype rest = text.indexOf(QStringLiteral("\n\n"));
+    if (rest >= 0)
+        std::fprintf(stderr, "%s\n", qPrintable(text.mid(rest + 2)));
+    if (!out.isEmpty())
+        SaveModelDocument(doc, out);
     return 0;
 }
 

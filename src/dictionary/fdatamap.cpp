@@ -84,10 +84,9 @@ void TfrmDataMapping::AssignMap(const TkrDBColumnMap &Source)
 
 QString TfrmDataMapping::Convert(TkrModelInstance &M, TkrDatabaseType From, TkrDatabaseType To)
 {
-    const QStringList unmapped = ConvertDataTypes(M, *static_cast<TkrDataMap *>(FMap), From, To);
-    if (unmapped.isEmpty())
-        return {};
-    return u"\n\n変換表にないため、そのままにしたデータ型:\n"_s + unmapped.join(u'\n');
+    TkrTypeChangeLog changes;
+    const QStringList unmapped = ConvertDataTypes(M, *static_cast<TkrDataMap *>(FMap), From, To, &changes);
+    return TypeChangeText(unmapped, changes);
 }
 
 int TfrmDataMapping::ImportRowsOf(TkrDatabaseType DBType, const QString &path)

@@ -52,13 +52,138 @@ void PlanSchemas(TPlan &plan, TkrModelInstance &M, TkrDatabaseType AOld, TkrData
 
 // --- Data types ---
 
+// What a type holds, as far as a conversion must keep it.
+enum class THolds { Scaled, Integer, Float, Date, DateTime, Time, Text, Other };
+
+struct TTypeFacts
+{
+    THolds Holds = THolds::Other;
+    int Digits = 0;    // whole digits an integer always holds; a scaled type's default precision (0: none)
+    int Scale = 0;     // the scale a scaled type has by itself
+    int MaxLength = 0; // the longest length a text type takes (0: no limit known)
+};
+
+TTypeFacts FactsOf(TkrDatabaseType db, const QString &name)
+{
+    const QString t = TrimBlank(name).toUpper();
+    auto is = [&t](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *n : names)
+            if (t == QStringView(n))
+                return true;
+        return false;
+    };
+    if (is({u"TINYINT", u"TINYINT UNSIGNED"}))
+        return {THolds::Integer, 2};
+    if (is({u"SMALLINT", u"SMALLINT UNSIGNED", u"SMALLSERIAL", u"INT2"}))
+        return {THolds::Integer, 4};
+    if (is({u"MEDIUMINT", u"MEDIUMINT UNSIGNED"}))
+        return {THolds::Integer, 6};
+    if (is({u"INT", u"INTEGER", u"INT UNSIGNED", u"SERIAL", u"INT4"}))
+        return {THolds::Integer, 9};
+    if (is({u"BIGINT", u"BIGSERIAL", u"INT8"}))
+        return {THolds::Integer, 18};
+    if (is({u"BIGINT UNSIGNED"}))
+        return {THolds::Integer, 19};
+    if (is({u"MONEY"}))
+        return {THolds::Scaled, 19, db == dtPostgreSQL ? 2 : 4};
+    if (is({u"SMALLMONEY"}))
+        return {THolds::Scaled, 10, 4};
+    if (is({u"NUMBER", u"NUMERIC", u"DECIMAL", u"DECIMAL UNSIGNED", u"DEC"})) {
+        // Without a precision: Oracle and PostgreSQL keep any number, the others a default.
+        const int digits = db == dtOracle || db == dtPostgreSQL ? 0
+                           : db == dtMySQL                      ? 10
+                           : db == dtDB2                        ? 5
+                           : db == dtHiRDB                      ? 15
+                                                                : 18;
+        return {THolds::Scaled, digits};
+    }
+    if (is({u"FLOAT", u"FLOAT8", u"FLOAT4", u"REAL", u"DOUBLE", u"DOUBLE PRECISION", u"BINARY_FLOAT",
+            u"BINARY_DOUBLE", u"SMALLFLT", u"FLOAT UNSIGNED", u"DOUBLE UNSIGNED"}))
+        return {THolds::Float};
+    if (t == u"DATE")
+        return {db == dtOracle ? THolds::DateTime : THolds::Date};
+    if (t == u"TIMESTAMP")
+        return {db == dtSQLServer || db == dtSQLAzure ? THolds::Other : THolds::DateTime};
+    if (is({u"DATETIME", u"DATETIME2", u"SMALLDATETIME", u"DATETIMEOFFSET", u"TIMESTAMPTZ"}))
+        return {THolds::DateTime};
+    if (is({u"TIME", u"TIMETZ"}))
+        return {THolds::Time};
+    // The longest length of the bounded text types, in the type's own unit.
+    struct TMax
+    {
+        TkrDatabaseType Db;
+        const char16_t *Name;
+        int Max;
+    };
+    static const TMax kMax[] = {
+        {dtOracle, u"VARCHAR2", 4000},    {dtOracle, u"NVARCHAR2", 2000},   {dtOracle, u"CHAR", 2000},
+        {dtOracle, u"NCHAR", 1000},       {dtSQLServer, u"VARCHAR", 8000},  {dtSQLServer, u"CHAR", 8000},
+        {dtSQLServer, u"NVARCHAR", 4000}, {dtSQLServer, u"NCHAR", 4000},    {dtSQLAzure, u"VARCHAR", 8000},
+        {dtSQLAzure, u"CHAR", 8000},      {dtSQLAzure, u"NVARCHAR", 4000},  {dtSQLAzure, u"NCHAR", 4000},
+        {dtMySQL, u"CHAR", 255},          {dtMySQL, u"VARCHAR", 16383},     {dtDB2, u"VARCHAR", 32672},
+        {dtDB2, u"CHARACTER", 254},       {dtDB2, u"CHAR", 254},            {dtPostgreSQL, u"VARCHAR", 10485760},
+        {dtPostgreSQL, u"CHAR", 10485760},
+    };
+    for (const TMax &m : kMax)
+        if (m.Db == db && t == QStringView(m.Name))
+            return {THolds::Text, 0, 0, m.Max};
+    return {};
+}
+
+// Why the new type cannot hold every value the old one held; empty when it can.
+QString NarrowingOf(TkrDatabaseType oldDb, const QString &oldType, int oldLength, int oldScale,
+                    TkrDatabaseType newDb, const QString &newType, int newLength, int newScale)
+{
+    const TTypeFacts o = FactsOf(oldDb, oldType), n = FactsOf(newDb, newType);
+    QStringList why;
+    const int scale = oldScale > 0 ? oldScale : o.Scale;
+    const int nscale = newScale > 0 ? newScale : n.Scale;
+    if (o.Holds == THolds::Scaled && oldLength == 0 && o.Digits == 0 && n.Holds == THolds::Scaled &&
+        newLength == 0 && n.Digits > 0)
+        why << u"精度の指定がないため、既定の精度 %1 で小数部と %1 桁を超える値を保持できません"_s.arg(n.Digits);
+    else if (o.Holds == THolds::Scaled && scale > 0 && (n.Holds != THolds::Scaled || nscale < scale) && n.Holds != THolds::Float)
+        why << u"小数部 %1 桁を保持できません"_s.arg(scale);
+    if (o.Holds == THolds::Float && (n.Holds == THolds::Integer || n.Holds == THolds::Scaled))
+        why << u"浮動小数点数を正確には保持できません"_s;
+    // Whole digits: what the old type holds against what the new one always holds.
+    int wholeOld = 0;
+    if (o.Holds == THolds::Integer)
+        wholeOld = o.Digits;
+    else if (o.Holds == THolds::Scaled)
+        wholeOld = oldLength > 0 ? oldLength - std::max(0, oldScale) : (o.Digits > 0 ? o.Digits - o.Scale : 38);
+    int wholeNew = -1;
+    if (n.Holds == THolds::Integer)
+        wholeNew = n.Digits;
+    else if (n.Holds == THolds::Scaled && (newLength > 0 || n.Digits > 0))
+        wholeNew = newLength > 0 ? newLength - nscale : n.Digits - nscale;
+    if (wholeOld > 0 && wholeNew >= 0 && wholeNew < wholeOld)
+        why << u"整数部 %1 桁の値を保持できません（%2 桁まで）"_s.arg(wholeOld).arg(wholeNew);
+    if ((o.Holds == THolds::DateTime || o.Holds == THolds::Time) && n.Holds == THolds::Date)
+        why << u"時刻を保持できません"_s;
+    if ((o.Holds == THolds::DateTime || o.Holds == THolds::Date) && n.Holds == THolds::Time)
+        why << u"日付を保持できません"_s;
+    if (n.Holds == THolds::Text && n.MaxLength > 0 && oldLength > n.MaxLength)
+        why << u"長さ %1 は %2 の上限 %3 を超えます"_s.arg(oldLength).arg(newType).arg(n.MaxLength);
+    return why.join(u"、"_s);
+}
+
+QString TypeText(const QString &type, int length, int scale)
+{
+    if (length <= 0 && scale <= 0)
+        return type;
+    return type + u'(' + QString::number(length) + (scale > 0 ? u',' + QString::number(scale) : QString()) +
+           u')';
+}
+
 struct TTypeConversion
 {
     const TkrTypeTable &Types;
+    TkrDatabaseType Old;
     TkrDatabaseType New;
     QHash<QString, QString> Rows; // source type -> target type, first row wins
     QStringList Unmapped;
     QSet<QString> UnmappedSeen;
+    TkrTypeChangeLog *Log = nullptr;
 
     struct Result
     {
@@ -78,14 +203,33 @@ struct TTypeConversion
         }
         if (to.isEmpty())
             return {to, 0, 0};
+        // A type whose scale is its own (MONEY) keeps it in a type that takes a precision.
+        const TTypeFacts old = FactsOf(Old, type);
+        if (to != type && old.Holds == THolds::Scaled && old.Scale > 0 && length == 0 && scale == 0 && row &&
+            row->FLengthType != ltNone && row->FScaleType != ltNone && FactsOf(New, to).Holds == THolds::Scaled) {
+            length = old.Digits;
+            scale = old.Scale;
+        }
         return {to, row && row->FLengthType == ltNone ? 0 : length, row && row->FScaleType == ltNone ? 0 : scale};
     }
 };
 
-template <class Obj> void PlanType(TPlan &plan, TTypeConversion &conv, Obj *o)
+template <class Obj> void PlanType(TPlan &plan, TTypeConversion &conv, Obj *o, const QString &name)
 {
     const auto r = conv.Convert(o->DataType(), o->DataLength(), o->DataScale());
-    if (r.Type == o->DataType() && r.Length == o->DataLength() && r.Scale == o->DataScale())
+    const bool same = r.Type == o->DataType() && r.Length == o->DataLength() && r.Scale == o->DataScale();
+    if (conv.Log && conv.Old != conv.New) {
+        // A type kept as it was can still hold less on the new database.
+        const QString was = TypeText(o->DataType(), o->DataLength(), o->DataScale());
+        const QString is = TypeText(r.Type, r.Length, r.Scale);
+        if (!same)
+            conv.Log->Changed << name + u": "_s + was + u" → "_s + is;
+        const QString why =
+            NarrowingOf(conv.Old, o->DataType(), o->DataLength(), o->DataScale(), conv.New, r.Type, r.Length, r.Scale);
+        if (!why.isEmpty())
+            conv.Log->Narrowed << name + u": "_s + was + u" → "_s + is + u"　"_s + why;
+    }
+    if (same)
         return;
     plan.push_back([o, r] {
         o->SetDataType(r.Type);
@@ -238,10 +382,11 @@ QString ReplaceDateFunctions(const QString &Value, const QList<QPair<QString, QS
     return result;
 }
 
-QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrDatabaseType AOld, TkrDatabaseType ANew)
+QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrDatabaseType AOld, TkrDatabaseType ANew,
+                             TkrTypeChangeLog *Log)
 {
     TkrSQLWaitCursor wait;
-    TTypeConversion conv{M.TypeTable(), ANew, {}, {}, {}};
+    TTypeConversion conv{M.TypeTable(), AOld, ANew, {}, {}, {}, Log};
     for (int i = 0; i < Map.Count(); ++i) {
         if (Map.GetDBType(i) != AOld)
             continue;
@@ -252,11 +397,11 @@ QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrData
     TPlan plan;
     for (TkrEntityInstance *e : M.Entities())
         for (TkrAttribute *a : e->Attributes())
-            PlanType(plan, conv, a);
+            PlanType(plan, conv, a, e->PhysicalName() + u'.' + a->ColumnName());
     for (TkrDomain *d : M.Domains())
-        PlanType(plan, conv, d);
+        PlanType(plan, conv, d, u"ドメイン "_s + d->Name());
     for (TkrDomainGroup *g : M.DomainGroups())
-        PlanType(plan, conv, g);
+        PlanType(plan, conv, g, u"ドメイングループ "_s + g->Name());
     PlanSchemas(plan, M, AOld, ANew);
     Apply(plan);
     return conv.Unmapped;
@@ -298,7 +443,24 @@ void ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrD
     Apply(values);
 }
 
-QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabaseType AOld, TkrDatabaseType ANew)
+QString TypeChangeText(const QStringList &Unmapped, const TkrTypeChangeLog &Log)
+{
+    QString text;
+    // Types the map does not know stay as they were: the user is told which.
+    if (!Unmapped.isEmpty())
+        text += u"\n\n変換表にないため、そのままにしたデータ型:\n"_s + Unmapped.join(u'\n');
+    // What the new types cannot hold comes first: those columns need the user.
+    if (!Log.Narrowed.isEmpty())
+        text += u"\n\n新しいデータ型で値の範囲が狭くなる項目 %1 件:\n"_s.arg(Log.Narrowed.size()) +
+                Log.Narrowed.join(u'\n');
+    if (!Log.Changed.isEmpty())
+        text += u"\n\nデータ型・長さ・小数桁を変えた項目 %1 件:\n"_s.arg(Log.Changed.size()) +
+                Log.Changed.join(u'\n');
+    return text;
+}
+
+QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabaseType AOld, TkrDatabaseType ANew,
+                               TkrTypeChangeLog *Log)
 {
     std::unique_ptr<TkrDataMap> own;
     if (!Map) {
@@ -307,7 +469,7 @@ QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabase
     }
     if (Map->Count() == 0)
         Map->Init();
-    return ConvertDataTypes(M, *Map, AOld, ANew);
+    return ConvertDataTypes(M, *Map, AOld, ANew, Log);
 }
 
 void DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrDatabaseType AOld,

@@ -17,14 +17,26 @@ class TkrDataMap;
 class TkrDefaultDateMap;
 class TkrNameTable;
 
+// What a data-type conversion changed: one line per attribute ("table.column"),
+// domain and domain group whose type, length or scale it changed, and one
+// per change after which the new type cannot hold every value the old one
+// held (a scale, a length, a range, the time of a date), saying why.
+struct TkrTypeChangeLog
+{
+    QStringList Changed;
+    QStringList Narrowed;
+};
+
 // Data types of every attribute, domain and domain group from AOld to ANew
 // through Map; lengths and scales are kept unless ANew's rows of the model's
-// type table list the new type without a length (scale). Empties the schemas
+// type table list the new type without a length (scale); a type with a scale
+// of its own (MONEY) gives it to a new type that takes one. Log, when given,
+// takes what changed. Empties the schemas
 // of entities, views and stored programs when the types differ. Returns the
 // types that had no row in Map and that ANew's rows do not list either (they
 // stay as they are), each once.
 QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrDatabaseType AOld,
-                             TkrDatabaseType ANew);
+                             TkrDatabaseType ANew, TkrTypeChangeLog *Log = nullptr);
 
 // Current-date functions of AOld in default values, replaced by those of ANew
 // through Map: only the function's own text is replaced (the rest of the value
@@ -36,9 +48,15 @@ QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrData
 void ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrDatabaseType AOld,
                          TkrDatabaseType ANew);
 
+// What follows a type conversion's completion text: the types the map did
+// not know, what the new types cannot hold, then every change; empty when
+// nothing is to be said.
+QString TypeChangeText(const QStringList &Unmapped, const TkrTypeChangeLog &Log);
+
 // The silent entries of the model-properties dialog: a map without rows gets
 // its built-in rows first; Map may be null (the built-in map is used).
-QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabaseType AOld, TkrDatabaseType ANew);
+QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabaseType AOld, TkrDatabaseType ANew,
+                               TkrTypeChangeLog *Log = nullptr);
 void DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrDatabaseType AOld,
                                TkrDatabaseType ANew);
 

@@ -120,17 +120,16 @@ QString ConvertModelForType(TkrModelInstance &model, TkrDatabaseType oldType, bo
 {
     const TkrDatabaseType newType = model.DBOption.DBType;
     QStringList unmapped;
+    TkrTypeChangeLog changes;
     if (types)
-        unmapped = DataMapAutoExecute(model, &model.DataMap(), oldType, newType);
+        unmapped = DataMapAutoExecute(model, &model.DataMap(), oldType, newType, &changes);
     if (dates)
         DefaultDateMapAutoExecute(model, &model.DefaultDateMap(), oldType, newType);
     QString text = types && dates ? u"変換が終了しました。"_s
                    : types        ? u"データ型変換が終了しました。"_s
                    : dates        ? u"日付型デフォルト関数変換が終了しました。"_s
                                   : QString();
-    // Types the map does not know stay as they were: the user is told which.
-    if (!unmapped.isEmpty())
-        text += u"\n\n変換表にないため、そのままにしたデータ型:\n"_s + unmapped.join(u'\n');
+    text += TypeChangeText(unmapped, changes);
     return text;
 }
 

@@ -133,6 +133,72 @@ TEST(DictConvert, AutoExecuteFillsAnEmptyMapWithTheBuiltInRows)
     EXPECT_EQ(b->DataType(), a->DataType());
 }
 
+// A PostgreSQL model moved to MySQL through the built-in map: prices keep
+// their cents, dates stay dates, MONEY keeps its scale; the log names every
+// changed attribute, and a map that still narrows (an older model's own
+// rows) has each narrowing named.
+TEST(DictConvert, ScalesAndDatesSurviveAndTheLogNamesWhatChanged)
+{
+    struct Case
+    {
+        QString type;
+        int len, scale;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"NUMERIC"_s, 10, 2, u"DECIMAL 10/2"_s},
+        {u"NUMERIC"_s, 30, 0, u"DECIMAL 30/0"_s},
+        {u"DATE"_s, 0, 0, u"DATE 0/0"_s},
+        {u"MONEY"_s, 0, 0, u"DECIMAL 19/2"_s},
+        {u"INTEGER"_s, 0, 0, u"INT 0/0"_s},
+        {u"TIME"_s, 0, 0, u"TIME 0/0"_s},
+    };
+    TkrModelInstance root;
+    root.DBOption.DBType = dtMySQL;
+    auto *e = new TkrEntityInstance(&root, root.MaxID());
+    e->SetPhysicalName(u"price"_s);
+    QList<TkrAttribute *> attrs;
+    for (const Case &c : cases)
+        attrs << Typed(e, c.type, c.len, c.scale);
+    TkrTypeChangeLog log;
+    DataMapAutoExecute(root, nullptr, dtPostgreSQL, dtMySQL, &log);
+    for (int i = 0; i < attrs.size(); ++i)
+        EXPECT_EQ(TypeText(attrs[i]), cases[i].expected) << qPrintable(cases[i].type);
+    EXPECT_TRUE(log.Narrowed.isEmpty()) << log.Narrowed.join(u'\n').toStdString();
+    // DATE and TIME stay as they are: every other one is named, once.
+    ASSERT_EQ(log.Changed.size(), 4) << log.Changed.join(u'\n').toStdString();
+    EXPECT_EQ(log.Changed.at(0), u"price.NUMERIC0: NUMERIC(10,2) → DECIMAL(10,2)"_s);
+    EXPECT_EQ(log.Changed.at(2), u"price.MONEY3: MONEY → DECIMAL(19,2)"_s);
+
+    // A map of the model's own that answers INT for NUMERIC and DATETIME for DATE.
+    TkrModelInstance old;
+    old.DBOption.DBType = dtMySQL;
+    auto *o = new TkrEntityInstance(&old, old.MaxID());
+    o->SetPhysicalName(u"price"_s);
+    TkrAttribute *amount = Typed(o, u"NUMERIC"_s, 10, 2);
+    TkrAttribute *big = Typed(o, u"BIGINT"_s, 0, 0);
+    TkrAttribute *label = Typed(o, u"VARCHAR"_s, 20000, 0);
+    TkrAttribute *stamp = Typed(o, u"TIMESTAMP"_s, 0, 0);
+    TkrDataMap map;
+    map.Clear();
+    map.Add(dtPostgreSQL, u""_s, u""_s, u"NUMERIC"_s, u"INT"_s, u""_s, u""_s, u""_s, u""_s);
+    map.Add(dtPostgreSQL, u""_s, u""_s, u"BIGINT"_s, u"INT"_s, u""_s, u""_s, u""_s, u""_s);
+    map.Add(dtPostgreSQL, u""_s, u""_s, u"TIMESTAMP"_s, u"DATE"_s, u""_s, u""_s, u""_s, u""_s);
+    TkrTypeChangeLog narrowed;
+    ConvertDataTypes(old, map, dtPostgreSQL, dtMySQL, &narrowed);
+    EXPECT_EQ(TypeText(amount), u"INT 10/0"_s);
+    EXPECT_EQ(TypeText(big), u"INT 0/0"_s);
+    EXPECT_EQ(TypeText(label), u"VARCHAR 20000/0"_s);
+    EXPECT_EQ(TypeText(stamp), u"DATE 0/0"_s);
+    const QString text = narrowed.Narrowed.join(u'\n');
+    ASSERT_EQ(narrowed.Narrowed.size(), 4) << text.toStdString();
+    EXPECT_TRUE(narrowed.Narrowed.at(0).startsWith(u"price.NUMERIC0: NUMERIC(10,2) → INT(10)"_s)) << text.toStdString();
+    EXPECT_TRUE(narrowed.Narrowed.at(0).contains(u"小数部 2 桁"_s)) << text.toStdString();
+    EXPECT_TRUE(narrowed.Narrowed.at(1).contains(u"整数部 18 桁"_s)) << text.toStdString();
+    EXPECT_TRUE(narrowed.Narrowed.at(2).contains(u"上限 16383"_s)) << text.toStdString();
+    EXPECT_TRUE(narrowed.Narrowed.at(3).contains(u"時刻"_s)) << text.toStdString();
+}
+
 TEST(DictConvert, DateFunctionsAreReplacedAsWords)
 {
     const QList<QPair<QString, QString>> fns = {

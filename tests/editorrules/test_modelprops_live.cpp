@@ -44,7 +44,10 @@ TEST(ModelPropsLive, OracleSalesModelToPostgreSQLRuns)
     p.DBType = dtPostgreSQL;
     WriteModelProps(m, *doc.MainModel(), p);
     m.ClearDBOption();
-    EXPECT_EQ(ConvertModelForType(m, dtOracle, true, true), u"変換が終了しました。"_s);
+    // The completion names every attribute whose type changed.
+    const QString done = ConvertModelForType(m, dtOracle, true, true);
+    EXPECT_TRUE(done.startsWith(u"変換が終了しました。"_s)) << done.toStdString();
+    EXPECT_TRUE(done.contains(u"データ型・長さ・小数桁を変えた項目"_s)) << done.toStdString();
     FinishTypeChange(m, dtOracle);
     EXPECT_NE(date->DefaultValue(), u"SYSDATE"_s);
 

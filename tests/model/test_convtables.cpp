@@ -149,9 +149,80 @@ TEST(ConvTables, DataMapBuiltInRows)
               u"DOUBLE PRECISION"}},
             {145,
              dtSymfoware,
-             {u"DATE", u"TIMESTAMP", u"TIME", u"TIME", u"DATE", u"DATETIME", u"TIMESTAMP", u"TIMESTAMP"}},
+             {u"DATE", u"DATETIME2", u"TIMESTAMP", u"DATETIME", u"TIMESTAMP", u"DATETIME", u"TIMESTAMP",
+              u"TIMESTAMP"}},
         });
     ExpectTagGroups(map, {13, 26, 13, 22, 15, 26, 17, 14});
+}
+
+// What a type of a database holds, as far as a conversion must keep it.
+enum class Holds { Scaled, Integer, Float, Date, DateTime, Time, Other };
+
+Holds HoldsOf(TkrDatabaseType db, const QString &t)
+{
+    static const QStringList scaled = {u"NUMERIC"_s, u"DECIMAL"_s, u"NUMBER"_s, u"MONEY"_s, u"SMALLMONEY"_s};
+    static const QStringList integer = {u"INT"_s,     u"INTEGER"_s,          u"BIGINT"_s,   u"SMALLINT"_s,
+                                        u"TINYINT"_s, u"TINYINT UNSIGNED"_s, u"MEDIUMINT"_s};
+    static const QStringList floating = {u"FLOAT"_s,  u"FLOAT8"_s,           u"REAL"_s,         u"DOUBLE"_s,
+                                         u"BINARY_FLOAT"_s, u"DOUBLE PRECISION"_s, u"SMALLFLT"_s};
+    if (scaled.contains(t))
+        return Holds::Scaled;
+    if (integer.contains(t))
+        return Holds::Integer;
+    if (floating.contains(t))
+        return Holds::Float;
+    // Oracle's DATE keeps the time of day; SQL Server's TIMESTAMP is a row version.
+    if (t == u"DATE"_s)
+        return db == dtOracle ? Holds::DateTime : Holds::Date;
+    if (t == u"TIMESTAMP"_s)
+        return db == dtSQLServer || db == dtSQLAzure ? Holds::Other : Holds::DateTime;
+    if (t == u"DATETIME"_s || t == u"DATETIME2"_s || t == u"SMALLDATETIME"_s || t == u"DATETIMEOFFSET"_s)
+        return Holds::DateTime;
+    if (t == u"TIME"_s)
+        return Holds::Time;
+    return Holds::Other;
+}
+
+// Every built-in row, every target: a scaled type stays scaled, a date stays
+// a date, a date with its time keeps the time, a time of day stays one
+// (Oracle, without a time type, takes DATE), a float never becomes an integer.
+TEST(ConvTables, NoBuiltInRowLosesAScaleADateOrATime)
+{
+    TkrDataMap map;
+    ASSERT_EQ(map.Count(), 146);
+    for (int i = 0; i < map.Count(); ++i) {
+        const TkrDatabaseType tag = map.GetDBType(i);
+        const QString key = map.GetColumn(i, tag);
+        const Holds from = HoldsOf(tag, key);
+        for (int c = 0; c < kDatabaseTypeCount; ++c) {
+            const auto db = TkrDatabaseType(c);
+            const QString to = map.GetColumn(i, db);
+            const Holds holds = HoldsOf(db, to);
+            const bool oracleTime = db == dtOracle && to == u"DATE"_s;
+            bool kept = true;
+            switch (from) {
+            case Holds::Scaled:
+                kept = holds == Holds::Scaled;
+                break;
+            case Holds::Date:
+                kept = holds == Holds::Date || oracleTime;
+                break;
+            case Holds::DateTime:
+                kept = holds == Holds::DateTime;
+                break;
+            case Holds::Time:
+                kept = holds == Holds::Time || oracleTime;
+                break;
+            case Holds::Float:
+                kept = holds != Holds::Integer;
+                break;
+            default:
+                break;
+            }
+            EXPECT_TRUE(kept) << "row " << i + 1 << ": " << key.toStdString() << " of " << int(tag) << " -> "
+                              << to.toStdString() << " of " << c;
+        }
+    }
 }
 
 TEST(ConvTables, DateMapBuiltInRows)
