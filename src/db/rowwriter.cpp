@@ -411,8 +411,16 @@ bool TkrRowWriter::SendText(bool flush, const Refused &refused, TkrDbError &erro
                 return false;
         } else if (m_s.execute(sql)) {
             ReadWarnings(m_queue.at(at));
-            for (qsizetype k = at; k < end; ++k)
-                m_sent.append(m_queue.at(k));
+            if (!m_noted.isEmpty()) {
+                // A value went in otherwise than sent: the statement is undone
+                // and its rows go again one at a time, the changed ones refused.
+                m_noted.clear();
+                if (!Restart(error) || !OneByOne(at, end, false, refused, error))
+                    return false;
+            } else {
+                for (qsizetype k = at; k < end; ++k)
+                    m_sent.append(m_queue.at(k));
+            }
         } else {
             error = m_s.lastError();
             if (krSessionLost(m_s, error))
@@ -746,7 +754,8 @@ bool TkrRowWriter::OneByOne(qsizetype from, qsizetype to, bool aborted, const Re
                             TkrDbError &error)
 {
     const bool pg = m_to == dtPostgreSQL;
-    bool careful = false;
+    // A row the server notes anything on is undone alone, by its savepoint.
+    bool careful = m_refuseNoted && m_to == dtMySQL;
     if (pg && aborted) {
         if (!Restart(error))
             return false;
@@ -759,7 +768,22 @@ bool TkrRowWriter::OneByOne(qsizetype from, qsizetype to, bool aborted, const Re
             return false;
         }
         TkrDbError e;
-        if (SendRows({row}, e)) {
+        const bool went = SendRows({row}, e);
+        if (went && !m_noted.isEmpty()) {
+            e = {m_noted.join(u" / "_s), {}};
+            m_noted.clear();
+            if (!m_s.execute(u"ROLLBACK TO SAVEPOINT kr_row"_s)) {
+                error = m_s.lastError();
+                return false;
+            }
+            refused(row, e.text);
+            if (m_stop) {
+                m_dropped += to - i - 1;
+                break;
+            }
+            continue;
+        }
+        if (went) {
             if (careful && !m_s.execute(u"RELEASE SAVEPOINT kr_row"_s)) {
                 error = m_s.lastError();
                 return false;
@@ -798,7 +822,9 @@ bool TkrRowWriter::Restart(TkrDbError &error)
         error = m_s.lastError();
         return false;
     }
-    return m_sent.isEmpty() || SendRows(m_sent, error);
+    const bool sent = m_sent.isEmpty() || SendRows(m_sent, error);
+    m_noted.clear(); // these rows went in clean before
+    return sent;
 }
 
 // Rows again after a refusal, each as the batch sent it: by COPY where
@@ -871,6 +897,10 @@ void TkrRowWriter::ReadWarnings(const QVariantList &first)
     if (m_to != dtMySQL || !m_warn)
         return;
     const QStringList w = krMyWarnings(m_s);
+    if (m_refuseNoted && m_text) {
+        m_noted += w;
+        return;
+    }
     for (const QString &line : w)
         m_warnings << WarningLine(first, line);
 }

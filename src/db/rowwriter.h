@@ -53,6 +53,10 @@ public:
     void SetTextValues() { m_text = true; }
     // The caller does not take the server's warnings: they are not asked for.
     void SetNoWarnings() { m_warn = false; }
+    // MariaDB/MySQL, text values: a row on which the server has a warning or a
+    // note (a value it rounded, cut or converted) is refused with them instead
+    // of kept, the other rows of its statement kept.
+    void SetRefuseNoted() { m_refuseNoted = true; }
     // MariaDB/MySQL, text values: the rows of a flush may go by one LOAD DATA
     // LOCAL into the table (of the database; empty for the session's) with
     // its columns as named, where Prepare finds that safe.
@@ -154,6 +158,8 @@ private:
     bool m_backslash = true; // MariaDB/MySQL: a backslash in a literal escapes
     bool m_stop = false;
     bool m_warn = true;
+    bool m_refuseNoted = false;
+    QStringList m_noted; // SetRefuseNoted: what the server said on the statement just run
     bool m_chain = false; // the server takes COMMIT AND CHAIN
     bool m_autocommit = false; // MariaDB/MySQL: a statement outside a transaction commits itself
     bool m_load = false;  // a flush goes by LOAD DATA LOCAL

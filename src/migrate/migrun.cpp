@@ -5,8 +5,11 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "common/krutils.h"
 #include "db/dbmodule.h"
@@ -87,6 +90,170 @@ QString MigQuoted(QString text)
     return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
 }
 
+// A column's type as the catalogue gives it: the data type in lower case,
+// its scale and the digits of a second it keeps (-1 where none is said).
+struct TColFacts
+{
+    QString Type;
+    int Scale = -1;
+    int Precision = -1;
+};
+
+// What a column keeps of a value's text where it keeps less than any text:
+// the server rounds or cuts what does not fit, some with a note, some silently.
+struct TKeep
+{
+    enum Kind : quint8 { Any, Integer, Scale, Date, Fraction, Single, Year };
+    Kind Holds = Any;
+    int Digits = 0; // Scale: digits after the point; Fraction: digits of a second
+};
+
+TKeep KeepOf(const TColFacts &f)
+{
+    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"mediumint"_s,
+                                         u"int"_s,     u"integer"_s,  u"bigint"_s};
+    const QString &t = f.Type;
+    if (integers.contains(t))
+        return {TKeep::Integer};
+    if ((t == u"decimal"_s || t == u"numeric"_s) && f.Scale >= 0)
+        return {TKeep::Scale, f.Scale};
+    if (t == u"date"_s)
+        return {TKeep::Date};
+    if ((t == u"datetime"_s || t.startsWith(u"timestamp"_s) || t.startsWith(u"time"_s)) && f.Precision >= 0)
+        return {TKeep::Fraction, f.Precision};
+    if (t == u"float"_s || t == u"real"_s)
+        return {TKeep::Single};
+    if (t == u"year"_s)
+        return {TKeep::Year};
+    return {};
+}
+
+// Whether every value of the source column stays whole in the target column.
+bool KeepsAll(const TKeep &target, const TKeep &source)
+{
+    switch (target.Holds) {
+    case TKeep::Any:
+        return true;
+    case TKeep::Integer:
+        return source.Holds == TKeep::Integer;
+    case TKeep::Scale:
+        return source.Holds == TKeep::Integer || (source.Holds == TKeep::Scale && source.Digits <= target.Digits);
+    case TKeep::Date:
+        return source.Holds == TKeep::Date;
+    case TKeep::Fraction:
+        return source.Holds == TKeep::Date || (source.Holds == TKeep::Fraction && source.Digits <= target.Digits);
+    case TKeep::Single:
+        return source.Holds == TKeep::Single || source.Holds == TKeep::Integer;
+    case TKeep::Year:
+        return source.Holds == TKeep::Year;
+    }
+    return true;
+}
+
+// Digits after position from that are not zero, past the first keep of them.
+bool NonZeroPast(QStringView text, qsizetype from, int keep)
+{
+    for (qsizetype i = from; i < text.size() && text.at(i).isDigit(); ++i)
+        if (i - from >= keep && text.at(i) != u'0')
+            return true;
+    return false;
+}
+
+// The shortest text of a number as the type holds it.
+template <class T> std::string Shortest(T v)
+{
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+// Why the column would hold the value's text as another value; empty when it keeps it.
+QString ChangedBy(const TKeep &k, const QString &text)
+{
+    switch (k.Holds) {
+    case TKeep::Any:
+        return {};
+    case TKeep::Integer:
+    case TKeep::Scale: {
+        if (text.contains(u'e') || text.contains(u'E')) {
+            // An exponent: the value itself says whether it has a fraction to lose.
+            bool ok = false;
+            const double d = text.toDouble(&ok);
+            const double scaled = d * std::pow(10.0, k.Holds == TKeep::Integer ? 0 : k.Digits);
+            return ok && std::isfinite(scaled) && scaled != std::trunc(scaled) ? u"丸められます"_s : QString();
+        }
+        const qsizetype point = text.indexOf(u'.');
+        if (point < 0)
+            return {};
+        return NonZeroPast(text, point + 1, k.Holds == TKeep::Integer ? 0 : k.Digits)
+                   ? (k.Holds == TKeep::Integer ? u"小数部が丸められます"_s
+                                                : u"小数部 %1 桁を超える桁が丸められます"_s.arg(k.Digits))
+                   : QString();
+    }
+    case TKeep::Date: {
+        // "yyyy-mm-dd" and a time of day: only midnight is the same date.
+        const qsizetype at = text.indexOf(u'-', 1);
+        const qsizetype space = at < 0 ? -1 : text.indexOf(u' ', at);
+        const qsizetype t = space >= 0 ? space : (at < 0 ? -1 : text.indexOf(u'T', at));
+        if (t < 0)
+            return {};
+        const QStringView rest = QStringView(text).mid(t + 1);
+        for (QChar c : rest)
+            if (c != u'0' && c != u':' && c != u'.')
+                return u"時刻が失われます"_s;
+        return {};
+    }
+    case TKeep::Fraction: {
+        const qsizetype colon = text.lastIndexOf(u':');
+        const qsizetype point = colon < 0 ? -1 : text.indexOf(u'.', colon);
+        return point >= 0 && NonZeroPast(text, point + 1, k.Digits)
+                   ? u"秒の小数部 %1 桁を超える桁が丸められます"_s.arg(k.Digits)
+                   : QString();
+    }
+    case TKeep::Single: {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return {};
+        const float f = float(d);
+        return !std::isfinite(f) || Shortest(f) != Shortest(d) ? u"単精度の浮動小数点数では値が変わります"_s
+                                                               : QString();
+    }
+    case TKeep::Year: {
+        // A year of one or two digits is read as one of 1970 to 2069.
+        bool ok = false;
+        const int year = text.trimmed().toInt(&ok);
+        return ok && year > 0 && year < 100 ? u"2 桁の年は西暦 4 桁に読み替えられます"_s : QString();
+    }
+    }
+    return {};
+}
+
+// The catalogue's facts of a table's columns by name in lower case; the
+// PostgreSQL table as the statements name it (quoted), the MariaDB/MySQL
+// one by database and name.
+QHash<QString, TColFacts> ColumnFacts(TkrDbSession &s, TkrDatabaseType type, const QString &schema,
+                                      const QString &table, const QString &quoted)
+{
+    QHash<QString, TColFacts> out;
+    std::unique_ptr<TkrDbQuery> q;
+    if (type == dtPostgreSQL)
+        q = s.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision "
+                   u"FROM information_schema.columns WHERE (table_schema, table_name) = "
+                   u"(SELECT n.nspname::text, c.relname::text FROM pg_class c "
+                   u"JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = to_regclass(?))"_s,
+                   {quoted});
+    else if (type == dtMySQL)
+        q = s.open(u"SELECT COLUMN_NAME, DATA_TYPE, NUMERIC_SCALE, DATETIME_PRECISION "
+                   u"FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?"_s,
+                   {schema, table});
+    while (q && q->next())
+        out.insert(q->value(0).toString().toLower(),
+                   {q->value(1).toString().toLower(), q->isNull(2) ? -1 : q->value(2).toInt(),
+                    q->isNull(3) ? -1 : q->value(3).toInt()});
+    return out;
+}
+
 struct TCol
 {
     const TkrAttribute *Attr = nullptr;
@@ -100,6 +267,7 @@ struct TCol
     bool TextToBits = false;     // a PostgreSQL bit string into a MariaDB BIT column
     bool UtcInstant = false;     // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
     bool NoNegativeZero = false; // the target keeps no -0 (a MariaDB/MySQL float makes it 0)
+    TKeep Keep;                  // what the target column keeps of a value the source's may exceed
 };
 
 class TMigRun
@@ -208,6 +376,11 @@ void TMigRun::SetSessions()
         if (!target)
             return;
         Setting(s, u"SET NAMES utf8mb4"_s);
+        // A value the server rounds or cuts it may report as a note only: notes are asked for.
+        const QString notes = Read(s, u"SELECT @@SESSION.sql_notes"_s);
+        if (!notes.isEmpty())
+            m_restore.append({&s, u"SET SESSION sql_notes = "_s + notes});
+        Setting(s, u"SET SESSION sql_notes = 1"_s);
         const QString mode = Read(s, u"SELECT @@SESSION.sql_mode"_s);
         m_restore.append({&s, u"SET SESSION sql_mode = "_s + MigQuoted(mode)});
         QStringList modes = mode.split(u',', Qt::SkipEmptyParts);
@@ -390,6 +563,7 @@ void TMigRun::Table(int index)
         // The source's columns with their types: time values travel as text,
         // which keeps their fractions of a second whole.
         QStringList names, selects, types;
+        QList<TColFacts> sourceFacts;
         QString error;
         const QString src = TkrRowReader::QuoteName(m_job.FromType, t.SourceSchema) + u'.' +
                             TkrRowReader::QuoteName(m_job.FromType, t.SourceTable);
@@ -399,7 +573,8 @@ void TMigRun::Table(int index)
             if (a->ColumnType() != stLogical && std::max(0, a->MigSetType()) == 0)
                 targetTypes.insert(a->ColumnName().toUpper(), a->DataType());
         if (m_job.FromType == dtPostgreSQL || m_job.FromType == dtMySQL) {
-            auto q = from.open(u"SELECT column_name, data_type FROM information_schema.columns "
+            auto q = from.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision "
+                               u"FROM information_schema.columns "
                                u"WHERE table_schema = ? AND table_name = ? ORDER BY ordinal_position"_s,
                                {t.SourceSchema, t.SourceTable});
             if (!q) {
@@ -411,6 +586,8 @@ void TMigRun::Table(int index)
                 const QString type = q->value(1).toString().toLower();
                 names << name;
                 types << type;
+                sourceFacts.append({type, q->isNull(2) ? -1 : q->value(2).toInt(),
+                                    q->isNull(3) ? -1 : q->value(3).toInt()});
                 const QString qn = TkrRowReader::QuoteName(m_job.FromType, name);
                 selects << MigSourceSelect(m_job.FromType, m_job.ToType, qn, type,
                                            targetTypes.value(name.toUpper()));
@@ -442,6 +619,9 @@ void TMigRun::Table(int index)
         // value, an identity that is always generated takes ours only when told.
         QString filledError;
         ReadServerFilledColumns(to, m_job.ToType, schema, table, filled, filledError);
+        // What each target column keeps of a value, where the source's may hold more.
+        const QHash<QString, TColFacts> targetFacts =
+            ColumnFacts(to, m_job.ToType, schema, table, Q(schema) + u'.' + Q(table));
         QStringList targets;
         for (qsizetype i = 0; i < e.Attributes().Count(); ++i) {
             const TkrAttribute *a = e.Attributes()[i];
@@ -479,6 +659,9 @@ void TMigRun::Table(int index)
                     c.BitsToText = false;
                 if (c.TextToBits && target != u"BIT"_s)
                     c.TextToBits = false;
+                c.Keep = KeepOf(targetFacts.value(a->ColumnName().toLower()));
+                if (KeepsAll(c.Keep, KeepOf(sourceFacts.value(c.Source))))
+                    c.Keep = {};
             }
             cols << c;
             targets << Q(a->ColumnName());
@@ -522,6 +705,7 @@ void TMigRun::Table(int index)
         // MariaDB/MySQL rows as literals in statements sized in bytes.
         if (m_job.ToType == dtMySQL) {
             writer->SetTextValues();
+            writer->SetRefuseNoted();
             QStringList names;
             for (const TCol &c : std::as_const(cols))
                 names << c.Attr->ColumnName();
@@ -609,6 +793,22 @@ void TMigRun::Table(int index)
                     v = QString(v.toString() + u"+00"_s); // read in UTC
                 else if (c.NoNegativeZero && v.toDouble() == 0 && std::signbit(v.toDouble()))
                     rowError = u"負のゼロ (-0) は移行先の型に書けません。"_s;
+                if (rowError.isEmpty() && c.Keep.Holds != TKeep::Any && v.typeId() != QMetaType::QByteArray &&
+                    v.typeId() != QMetaType::Bool) {
+                    // A value the target would round or cut is refused, not changed.
+                    const QString text = v.toString();
+                    const QString why = ChangedBy(c.Keep, text);
+                    if (!why.isEmpty())
+                        rowError = u"値 %1 は移行先の列 %2 では別の値になるため書けません（%3）。"_s.arg(
+                            text, c.Attr->ColumnName(), why);
+                    else if (const qsizetype point = text.indexOf(u'.');
+                             c.Keep.Holds == TKeep::Integer && point >= 0 && !text.contains(u'e') &&
+                             !text.contains(u'E'))
+                        // "7.00" is 7, which an integer column reads; ".0" is 0.
+                        v = std::any_of(text.cbegin(), text.cbegin() + point, [](QChar ch) { return ch.isDigit(); })
+                                ? text.left(point)
+                                : u"0"_s;
+                }
                 break;
             case 1:
                 break;
@@ -666,7 +866,7 @@ void TMigRun::Table(int index)
         if (c.Kind == 0) {
             const unsigned type = sourceTypes.value(c.Source);
             if ((type == 17 && !c.Binary) || c.TextSource || c.CheckBC || c.BitsToText || c.TextToBits ||
-                c.UtcInstant || c.NoNegativeZero)
+                c.UtcInstant || c.NoNegativeZero || c.Keep.Holds != TKeep::Any)
                 raw = false;
             rc.Source = c.Source;
             // The length of a value read as text is checked, as the way of values does.

@@ -506,18 +506,20 @@ TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
          true,
          0,
          0},
+        // A year of two digits would be read as 2069: refused.
         {"numbers as names", "id INTEGER PRIMARY KEY, y INTEGER, en INTEGER",
          "(1, 0, 2), (2, 1999, 1), (3, 69, 3)", "id INT PRIMARY KEY, y YEAR, en ENUM('1','a','2')", nullptr,
          {{u"id"_s, u"INT"_s, 0, 0}, {u"y"_s, u"YEAR"_s, 0, 0}, {u"en"_s, u"ENUM"_s, 0, 0}},
          false,
-         0,
+         1,
          0},
+        // Values the column would round are refused, not kept with a note.
         {"rounded", "id INTEGER PRIMARY KEY, dn NUMERIC(10,3)", "(1, 1.25), (2, 2.5), (3, 3.75)",
          "id INT PRIMARY KEY, dn DECIMAL(10,1)", nullptr,
          {{u"id"_s, u"INT"_s, 0, 0}, {u"dn"_s, u"DECIMAL"_s, 10, 1}},
          false,
-         0,
-         2},
+         2,
+         0},
         {"duplicate", "id INTEGER PRIMARY KEY, v VARCHAR(5)", "(1, 'a'), (2, 'b'), (3, 'c')",
          "id INT PRIMARY KEY, v VARCHAR(5)", "(2, 'old')",
          {{u"id"_s, u"INT"_s, 0, 0}, {u"v"_s, u"VARCHAR"_s, 5, 0}},
@@ -587,7 +589,89 @@ TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
                            u"4|0|5C4E|5C4E|1e+300|0|2000-01-01T00:00:00.000|1|0"_s})
                   .join(u'\n')
                   .toStdString());
-    EXPECT_EQ(Rows(u"SELECT id, y, en FROM s2_a ORDER BY id"_s).join(u' ').toStdString(), "1|0|a 2|1999|1 3|2069|2");
+    EXPECT_EQ(Rows(u"SELECT id, y, en FROM s2_a ORDER BY id"_s).join(u' ').toStdString(), "1|0|a 2|1999|1");
+    EXPECT_EQ(Rows(u"SELECT id, dn FROM s3_a ORDER BY id"_s).join(u' ').toStdString(), "2|2.5");
+}
+
+// Values the target column would hold otherwise (rounded, cut to a date,
+// to fewer digits of a second, to single precision) refuse their row, each
+// named, and the rest arrive exact; by LOAD DATA and by INSERT alike.
+TEST_P(LiveMig, AValueTheTargetWouldChangeRefusesItsRow)
+{
+    const bool pg = From() == dtPostgreSQL;
+    Source(u"CREATE TABLE price (id INTEGER PRIMARY KEY, a NUMERIC(10,2), b NUMERIC(10,3), c %1, d %1, "
+           u"e DOUBLE PRECISION, s VARCHAR(10))"_s.arg(pg ? u"TIMESTAMP(3)"_s : u"DATETIME(3)"_s));
+    Source(u"INSERT INTO price VALUES "
+           u"(1, 7.00, 1.200, '2020-01-02 00:00:00', '2020-01-01 10:00:00', 0.5, 'ok'), "
+           u"(2, 150.50, 1.200, '2020-01-02 00:00:00', '2020-01-01 10:00:00', 0.5, 'ok'), "
+           u"(3, 7.00, 1.250, '2020-01-02 00:00:00', '2020-01-01 10:00:00', 0.5, 'ok'), "
+           u"(4, 7.00, 1.200, '2020-01-02 10:00:00', '2020-01-01 10:00:00', 0.5, 'ok'), "
+           u"(5, 7.00, 1.200, '2020-01-02 00:00:00', '2020-01-01 10:00:00.500', 0.5, 'ok'), "
+           u"(6, 7.00, 1.200, '2020-01-02 00:00:00', '2020-01-01 10:00:00', 0.1234567890123, 'ok'), "
+           u"(7, -3.00, -0.100, '2020-01-03 00:00:00', '2020-01-01 10:00:01.000', -2.25, 'abcdefghij')"_s);
+    const bool my = To() == dtMySQL;
+    for (const QString &suffix : {u"_load"_s, u"_insert"_s}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString name = u"price"_s + suffix;
+        Target(u"CREATE TABLE %1 (id INTEGER PRIMARY KEY, a INTEGER, b NUMERIC(10,1), c DATE, d %2, e %3, "
+               u"s VARCHAR(5))"_s.arg(name, my ? u"DATETIME"_s : u"TIMESTAMP(0)"_s, my ? u"FLOAT"_s : u"REAL"_s));
+        // A trigger keeps the rows from LOAD DATA: they go by INSERT.
+        if (my && suffix == u"_insert"_s)
+            Target(u"CREATE TRIGGER %1_t BEFORE INSERT ON %1 FOR EACH ROW SET NEW.id = NEW.id"_s.arg(name));
+        ddlt::TestModel m(To());
+        TkrEntityInstance *e = m.Table(name)
+                                   .Col(u"id"_s, u"INTEGER"_s)
+                                   .Key()
+                                   .Col(u"a"_s, u"INTEGER"_s)
+                                   .Col(u"b"_s, my ? u"DECIMAL"_s : u"NUMERIC"_s, 10, 1)
+                                   .Col(u"c"_s, u"DATE"_s)
+                                   .Col(u"d"_s, my ? u"DATETIME"_s : u"TIMESTAMP"_s)
+                                   .Col(u"e"_s, my ? u"FLOAT"_s : u"REAL"_s)
+                                   .Col(u"s"_s, u"VARCHAR"_s, 5)
+                                   .Get();
+        const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"price"_s}}));
+        const QString log = LogFile(MigLogFolderName(toSchema, name), u"log"_s).join(u'\n');
+        EXPECT_FALSE(r.Clean());
+        EXPECT_EQ(r.RowsRefused, 6) << log.toStdString();
+        EXPECT_EQ(r.RowsWritten, 1) << log.toStdString();
+        EXPECT_EQ(r.Warnings, 0) << Memo();
+        EXPECT_NE(r.FinalText, u"すべてのデータ移行が終了しました。"_s);
+        for (const QString &named : {u"150.5"_s, u"1.25"_s, u"2020-01-02 10:00:00"_s, u"10:00:00.5"_s,
+                                     u"0.1234567890123"_s, u"文字列オーバーフロー"_s})
+            EXPECT_TRUE(log.contains(named)) << named.toStdString() << "\n" << log.toStdString();
+        EXPECT_EQ(Rows(u"SELECT id, a, %1, %2, %3, e FROM %4 ORDER BY id"_s.arg(Text(u"b"_s), Text(u"c"_s),
+                                                                          Text(u"d"_s), name)),
+                  QStringList{u"1|7|1.2|2020-01-02|2020-01-01 10:00:00|0.5"_s});
+    }
+}
+
+// What the checks before the server cannot know (the live column is
+// narrower than the model says): a row the server takes with a note only
+// is refused with the note, the others of its batch kept.
+TEST_P(LiveMig, IntoMariaDbARowTheServerNotesIsRefusedWithTheNote)
+{
+    if (To() != dtMySQL)
+        GTEST_SKIP() << "a MariaDB target";
+    Source(u"CREATE TABLE nt (id INTEGER PRIMARY KEY, s VARCHAR(10))"_s);
+    Source(u"INSERT INTO nt VALUES (1, 'ab'), (2, 'ab   '), (3, 'cd'), (4, NULL)"_s);
+    for (const QString &suffix : {u"_load"_s, u"_insert"_s}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString name = u"nt"_s + suffix;
+        Target(u"CREATE TABLE %1 (id INT PRIMARY KEY, s VARCHAR(2))"_s.arg(name));
+        if (suffix == u"_insert"_s)
+            Target(u"CREATE TRIGGER %1_t BEFORE INSERT ON %1 FOR EACH ROW SET NEW.id = NEW.id"_s.arg(name));
+        ddlt::TestModel m(To());
+        TkrEntityInstance *e =
+            m.Table(name).Col(u"id"_s, u"INT"_s).Key().Col(u"s"_s, u"VARCHAR"_s, 10).Get();
+        const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"nt"_s}}));
+        EXPECT_FALSE(r.Clean());
+        EXPECT_EQ(r.RowsRefused, 1) << Memo();
+        EXPECT_EQ(r.RowsWritten, 3) << Memo();
+        const QString log = LogFile(MigLogFolderName(toSchema, name), u"log"_s).join(u'\n');
+        EXPECT_TRUE(log.contains(u"1265"_s)) << log.toStdString();
+        EXPECT_EQ(Rows(u"SELECT id, s FROM %1 ORDER BY id"_s.arg(name)),
+                  (QStringList{u"1|ab"_s, u"3|cd"_s, u"4|<null>"_s}));
+    }
 }
 
 // Names in capitals, with a space or a backtick: the LOAD DATA finds the
