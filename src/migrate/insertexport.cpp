@@ -1900,6 +1900,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         for (const TkrInsertColumn &c : std::as_const(written))
             if (o.Source == dtPostgreSQL && o.Output != dtPostgreSQL && UpperAscii(c.Type) == u"TIMETZ")
                 passOver(c.Name + u": 時刻の時差 (time with time zone) は出力先に書けないため、UTC の時刻で出力します。"_s);
+            else if (o.Source == dtPostgreSQL && o.Output != dtPostgreSQL && UpperAscii(c.Type) == u"TIMESTAMPTZ")
+                r.Log << label + u": "_s + c.Name + u": 時差付きの日時 (timestamp with time zone) は UTC の日時で出力します。"_s;
         TkrRowReader::Options ro;
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read

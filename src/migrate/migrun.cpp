@@ -599,6 +599,11 @@ void TMigRun::Table(int index)
                     Both(line);
                     m_r.PassedOver << line;
                     passedOver = true;
+                } else if (m_job.FromType == dtPostgreSQL && m_job.ToType != dtPostgreSQL &&
+                           type == u"timestamp with time zone"_s) {
+                    // The same instant in every path: said once per column.
+                    Both(u"%1.%2: 時差付きの日時 (timestamp with time zone) は UTC の日時で移行します。"_s.arg(
+                        table, name));
                 }
             }
             if (names.isEmpty()) {
@@ -1213,15 +1218,14 @@ QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString 
     if (from != dtPostgreSQL)
         return u"CAST("_s + quoted + u" AS CHAR) AS "_s + quoted;
     // A target of another kind keeps no zone and refuses the offset: the
-    // value goes as the local time of the source session's zone, and into
-    // a MariaDB TIMESTAMP, whose session the run keeps in UTC, as UTC. A
-    // time of day with its own offset goes in UTC (the run names the column).
+    // value goes in UTC, as the INSERT script writes it, whatever the target
+    // column (a MariaDB TIMESTAMP's session the run keeps in UTC). A time of
+    // day with its own offset goes in UTC too (the run names both).
+    Q_UNUSED(targetType);
     if (to != dtPostgreSQL && type.endsWith(u"with time zone"_s)) {
         if (!type.startsWith(u"timestamp"_s))
             return u"("_s + quoted + u" AT TIME ZONE 'UTC')::time::text AS "_s + quoted;
-        if (targetType.trimmed().toUpper() == u"TIMESTAMP"_s)
-            return u"("_s + quoted + u" AT TIME ZONE 'UTC')::text AS "_s + quoted;
-        return quoted + u"::timestamp::text AS "_s + quoted;
+        return u"("_s + quoted + u" AT TIME ZONE 'UTC')::text AS "_s + quoted;
     }
     return quoted + u"::text AS "_s + quoted;
 }

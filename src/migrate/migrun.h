@@ -108,9 +108,9 @@ QString MigJobProblem(const TkrMigJob &job);
 // What the run selects for a source column of the catalogue's data type:
 // dates and times as text, which keeps their fractions of a second, zero
 // dates and eras whole; a PostgreSQL value with a zone, for a target of
-// another kind, as the local time of the source session without the offset,
-// or in UTC where the target column (targetType, the attribute's type) is a
-// MariaDB/MySQL TIMESTAMP; a MariaDB/MySQL FLOAT as a double, since its text
+// another kind, in UTC without the offset, as the INSERT script writes it,
+// whatever the target column (targetType, the attribute's type); a
+// MariaDB/MySQL FLOAT as a double, since its text
 // has six digits only; a BIT as its number; PostgreSQL bit strings and
 // addresses as text.
 QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,

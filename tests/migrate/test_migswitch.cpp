@@ -284,7 +284,9 @@ TEST(MigRules, SourceValuesAreSelectedAsTheTargetTakesThem)
         const char *type;
         QString select;
     } cases[] = {
-        {dtPostgreSQL, dtMySQL, "timestamp with time zone", u"\"c\"::timestamp::text AS \"c\""_s},
+        // One rule with the INSERT script: an instant into a column without a zone in UTC.
+        {dtPostgreSQL, dtMySQL, "timestamp with time zone", u"(\"c\" AT TIME ZONE 'UTC')::text AS \"c\""_s},
+        {dtPostgreSQL, dtOracle, "timestamp with time zone", u"(\"c\" AT TIME ZONE 'UTC')::text AS \"c\""_s},
         {dtPostgreSQL, dtMySQL, "time with time zone", u"(\"c\" AT TIME ZONE 'UTC')::time::text AS \"c\""_s},
         {dtPostgreSQL, dtMySQL, "timestamp without time zone", u"\"c\"::text AS \"c\""_s},
         {dtPostgreSQL, dtPostgreSQL, "timestamp with time zone", u"\"c\"::text AS \"c\""_s},
@@ -301,7 +303,7 @@ TEST(MigRules, SourceValuesAreSelectedAsTheTargetTakesThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(MigSourceSelect(c.from, c.to, u"\"c\""_s, QString::fromLatin1(c.type)), c.select) << c.type;
-    // Into a MariaDB TIMESTAMP, an instant, in UTC.
+    // Into a MariaDB TIMESTAMP, an instant, in UTC too.
     EXPECT_EQ(MigSourceSelect(dtPostgreSQL, dtMySQL, u"\"c\""_s, u"timestamp with time zone"_s, u"TIMESTAMP"_s),
               u"(\"c\" AT TIME ZONE 'UTC')::text AS \"c\""_s);
 }

@@ -676,6 +676,18 @@ Finding Migrate(const Pair &p, const Case &c)
     Table expected;
     if (Finding f = MakeSource(from, c, false, rows, expected))
         return f;
+    // As the INSERT script: an instant into a column without a zone arrives
+    // as its UTC time, while the source session keeps its own zone.
+    if (from.type == dtPostgreSQL && to.type != dtPostgreSQL) {
+        if (QString e = Exec(from, u"SET TIME ZONE 'UTC'"_s); !e.isEmpty())
+            return Setup(e);
+        QString error;
+        expected = ReadTable(from.session, from.type, u"matrix"_s, c.cols, &error);
+        if (!error.isEmpty())
+            return Setup(error);
+        if (QString e = Exec(from, u"SET TIME ZONE 'Asia/Tokyo'"_s); !e.isEmpty())
+            return Setup(e);
+    }
     expected.remove(rows.refusedId);
 
     ddlt::TestModel m(to.type);
