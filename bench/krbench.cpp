@@ -306,7 +306,7 @@ int main(int argc, char **argv)
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql]\n"
             "  zevcomp A.zev B.zev | zevmerge A.zev B.zev OUT.zev\n"
             "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql] | dbsize FILE.zev [OUT.xlsx]\n"
-            "  migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N]\n"
+            "  migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N] [--delete-first] [--no-fk]\n"
             "  insert-export TYPE CONNINFO SCHEMA TABLE OUT.sql [--out TYPE]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"

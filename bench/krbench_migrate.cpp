@@ -32,9 +32,13 @@ int RunMigrateJob(const QStringList &arguments)
         commit = args.at(c + 1).toInt();
         args.remove(c, 2);
     }
+    // The window's two options: empty the targets first, switch their keys and triggers off.
+    const bool delData = args.removeAll(QStringLiteral("--delete-first")) > 0;
+    const bool delFK = args.removeAll(QStringLiteral("--no-fk")) > 0;
     TkrDatabaseType fromType;
     if (args.size() != 4 || !TypeFromName(args[1], fromType) || (fromType != dtPostgreSQL && fromType != dtMySQL)) {
-        std::fprintf(stderr, "krbench migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N], "
+        std::fprintf(stderr, "krbench migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N] [--delete-first] "
+                             "[--no-fk], "
                              "FROMTYPE postgresql or mysql\n");
         return 2;
     }
@@ -73,6 +77,22 @@ int RunMigrateJob(const QStringList &arguments)
         t.SourceSchema = e->MigSchema().isEmpty() ? fromSchema : e->MigSchema();
         t.SourceTable = e->MigTableName().isEmpty() ? e->PhysicalName() : e->MigTableName();
         job.Tables << t;
+    }
+    job.DelData = delData;
+    job.DelFK = delFK;
+    // The window's checks, in its order.
+    TkrMigCheckInput in;
+    in.ModelType = toType;
+    in.ToType = toType;
+    in.FromConnected = in.ToConnected = true;
+    in.DelData = delData;
+    in.DelFK = delFK;
+    in.CommitCount = commit;
+    in.Tables = job.Tables;
+    const TkrMigCheck check = MigCheckSettings(in);
+    if (check.Refused()) {
+        std::fprintf(stderr, "krbench migrate: %s\n", qPrintable(check.Message));
+        return 1;
     }
     QElapsedTimer t;
     t.start();

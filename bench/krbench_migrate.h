@@ -3,5 +3,6 @@
 
 #include <QStringList>
 
-// migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N]
+// migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N] [--delete-first] [--no-fk]:
+// the window's options and its checks before the run.
 int RunMigrateJob(const QStringList &args);
