@@ -21,14 +21,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A text that is one quoted name whole: open ... close, each close inside
+// doubled. Anything else in the quotes would end the name early.
+bool IsOneQuotedName(const QString &s, QChar open, QChar close)
+{
+    if (s.size() < 3 || s.front() != open || s.back() != close)
+        return false;
+    for (qsizetype i = 1; i < s.size() - 1; ++i) {
+        if (s.at(i) != close)
+            continue;
+        if (i + 1 >= s.size() - 1 || s.at(i + 1) != close)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 // A check's name is written as typed, unless it is a name the database holds
 // only quoted or one that no bare name can spell (a quote in it). One typed
-// with its quotes stays as typed.
+// with its quotes stays as typed only while it is one quoted name of the
+// target; any other text goes through the quoting of every name.
 QString CheckNameText(const TkrModelInstance &m, const QString &name)
 {
-    const bool typedQuoted = name.size() > 1 && ((name.startsWith(u'"') && name.endsWith(u'"')) ||
-                                                 (name.startsWith(u'[') && name.endsWith(u']')));
-    if (typedQuoted)
+    const TkrDatabaseType db = m.DBOption.DBType;
+    const bool brackets = db == dtSQLServer || db == dtSQLAzure;
+    if (db != dtMySQL &&
+        (IsOneQuotedName(name, u'"', u'"') || (brackets && IsOneQuotedName(name, u'[', u']'))))
         return name;
     // A target that quotes only the names no bare name can spell quotes it.
     const bool special = DQuoteFor(name, dtDB2, false) != name;
@@ -313,7 +331,8 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             // A rule without a name is still a check: the server names it.
             const QString check = u"CHECK ("_s + FRules.GetValue(i) + u')';
             const QString name = FRules.GetName(i);
-            S << u","_s << (TrimBlank(name).isEmpty() ? check : u"CONSTRAINT "_s + name + u' ' + check);
+            S << u","_s
+              << (TrimBlank(name).isEmpty() ? check : u"CONSTRAINT "_s + CheckNameText(*FModel, name) + u' ' + check);
         }
         if (o.ShowFK) {
             auto shown = [](TkrShowType t) { return t == stAll || t == stPhysical; };

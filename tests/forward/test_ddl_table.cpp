@@ -9,6 +9,7 @@
 #include "forward/ddlgolden.h"
 #include "forward/ddltestmodel.h"
 #include "model/definition.h"
+#include "model/nameservices.h"
 #include "model/storage.h"
 
 using namespace Qt::StringLiterals;
@@ -529,6 +530,39 @@ TEST(TableDDLCreate, HiRDBTableRulesNamedAndUnnamed)
                            u"    B"_s + QString(30, u' ') + u" INTEGER"_s, u","_s,
                            u"CONSTRAINT CK_AB CHECK (A < B)"_s, u","_s, u"CHECK (A >= 0)"_s, u","_s,
                            u"CHECK (B >= 0)"_s, u")"_s, u"/"_s}));
+}
+
+// Check names that begin and end with a quote but are no one quoted name
+// go through the quoting of every name on every target: none ends early and
+// lets the rest of the name run as statements. One quoted name typed with
+// its quotes stays as typed.
+TEST(TableDDLCreate, CheckNamesAreOneNameOnEveryTarget)
+{
+    Options options;
+    const QString hostile[] = {u"\"a\" CHECK (1=1); DROP TABLE victim; --\""_s,
+                               u"[a] CHECK (1=1); DROP TABLE victim; --]"_s, u"\"a\"\"\" x\""_s};
+    for (const TkrDatabaseType type : kAllTargets) {
+        if (type == dtSymfoware) // writes no checks
+            continue;
+        for (const QString &name : hostile) {
+            TestModel m(type);
+            auto b = m.Table(u"T"_s).Col(u"A"_s, u"INTEGER"_s).Check(name, u"A > 0"_s);
+            const bool columnNames = type != dtHiRDB && type != dtMySQL;
+            if (columnNames) {
+                b.Rule(u"@ > 1"_s);
+                b.Last()->SetRuleName(name);
+            }
+            const QString text = TableCreate(b.Get()).join(u'\n');
+            const QString clause = u"CONSTRAINT "_s + DQuoteFor(name, type, true) + u" CHECK ("_s;
+            EXPECT_EQ(text.count(clause), columnNames ? 2 : 1)
+                << int(type) << " " << name.toStdString() << "\n"
+                << text.toStdString();
+        }
+        TestModel m(type);
+        auto b = m.Table(u"T"_s).Col(u"A"_s, u"INTEGER"_s).Check(u"\"Ck A\""_s, u"A > 0"_s);
+        if (type != dtMySQL)
+            EXPECT_TRUE(TableCreate(b.Get()).join(u'\n').contains(u"CONSTRAINT \"Ck A\" CHECK"_s)) << int(type);
+    }
 }
 
 // HiRDB foreign keys inside the table: a self reference, a relation whose
