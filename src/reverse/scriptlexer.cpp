@@ -38,6 +38,7 @@ TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type)
     switch (type) {
     case dtPostgreSQL:
         s.dollarQuotes = true;
+        s.escapeStrings = true;
         s.nestedComments = true;
         s.copyData = true;
         break;
