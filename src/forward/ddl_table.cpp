@@ -7,6 +7,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "forward/ddl_tabletext.h"
+#include "forward/forwardscript.h"
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/entity.h"
@@ -80,11 +81,21 @@ TDefault DefaultOf(const QString &dv)
     if (dv.isEmpty())
         return d;
     const QString up = dv.toUpper();
-    const bool identity = up.contains(u"IDENTITY("_s);
+    // A DB2 model read before identity went with the type keeps its
+    // GENERATED clause here.
+    const bool identity = up.contains(u"IDENTITY("_s) || up.startsWith(u"GENERATED "_s);
     d.AutoIncrement = up.contains(u"AUTO_INCREMENT"_s);
     d.AutoColumn = d.AutoIncrement && !identity;
     d.Clause = identity || d.AutoIncrement ? QString(u' ' + dv) : QString(u" DEFAULT "_s + dv);
     return d;
+}
+
+// A SQL Server computed column keeps "AS (expression)" for its type; it
+// takes no NULL.
+bool IsComputedType(const QString &type)
+{
+    return type.size() > 2 && type.startsWith(u"AS"_s, Qt::CaseInsensitive) &&
+           (type.at(2) == u' ' || type.at(2) == u'(');
 }
 
 // A physical column of the table being written, with the texts its
@@ -287,7 +298,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             autoColumn = column;
         if (a->NotNull())
             line += u" NOT NULL"_s;
-        else if (sqlServer)
+        else if (sqlServer && !IsComputedType(a->DataType()))
             line += u" NULL"_s;
         if (db == dtSymfoware) {
             const QString comment = DDLColumnCommentText(this, a);
@@ -322,7 +333,10 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             const TDDLColumnCheck check = DDLColumnCheck(a, column, db, gOption.RepStrChk);
             if (check.IsEmpty())
                 continue;
-            const QString name = quote(u"CK_"_s + FPhysicalName + u'_' + a->ColumnName());
+            // A check's own name stays; one without gets the table's and column's.
+            const QString name = TrimBlank(a->RuleName()).isEmpty() || check.Rule.isEmpty()
+                                     ? quote(u"CK_"_s + FPhysicalName + u'_' + a->ColumnName())
+                                     : CheckNameText(*FModel, a->RuleName());
             S << u","_s << u"CONSTRAINT "_s + name + u" CHECK ("_s + check.Condition(column) + u')';
         }
         for (qsizetype i = 0; i < FRules.Count(); ++i) {
@@ -344,6 +358,9 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
                     continue;
                 if (FModel->FindID<TkrEntityInstance>(parent->ID()) != parent ||
                     FModel->FindID<TkrEntityInstance>(ID()) != this)
+                    continue;
+                // Nor to a table the DDL leaves out: the statement would fail.
+                if (!DDLCanCreateTable(parent) || !UnholdableTableReason(parent).isEmpty())
                     continue;
                 if (!shown(r->ShowType()) || !shown(parent->ShowType()) || !shown(FShowType))
                     continue;

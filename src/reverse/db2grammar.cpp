@@ -52,16 +52,8 @@ bool TkrDb2ScriptGrammar::ReadColumnOption(TkrAttribute *a)
             a->SetDefaultValue(SourceText(from, m_at));
         return true;
     }
-    if (Is("GENERATED")) {
-        // An identity or generated column keeps its whole clause as its
-        // default, written back as it stands.
-        const size_t from = m_at;
-        ++m_at;
-        SkipToListEnd({u"CONSTRAINT"_s, u"NOT"_s, u"PRIMARY"_s, u"UNIQUE"_s, u"CHECK"_s, u"REFERENCES"_s});
-        a->SetDefaultValue(
-            SourceText(from, m_at).replace(u"IDENTITY ("_s, u"IDENTITY("_s, Qt::CaseInsensitive));
-        return true;
-    }
+    if (Is("GENERATED"))
+        return ReadGeneration(a);
     if (Is("INLINE") && Is("LENGTH", 1)) {
         m_at += 3;
         return true;

@@ -27,6 +27,7 @@
 #include "report/repdata.h"
 #include "report/reportfile.h"
 #include "reverse/excelrecreate.h"
+#include "reverse/scriptlexer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +122,65 @@ bool ToBool(const QString &text, int row, int col)
     if (ok)
         return d != 0;
     throw EkrError(u"'%1' は真偽値ではありません。(%2行 %3列)"_s.arg(text).arg(row).arg(col));
+}
+
+// A type cell goes into the DDL as it stands, so it must read as a type:
+// words, a schema before a dot, lengths in parentheses and array brackets.
+void CheckTypeCell(const QString &text, int row, int col)
+{
+    static const QRegularExpression type(
+        uR"(^\s*[\p{L}_][\p{L}\p{N}_$#]*(\.[\p{L}_][\p{L}\p{N}_$#]*)?)"
+        uR"((\s*\([\p{L}\p{N}_ ,+\-]*\)|\s+[\p{L}_][\p{L}\p{N}_$#]*)*(\s*\[\s*[0-9]*\s*\])*\s*$)"_s);
+    if (!text.isEmpty() && !type.match(text).hasMatch())
+        throw EkrError(u"'%1' はデータ型として読めません。(%2行 %3列)"_s.arg(text).arg(row).arg(col));
+}
+
+// Whether the token stands alone on its line, as a batch end ("/", GO) does.
+bool AloneOnLine(const QString &text, const TkrScriptToken &tok)
+{
+    for (qsizetype i = tok.pos - 1; i >= 0 && text.at(i) != u'\n'; --i)
+        if (!text.at(i).isSpace())
+            return false;
+    for (qsizetype i = tok.pos + tok.len; i < text.size() && text.at(i) != u'\n'; ++i)
+        if (!text.at(i).isSpace())
+            return false;
+    return true;
+}
+
+// A default or rule cell is an expression that goes into the DDL as it
+// stands. Outside its literals and quoted names, as the target's scripts
+// read them, it may hold no statement end, no comment and no client
+// command: each would let the rest of the cell run on its own.
+void CheckExpressionCell(const QString &text, TkrDatabaseType db, int row, int col)
+{
+    if (text.isEmpty())
+        return;
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(db));
+    TkrScriptToken tok;
+    qsizetype end = 0;
+    bool bad = false;
+    auto gap = [&](qsizetype to) { // what the lexer passed over as blank or comment
+        for (qsizetype i = end; i < to; ++i)
+            if (!text.at(i).isSpace())
+                return true;
+        return false;
+    };
+    while (!bad && lexer.Next(tok)) {
+        bad = gap(tok.pos) || tok.kind == TkrTokenKind::Error;
+        if (tok.kind == TkrTokenKind::Symbol) {
+            const QChar c = text.at(tok.pos);
+            bad = bad || c == u';' || c == u'\\' ||
+                  (c == u'/' && db == dtOracle && AloneOnLine(text, tok));
+        } else if (tok.kind == TkrTokenKind::Word && (db == dtSQLServer || db == dtSQLAzure)) {
+            bad = bad || (SameWordNoCase(QStringView(text).mid(tok.pos, tok.len), QLatin1StringView("GO")) &&
+                          AloneOnLine(text, tok));
+        }
+        end = tok.pos + tok.len;
+    }
+    if (bad || gap(text.size()))
+        throw EkrError(u"'%1' はリテラルの外に文の区切りかコメントを含むため、取り込めません。(%2行 %3列)"_s.arg(text)
+                           .arg(row)
+                           .arg(col));
 }
 
 // A key mark: a positive number (the key's sequence), a text with a digit
@@ -697,9 +757,12 @@ public:
                     a->SetColumnName(text);
                     break;
                 }
-                case rtDataType:
-                    a->SetDataType(cells.Text(r, c.Col));
+                case rtDataType: {
+                    const QString text = cells.Text(r, c.Col);
+                    CheckTypeCell(text, r, c.Col);
+                    a->SetDataType(text);
                     break;
+                }
                 case rtDataLength:
                     a->SetDataLength(ToInt(cells.Text(r, c.Col), r, c.Col));
                     break;
@@ -714,12 +777,18 @@ public:
                     a->SetNotNull(text == u"Y"_s || text.toUpper() == u"NOT NULL"_s);
                     break;
                 }
-                case rtDefaultValue:
-                    a->SetDefaultValue(cells.Text(r, c.Col));
+                case rtDefaultValue: {
+                    const QString text = cells.Text(r, c.Col);
+                    CheckExpressionCell(text, model.DBOption.DBType, r, c.Col);
+                    a->SetDefaultValue(text);
                     break;
-                case rtRulevalue:
-                    a->SetRuleValue(cells.Text(r, c.Col));
+                }
+                case rtRulevalue: {
+                    const QString text = cells.Text(r, c.Col);
+                    CheckExpressionCell(text, model.DBOption.DBType, r, c.Col);
+                    a->SetRuleValue(text);
                     break;
+                }
                 default:
                     break;
                 }

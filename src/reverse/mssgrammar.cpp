@@ -8,11 +8,7 @@
 
 TkrLexerSyntax TkrMssScriptGrammar::Syntax() const
 {
-    TkrLexerSyntax s;
-    s.openQuote = u'[';
-    s.closeQuote = u']';
-    s.altQuote = u'"'; // with QUOTED_IDENTIFIER on, as tools write it
-    return s;
+    return ScriptSyntaxOf(dtSQLServer);
 }
 
 bool TkrMssScriptGrammar::KeepsWholeViewStatement() const
@@ -90,13 +86,9 @@ int TkrMssScriptGrammar::ReadClusteredWord()
 
 void TkrMssScriptGrammar::ReadDataType(TkrAttribute *a)
 {
-    if (Accept("AS")) {
-        // A computed column has no type of its own: its expression is passed.
-        static const QStringList stops = {u"PERSISTED"_qs,  u"NOT"_qs,     u"NULL"_qs,
-                                          u"CONSTRAINT"_qs, u"PRIMARY"_qs, u"UNIQUE"_qs};
-        SkipToListEnd(stops);
+    // A computed column has no type of its own: its expression stands for it.
+    if (Is("AS") && ReadGeneration(a))
         return;
-    }
     QString type = ReadIdentifier();
     while (Is(".")) { // a type of a schema
         ++m_at;

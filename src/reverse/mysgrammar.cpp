@@ -30,14 +30,7 @@ bool TakesCollation(const QString &type)
 
 TkrLexerSyntax TkrMysScriptGrammar::Syntax() const
 {
-    TkrLexerSyntax s;
-    s.openQuote = u'`';
-    s.closeQuote = u'`';
-    s.backslashEscapes = true;
-    s.delimiterCommand = true;
-    s.versionComments = true;
-    s.hashComments = true;
-    return s;
+    return ScriptSyntaxOf(dtMySQL);
 }
 
 void TkrMysScriptGrammar::ReadStatement()

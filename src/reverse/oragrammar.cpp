@@ -24,9 +24,7 @@ const char *const kCreateWords[] = {"FORCE",      "NOFORCE",    "EDITIONABLE", "
 
 TkrLexerSyntax TkrOraScriptGrammar::Syntax() const
 {
-    TkrLexerSyntax s;
-    s.programBlocks = true;
-    return s;
+    return ScriptSyntaxOf(dtOracle);
 }
 
 void TkrOraScriptGrammar::ReadStatement()
@@ -71,6 +69,9 @@ void TkrOraScriptGrammar::ReadStatement()
 
 void TkrOraScriptGrammar::ReadDataType(TkrAttribute *a)
 {
+    // A virtual column may leave its type to its expression.
+    if (Is("GENERATED") || (Is("AS") && Is("(", 1)))
+        return;
     QString type = ReadIdentifier().toUpper();
     if (Is(".")) { // an object type of a schema
         ++m_at;

@@ -13,6 +13,7 @@ public:
 protected:
     void ReadStatement() override;
     void ReadDataType(TkrAttribute *a) override;
+    bool ReadColumnOption(TkrAttribute *a) override { return ReadGeneration(a); }
     void ReadTableOptions(TkrEntityInstance *E) override;
     void ReadKeyTail(TkrIndex *x) override;
     void ReadIndexOptions(TkrIndex *x) override;

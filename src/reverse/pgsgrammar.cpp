@@ -13,11 +13,7 @@
 
 TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 {
-    TkrLexerSyntax s;
-    s.dollarQuotes = true;
-    s.nestedComments = true;
-    s.copyData = true;
-    return s;
+    return ScriptSyntaxOf(dtPostgreSQL);
 }
 
 void TkrPgsScriptGrammar::ReadStatement()
@@ -173,32 +169,7 @@ bool TkrPgsScriptGrammar::ReadColumnOption(TkrAttribute *a)
         a->SetCollate(SourceText(from, m_at).simplified());
         return true;
     }
-    if (!Is("GENERATED"))
-        return false;
-    // As the catalogue reads them: identity and generation stay with the
-    // type, for the DDL writes the type as it stands.
-    const size_t from = m_at;
-    ++m_at;
-    if (Is("BY") && Is("DEFAULT", 1))
-        m_at += 2;
-    else
-        Accept("ALWAYS");
-    Expect("AS");
-    const bool identity = Accept("IDENTITY");
-    if (Is("("))
-        SkipGroup();
-    else if (!identity)
-        Fail(QStringLiteral("生成式がありません"));
-    if (!identity)
-        Accept("STORED");
-    const QString clause = SourceText(from, m_at).simplified();
-    a->SetDataType(a->GetStrType() + u' ' + clause);
-    a->SetDataLength(0);
-    a->SetDataScale(0);
-    if (!identity)
-        PassOver(QStringLiteral("%1.%2: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。")
-                     .arg(a->Entity()->PhysicalName(), a->ColumnName()));
-    return true;
+    return Is("GENERATED") && ReadGeneration(a);
 }
 
 bool TkrPgsScriptGrammar::ReadTableOption(TkrEntityInstance *E)
@@ -352,7 +323,22 @@ void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)
     SkipBalancedToStatementEnd();
     if (m_at == from)
         return;
-    QString middle = SourceText(from, std::min(where, m_at));
+    size_t middleEnd = std::min(where, m_at);
+    if (where >= m_at) {
+        // Without a WHERE part the text must end at a ")", for the DDL
+        // closes the column list after it: what follows the last one
+        // (TABLESPACE x, NULLS NOT DISTINCT) cannot go there.
+        size_t close = middleEnd;
+        while (close > from && !((*m_tokens)[close - 1].kind == TkrTokenKind::Symbol &&
+                                 m_text[(*m_tokens)[close - 1].pos] == u')'))
+            --close;
+        if (close < middleEnd) {
+            PassOver(QStringLiteral("%1: %2 はモデルに持てないため、読みませんでした。")
+                         .arg(PgKeyLabel(x), SourceText(close, middleEnd).simplified()));
+            middleEnd = close;
+        }
+    }
+    QString middle = middleEnd > from ? SourceText(from, middleEnd) : QString();
     QString text = (x->FuncIdx() ? x->FuncIdxDefinition() : m_indexList) + u')';
     if (!middle.isEmpty())
         text += u' ' + middle;

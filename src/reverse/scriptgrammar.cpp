@@ -8,6 +8,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/storage.h"
 #include "model/sqlsplitter.h"
@@ -522,8 +523,72 @@ QString TkrScriptGrammar::SourceText(size_t from, size_t to) const
     return m_text.mid(a.pos, b.pos + b.len - a.pos).toString();
 }
 
+namespace {
+
+// The text of a PostgreSQL E'...' literal's body, its escapes read as the
+// server reads them.
+QString EscapeStringText(QStringView body)
+{
+    QString out;
+    out.reserve(body.size());
+    auto digit = [](QChar d) {
+        const char16_t u = d.unicode();
+        return u >= u'0' && u <= u'9' ? int(u - u'0')
+               : u >= u'a' && u <= u'f' ? int(u - u'a' + 10)
+               : u >= u'A' && u <= u'F' ? int(u - u'A' + 10)
+                                        : -1;
+    };
+    auto hex = [&](qsizetype &i, int most) {
+        uint v = 0;
+        for (int n = 0; n < most && i + 1 < body.size() && digit(body[i + 1]) >= 0; ++n)
+            v = v * 16 + uint(digit(body[++i]));
+        return v;
+    };
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        if (c == u'\'' && i + 1 < body.size() && body[i + 1] == u'\'') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != u'\\' || i + 1 >= body.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = body[++i];
+        switch (e.unicode()) {
+        case u'b': out += QChar(u'\b'); break;
+        case u'f': out += QChar(u'\f'); break;
+        case u'n': out += QChar(u'\n'); break;
+        case u'r': out += QChar(u'\r'); break;
+        case u't': out += QChar(u'\t'); break;
+        case u'x': out += QChar(char16_t(hex(i, 2))); break;
+        case u'u':
+        case u'U': {
+            const uint code = hex(i, e == u'u' ? 4 : 8);
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+            break;
+        }
+        default:
+            if (e >= u'0' && e <= u'7') {
+                uint v = e.unicode() - u'0';
+                for (int n = 1; n < 3 && i + 1 < body.size() && body[i + 1] >= u'0' && body[i + 1] <= u'7'; ++n)
+                    v = v * 8 + (body[++i].unicode() - u'0');
+                out += QChar(char16_t(v));
+            } else {
+                out += e; // \\, \' and any other character stand for themselves
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString TkrScriptGrammar::LiteralText(const TkrScriptToken &t) const
 {
+    if (m_text[t.pos] != u'\'')
+        return EscapeStringText(m_text.mid(t.pos + 2, t.len - 3));
     QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
     // Within the quotes an apostrophe is always a doubled one.
     if (s.contains(u'\''))
@@ -1043,6 +1108,60 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
     }
 }
 
+bool TkrScriptGrammar::ReadGeneration(TkrAttribute *a)
+{
+    const bool generated = Is("GENERATED");
+    if (!generated && !(Is("AS") && Is("(", 1)))
+        return false;
+    const size_t from = m_at;
+    bool identity = false;
+    if (generated) {
+        ++m_at;
+        if (Is("BY") && Is("DEFAULT", 1)) {
+            m_at += 2;
+            if (Is("ON") && Is("NULL", 1))
+                m_at += 2;
+        } else {
+            Accept("ALWAYS");
+        }
+    }
+    if (Accept("AS") && Accept("IDENTITY")) {
+        identity = true;
+        if (Is("("))
+            SkipGroup();
+    } else if (Is("(") && m_at > from) {
+        SkipGroup();
+        if (!Accept("STORED") && !Accept("VIRTUAL"))
+            Accept("PERSISTED");
+    } else {
+        // Row times and the like (DB2, SQL Server): the clause up to the
+        // next column option.
+        SkipToListEnd({u"CONSTRAINT"_qs, u"NOT"_qs, u"NULL"_qs, u"PRIMARY"_qs, u"UNIQUE"_qs, u"CHECK"_qs,
+                       u"REFERENCES"_qs});
+    }
+    const QString clause = SourceText(from, m_at).simplified();
+    a->SetDataType(a->DataType().isEmpty() ? clause : a->GetStrType() + u' ' + clause);
+    a->SetDataLength(0);
+    a->SetDataScale(0);
+    if (!identity)
+        PassOver(QStringLiteral("%1.%2: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。")
+                     .arg(a->Entity()->PhysicalName(), a->ColumnName()));
+    return true;
+}
+
+namespace {
+
+// A key name made from the table's: cut to the model's name size, as the
+// model makes them, and empty (the key unnamed, as the script wrote it) where
+// the target still cannot hold it, which would leave the table out.
+QString MadeKeyName(const TkrModelInstance &M, const QString &name)
+{
+    const QString cut = CutUnits(name, M.GetPNameSize());
+    return UnholdableNameReason(cut, M.DBOption.DBType).isEmpty() ? cut : QString();
+}
+
+} // namespace
+
 void TkrScriptGrammar::NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption)
 {
     TkrIndex *pk = E->PrimaryKey();
@@ -1051,6 +1170,7 @@ void TkrScriptGrammar::NamePrimaryKey(TkrEntityInstance *E, const QString &const
         pk->SetPhysicalName(constraintName);
         return;
     }
+    const TkrModelInstance &M = m_target.model;
     const int kind = gOption.PKeyType;
     const QString &v = gOption.PKeyValue;
     if (kind != 0 && kind != 1)
@@ -1058,9 +1178,10 @@ void TkrScriptGrammar::NamePrimaryKey(TkrEntityInstance *E, const QString &const
     if (!constraintName.isEmpty()) {
         pk->SetName(constraintName);
         pk->SetPhysicalName(constraintName);
-    } else {
+    } else if (const QString made = MadeKeyName(M, kind == 0 ? v + E->PhysicalName() : E->PhysicalName() + v);
+               !made.isEmpty()) {
         pk->SetName(kind == 0 ? v + E->Name() : E->Name() + v);
-        pk->SetPhysicalName(kind == 0 ? v + E->PhysicalName() : E->PhysicalName() + v);
+        pk->SetPhysicalName(made);
     }
 }
 
@@ -1080,10 +1201,13 @@ TkrIndex *TkrScriptGrammar::NewUniqueKey(TkrEntityInstance *E, const QString &co
     const QString &v = gOption.IndexValue;
     if (kind != 0 && kind != 1)
         return x;
-    x->SetName(kind == 0 ? v + E->Name() : E->Name() + v);
-    x->SetPhysicalName(!constraintName.isEmpty()
-                           ? constraintName
-                           : (kind == 0 ? v + E->PhysicalName() : E->PhysicalName() + v));
+    const QString made = !constraintName.isEmpty()
+                             ? constraintName
+                             : MadeKeyName(M, kind == 0 ? v + E->PhysicalName() : E->PhysicalName() + v);
+    if (!made.isEmpty()) {
+        x->SetName(kind == 0 ? v + E->Name() : E->Name() + v);
+        x->SetPhysicalName(made);
+    }
     return x;
 }
 
@@ -1449,6 +1573,11 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
     ReadIndexOptions(x);
 }
 
+QString TkrScriptGrammar::CheckText(const QString &source) const
+{
+    return CheckWithoutParentheses(source);
+}
+
 QString CheckWithoutParentheses(const QString &source)
 {
     const QString s = source.trimmed();
@@ -1662,11 +1791,7 @@ void TkrScriptGrammar::ReadCommentOn()
     } else {
         const TkrScriptToken &t = Tok();
         if (t.kind == TkrTokenKind::String) {
-            text = LiteralText(t);
-        } else if (t.kind == TkrTokenKind::Word && (Text() == u"E" || Text() == u"e") &&
-                   m_at + 1 < m_tokens->size() && (*m_tokens)[m_at + 1].kind == TkrTokenKind::String) {
-            ++m_at;
-            text = LiteralText(Tok()).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            text = LiteralText(t); // E'...' with its escapes read
         } else {
             Fail(QStringLiteral("コメントの文字列がありません"));
         }

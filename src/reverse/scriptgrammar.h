@@ -133,6 +133,11 @@ protected:
     // A column option the shared reader does not know, and GENERATED, whose
     // clause a dialect may keep; false to read it the shared way.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
+    // GENERATED ... AS IDENTITY [(...)], GENERATED ... AS (expression) and
+    // AS (expression) [STORED | VIRTUAL | PERSISTED]: kept with the type, as
+    // the catalogue reads them, for the DDL writes the type as it stands. A
+    // generated column is named in the log. False when none is next.
+    bool ReadGeneration(TkrAttribute *a);
     // What follows a table's element list, up to the statement's end; the
     // default passes it over.
     virtual void ReadTableOptions(TkrEntityInstance *E);
@@ -142,8 +147,9 @@ protected:
     // Whether a table's PRIMARY KEY or UNIQUE element without a name takes
     // one from the key options.
     virtual bool UnnamedKeysByOption() const { return true; }
-    // The condition a CHECK stores, from its source text with the parentheses.
-    virtual QString CheckText(const QString &source) const { return source; }
+    // The condition a CHECK stores, from its source text with the
+    // parentheses: without the pair the DDL writes around it again.
+    virtual QString CheckText(const QString &source) const;
     // A table element of the dialect's own (keys with options, indexes);
     // false, with the cursor where it was, for the shared reader.
     virtual bool ReadDialectElement(TkrEntityInstance *) { return false; }

@@ -32,6 +32,39 @@ bool IsWordPart(QChar c)
 
 } // namespace
 
+TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type)
+{
+    TkrLexerSyntax s;
+    switch (type) {
+    case dtPostgreSQL:
+        s.dollarQuotes = true;
+        s.escapeStrings = true;
+        s.nestedComments = true;
+        s.copyData = true;
+        break;
+    case dtMySQL:
+        s.openQuote = u'`';
+        s.closeQuote = u'`';
+        s.backslashEscapes = true;
+        s.delimiterCommand = true;
+        s.versionComments = true;
+        s.hashComments = true;
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        s.openQuote = u'[';
+        s.closeQuote = u']';
+        s.altQuote = u'"'; // with QUOTED_IDENTIFIER on, as tools write it
+        break;
+    case dtOracle:
+        s.programBlocks = true;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
 TkrScriptLexer::TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax)
     : m_text(text)
     , m_syntax(syntax)
@@ -116,11 +149,11 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
     tok.line = m_line;
     const QChar c = m_text[m_pos];
     // Quoted text: a doubled quote stands for itself; line breaks inside count.
-    auto quoted = [&](QChar close, TkrTokenKind kind) {
+    auto quoted = [&](QChar close, TkrTokenKind kind, bool escapes) {
         ++m_pos;
         while (m_pos < n) {
             const QChar d = m_text[m_pos];
-            if (kind == TkrTokenKind::String && m_syntax.backslashEscapes && d == u'\\') {
+            if (escapes && d == u'\\') {
                 if (m_pos + 1 < n && m_text[m_pos + 1] == u'\n')
                     ++m_line;
                 m_pos += 2;
@@ -144,11 +177,14 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
         tok.len = n - tok.pos;
     };
     if (c == u'\'') {
-        quoted(u'\'', TkrTokenKind::String);
+        quoted(u'\'', TkrTokenKind::String, m_syntax.backslashEscapes);
+    } else if (m_syntax.escapeStrings && (c == u'E' || c == u'e') && m_pos + 1 < n && m_text[m_pos + 1] == u'\'') {
+        ++m_pos;
+        quoted(u'\'', TkrTokenKind::String, true);
     } else if (c == m_syntax.openQuote) {
-        quoted(m_syntax.closeQuote, TkrTokenKind::Name);
+        quoted(m_syntax.closeQuote, TkrTokenKind::Name, false);
     } else if (!m_syntax.altQuote.isNull() && c == m_syntax.altQuote) {
-        quoted(m_syntax.altQuote, TkrTokenKind::Name);
+        quoted(m_syntax.altQuote, TkrTokenKind::Name, false);
     } else if (m_syntax.dollarQuotes && c == u'$' &&
                (m_pos + 1 < n && (m_text[m_pos + 1] == u'$' || IsWordStart(m_text[m_pos + 1])))) {
         qsizetype e = m_pos + 1;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/krtypes.h"
+
 enum class TkrTokenKind : std::uint8_t {
     Word,   // keyword or plain identifier
     Name,   // quoted identifier
@@ -34,6 +36,7 @@ struct TkrLexerSyntax
     bool nestedComments = false;   // /* /* */ */
     QChar altQuote;                // a second identifier quote that closes itself ("" in T-SQL)
     bool backslashEscapes = false; // \' inside a string literal does not end it
+    bool escapeStrings = false;    // E'...' takes backslash escapes; the token holds the E
     bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
     bool versionComments = false;  // the text of /*!NNNNN ... */ is read as statements
     // A ";" last on its line also ends a statement, except in a program
@@ -44,6 +47,10 @@ struct TkrLexerSyntax
     // COPY ... FROM stdin is followed by its data lines up to a "\." line.
     bool copyData = false;
 };
+
+// How the scripts of a target quote and comment: the one rule the script
+// readers, the checks of texts that go into scripts and the view builder share.
+TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type);
 
 class TkrScriptLexer
 {

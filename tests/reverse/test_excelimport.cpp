@@ -469,6 +469,79 @@ TEST_F(ExcelImportTest, FailedSheetLeavesNothing)
     EXPECT_EQ(r.Log[r.ErrorRows[0] + 1], u"'十' は整数ではありません。(9行 5列)"_s);
 }
 
+// Type and default cells reach the DDL as they stand: a type must read as
+// a type, a default may hold no statement end, comment or client command
+// outside its literals, as the target's scripts read them.
+TEST_F(ExcelImportTest, TypeAndDefaultCellsThatWouldEndTheirStatementAreRefused)
+{
+    struct Case
+    {
+        TkrDatabaseType db;
+        QString type;
+        QString dflt;
+        bool refused;
+    };
+    const Case cases[] = {
+        {dtPostgreSQL, u"integer); DROP TABLE victim; --"_s, {}, true},
+        {dtMySQL, u"int) ; drop table victim #"_s, {}, true},
+        {dtPostgreSQL, u"integer /* x */"_s, {}, true},
+        {dtPostgreSQL, u"enum('a','b')"_s, {}, true},
+        {dtPostgreSQL, u"character varying(40)"_s, {}, false},
+        {dtPostgreSQL, u"timestamp(6) with time zone"_s, {}, false},
+        {dtPostgreSQL, u"public.my_type[]"_s, {}, false},
+        {dtOracle, u"VARCHAR2(10 CHAR)"_s, {}, false},
+        {dtOracle, u"INTERVAL DAY(2) TO SECOND(6)"_s, {}, false},
+        {dtSQLServer, u"NVARCHAR(MAX)"_s, {}, false},
+        {dtMySQL, u"int unsigned"_s, {}, false},
+        {dtPostgreSQL, u"text"_s, u"'x'); DROP TABLE victim; --"_s, true},
+        {dtPostgreSQL, u"text"_s, u"'x'; DROP TABLE victim; --"_s, true},
+        {dtPostgreSQL, u"text"_s, u"'x' -- rest"_s, true},
+        {dtPostgreSQL, u"text"_s, u"'x' /* rest */"_s, true},
+        {dtPostgreSQL, u"text"_s, u"'x' \\! rm x"_s, true},
+        {dtPostgreSQL, u"text"_s, u"'open"_s, true},
+        {dtPostgreSQL, u"text"_s, u"$$a;b -- c$$"_s, false},
+        {dtPostgreSQL, u"text"_s, u"'a;b -- c /* d'"_s, false},
+        {dtPostgreSQL, u"integer"_s, u"nextval('s'::regclass)"_s, false},
+        {dtMySQL, u"text"_s, u"'x\\'); DROP TABLE victim; --'"_s, false},
+        {dtMySQL, u"text"_s, u"'x\\''); DROP TABLE victim; --"_s, true},
+        {dtMySQL, u"int"_s, u"1 # rest"_s, true},
+        {dtMySQL, u"int"_s, u"1 /*!50000 ; */"_s, true},
+        {dtMySQL, u"datetime"_s, u"CURRENT_TIMESTAMP"_s, false},
+        {dtOracle, u"NUMBER"_s, u"1\n/\nDROP TABLE victim"_s, true},
+        {dtOracle, u"NUMBER"_s, u"(2\n/ 1)"_s, false},
+        {dtSQLServer, u"int"_s, u"1\nGO\nDROP TABLE victim"_s, true},
+        {dtSQLServer, u"int"_s, u"(1)"_s, false},
+        {dtSQLServer, u"varchar"_s, u"'[a;b]'"_s, false},
+        {dtDB2, u"INTEGER"_s, u"0;DROP TABLE victim"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.type + u" / "_s + c.dflt).toStdString());
+        TestModel model{c.db};
+        TkrExcelImportOptions o = Options();
+        o.EntityFiles << Book({EntitySheet(u"甲"_s, u"T"_s,
+                                           {{{}, u"ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1},
+                                            {{}, u"V"_s, c.type, {}, {}, {}, {}, c.dflt}})});
+        const TkrExcelImportResult r = RunExcelImport(model.Root(), o);
+        if (!c.refused) {
+            EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+            ASSERT_EQ(model->Entities().Count(), 1);
+            const TkrAttribute *v = model->Entities()[0]->Attributes()[1];
+            EXPECT_EQ(v->DataType(), c.type);
+            EXPECT_EQ(v->DefaultValue(), c.dflt);
+            continue;
+        }
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_EQ(model->Entities().Count(), 0);
+        ASSERT_EQ(r.ErrorRows.size(), 1);
+        const QString expected =
+            c.dflt.isEmpty() ? u"'%1' はデータ型として読めません。(9行 4列)"_s.arg(c.type)
+                             : u"'%1' はリテラルの外に文の区切りかコメントを含むため、取り込めません。(9行 9列)"_s.arg(c.dflt);
+        // A message of several lines stands in the log line by line.
+        EXPECT_EQ(r.Log.mid(r.ErrorRows[0] + 1, expected.count(u'\n') + 1).join(u'\n'), expected);
+        EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+    }
+}
+
 TEST_F(ExcelImportTest, StopAtFirstErrorEndsTheRunWithoutCompletion)
 {
     TkrExcelImportOptions o = Options();

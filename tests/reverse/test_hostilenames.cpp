@@ -168,7 +168,8 @@ void Build(TestModel &m, const NameCase &c)
             b.Comment(u"列 "_s + cols.back());
         }
         const QString key = next();
-        b.PK(type == dtHiRDB ? u"PK_"_s + table : key); // HiRDB names it by the option
+        // HiRDB names it by the option, cut to the name size as the model cuts made names.
+        b.PK(type == dtHiRDB ? CutUnits(u"PK_"_s + table, b->OwnerModel()->GetPNameSize()) : key);
         b.Index(next(), {cols.at(1)});
         b.Definition(u"表 "_s + table);
         tables << b.Get();

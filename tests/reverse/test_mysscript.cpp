@@ -170,10 +170,10 @@ TEST(MysScriptTest, Keys)
         // one column stays a check: as a rule it would not be written back.
         {"a check element",
          u"CREATE TABLE t (a int, b int, CONSTRAINT ck CHECK (a < b), CHECK (a > 0));"_s,
-         {u"T t: a INT; b INT"_s, u"  CK ck (a < b)"_s, u"  CK  (a > 0)"_s}},
+         {u"T t: a INT; b INT"_s, u"  CK ck a < b"_s, u"  CK  a > 0"_s}},
         {"a column's check is named after the column, as the server names it",
          u"CREATE TABLE t (a int CHECK (a > 0), e enum('x','y') CHECK (e <> 'y'));"_s,
-         {u"T t: a INT; e ENUM R=('x','y')"_s, u"  CK a (a > 0)"_s, u"  CK e (e <> 'y')"_s}},
+         {u"T t: a INT; e ENUM R=('x','y')"_s, u"  CK a a > 0"_s, u"  CK e e <> 'y'"_s}},
     };
     MysRunCases(std::begin(cases), std::end(cases));
 }

@@ -63,7 +63,7 @@ TEST(PgsScriptTest, CreateTableColumns)
         {"literal default",
          u"CREATE TABLE t (a varchar(4) DEFAULT 'x, y');"_s,
          {u"T t: a VARCHAR(4,0) D='x, y'"_s}},
-        {"column check", u"CREATE TABLE t (q int CHECK (q > 0));"_s, {u"T t: q INT R=(q > 0)"_s}},
+        {"column check", u"CREATE TABLE t (q int CHECK (q > 0));"_s, {u"T t: q INT R=q > 0"_s}},
         {"if not exists is no name", u"CREATE TABLE IF NOT EXISTS t (a int);"_s, {u"T t: a INT"_s}},
         {"temporary", u"CREATE TEMPORARY TABLE t (a int);"_s, {u"T t: a INT"_s}},
         {"options after the list",
@@ -104,13 +104,13 @@ TEST(PgsScriptTest, CreateTableConstraints)
          {u"T t: a INT; b INT"_s, u"  UC u(a,b)"_s}},
         {"unnamed one-column check is the column's rule",
          u"CREATE TABLE t (qty int, paid int, CHECK (qty > 0));"_s,
-         {u"T t: qty INT R=(qty > 0); paid INT"_s}},
+         {u"T t: qty INT R=qty > 0; paid INT"_s}},
         {"a column name inside another is no match",
          u"CREATE TABLE t (id int, paid int, CONSTRAINT ck CHECK (paid > 0));"_s,
-         {u"T t: id INT; paid INT"_s, u"  CK ck (paid > 0)"_s}},
+         {u"T t: id INT; paid INT"_s, u"  CK ck paid > 0"_s}},
         {"a two-column check is a table rule",
          u"CREATE TABLE t (a int, b int, CHECK (a < b));"_s,
-         {u"T t: a INT; b INT"_s, u"  CK  (a < b)"_s}},
+         {u"T t: a INT; b INT"_s, u"  CK  a < b"_s}},
     };
     RunCases(std::begin(cases), std::end(cases));
 }
@@ -189,7 +189,7 @@ TEST(PgsScriptTest, IndexViewAlterComment)
         {"a key's options end at the ';' of a statement with another after it on its line",
          emp +
              u"ALTER TABLE public.emp ADD CONSTRAINT ck CHECK (id > 0) NOT VALID; CREATE TABLE u (b int);"_s,
-         {u"T public.emp: id INT; name TEXT"_s, u"  CK ck (id > 0)"_s, u"T u: b INT"_s}},
+         {u"T public.emp: id INT; name TEXT"_s, u"  CK ck id > 0"_s, u"T u: b INT"_s}},
         {"owner of a table or a sequence",
          emp + u"ALTER TABLE public.emp_seq OWNER TO me;"_s,
          {u"T public.emp: id INT; name TEXT"_s}},

@@ -114,7 +114,7 @@ TEST(ScriptClausesTest, PostgreSqlTableClauses)
          u"CREATE TABLE p (id int PRIMARY KEY);\nCREATE TABLE n (a int, pid int);\n"
          u"ALTER TABLE n ADD CONSTRAINT n_a CHECK (a > 0) NOT VALID;\n"
          u"ALTER TABLE ONLY n ADD CONSTRAINT n_p FOREIGN KEY (pid) REFERENCES p (id) NOT VALID;"_s,
-         {u"ALTER TABLE n ADD CONSTRAINT n_a CHECK ((a > 0)) ;"_s, u"FOREIGN KEY"_s},
+         {u"ALTER TABLE n ADD CONSTRAINT n_a CHECK (a > 0) ;"_s, u"FOREIGN KEY"_s},
          {u"NOT VALID"_s},
          {u"n.n_a: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s,
           u"n.n_p: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s},
@@ -130,7 +130,7 @@ TEST(ScriptClausesTest, PostgreSqlTableClauses)
         {"NO INHERIT check of a column", dtPostgreSQL,
          u"CREATE TABLE h (a int CONSTRAINT h_a CHECK (a > 0) NO INHERIT NOT NULL, b int CHECK (b > 0));"_s,
          {u"ALTER TABLE h ADD CONSTRAINT h_a CHECK (a > 0) NO INHERIT ;"_s, u"a INT NOT NULL"_s,
-          u"CHECK ((b > 0))"_s},
+          u"CHECK (b > 0)"_s},
          {u"CHECK ((a > 0))"_s},
          {u"h.h_a: CHECK (a > 0) NO INHERIT"_s + kPost},
          1},
@@ -165,7 +165,7 @@ TEST(ScriptClausesTest, PostgreSqlTableClauses)
         // The writer put the column name in for the '@' of the literal.
         {"a check with the placeholder stays the table's", dtPostgreSQL,
          u"CREATE TABLE e (email text CHECK (position('@' in email) > 1), n int CHECK (n > 0));"_s,
-         {u"ADD CHECK ((position('@' in email) > 1))"_s, u"ADD CHECK ((n > 0))"_s},
+         {u"ADD CHECK (position('@' in email) > 1)"_s, u"ADD CHECK (n > 0)"_s},
          {u"'email'"_s},
          {},
          0},

@@ -125,7 +125,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
                 "created_at DATETIME2(7,0) NN D=sysdatetime()"_s,
                 u"  PK PK_customer/PK_customer(customer_id) CL FG=PRIMARY"_s,
                 u"  UC UQ_customer_code(code) FG=INDEXES"_s,
-                u"  CK CK_customer_code (([code] like '[A-Z][0-9]%'))"_s,
+                u"  CK CK_customer_code ([code] like '[A-Z][0-9]%')"_s,
                 u"T sales.orders/受注 C=受注 FG=PRIMARY: shop_id INT NN; order_no INT NN; customer_id INT; "
                 "ordered_on DATE NN; status VARCHAR(10,0) NN D=N'new'"_s,
                 u"  PK PK_orders/PK_orders(shop_id,order_no) FG=PRIMARY"_s,
@@ -135,7 +135,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
                 "note XML"_s,
                 u"  PK PK_order_line/PK_order_line(shop_id,order_no,line_no) CL FG=PRIMARY"_s,
                 u"  UK UX_order_line_product(shop_id,order_no,product_code) FG=PRIMARY"_s,
-                u"  CK CK_order_line_qty (([qty]>(0)))"_s,
+                u"  CK CK_order_line_qty ([qty]>(0))"_s,
                 u"R FK_order_line_orders orders->order_line id del=cascade upd=none "
                 "[shop_id=shop_id,order_no=order_no]"_s,
                 u"R FK_orders_customer customer->orders nonid del=setnull upd=cascade "

@@ -281,8 +281,8 @@ TEST(ScriptFaultsTest, PostgreSqlStructuresTheModelCannotHoldAreNamed)
         {"INHERITS with checks", dtPostgreSQL,
          u"CREATE TABLE p (id int CHECK (id > 0), at date, CONSTRAINT p_at CHECK (at > '2000-01-01' AND id < 9));\n"
          u"CREATE TABLE c (x int) INHERITS (p);"_s,
-         {u"T p: id INT R=(id > 0); at DATE"_s, u"  CK p_at (at > '2000-01-01' AND id < 9)"_s,
-          u"T c: id INT R=(id > 0); at DATE; x INT"_s, u"  CK p_at (at > '2000-01-01' AND id < 9)"_s},
+         {u"T p: id INT R=id > 0; at DATE"_s, u"  CK p_at at > '2000-01-01' AND id < 9"_s,
+          u"T c: id INT R=id > 0; at DATE; x INT"_s, u"  CK p_at at > '2000-01-01' AND id < 9"_s},
          {u"c: 継承 (INHERITS p) はモデルに持てないため、親の列を写して通常のテーブルとして読みました。"_s}, 0, 1},
         // A NO INHERIT check stays the parent's alone.
         {"INHERITS without the parent's NO INHERIT checks", dtPostgreSQL,
