@@ -812,6 +812,11 @@ QList<QPair<qsizetype, qsizetype>> PairPartitions(const L &m, const L &d, NameOf
 
 } // namespace
 
+QString ColumnTypeKey(const QString &type, TkrDatabaseType target)
+{
+    return TypeForCompare(type, target);
+}
+
 QString RebuildCopyCaption()
 {
     return u"(同期処理の中間テーブル)"_s;

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "common/krtypes.h"
 #include "compare/difftree.h"
 
 class TkrAttribute;
@@ -63,6 +64,10 @@ struct TkrCompareScope
     QList<TkrViewInstance *> Views;
     bool UserList = false;
 };
+
+// A column's type as the comparison sees it: the target's other names of a
+// type and its spelling taken as one.
+QString ColumnTypeKey(const QString &type, TkrDatabaseType target);
 
 // The model value of a table only the database has that a rebuild made as
 // its copy ("(同期処理の中間テーブル)"); such a row starts ignored.

@@ -120,6 +120,78 @@ bool PgAlwaysIdentityType(const QString &type)
     return re.match(type).hasMatch();
 }
 
+TkrPgColumnType PgColumnType(const QString &type)
+{
+    static const QRegularExpression identity(
+        u"\\s+GENERATED\\s+(ALWAYS|BY\\s+DEFAULT)\\s+AS\\s+IDENTITY\\s*(?:\\((.*)\\))?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression generated(u"\\s+GENERATED\\s+ALWAYS\\s+AS\\s*\\((.*)\\)\\s*STORED\\s*$"_s,
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    TkrPgColumnType out;
+    QString base = type.trimmed();
+    if (const QRegularExpressionMatch m = identity.match(base); m.hasMatch()) {
+        out.Identity = m.captured(1).toUpper().simplified();
+        out.IdentityOptions = m.captured(2).simplified();
+        base.truncate(m.capturedStart());
+    } else if (const QRegularExpressionMatch g = generated.match(base); g.hasMatch()) {
+        out.Generated = g.captured(1).trimmed();
+        base.truncate(g.capturedStart());
+    }
+    const QString up = base.trimmed().toUpper();
+    out.Serial = true;
+    if (up == u"SERIAL"_s || up == u"SERIAL4"_s)
+        base = u"INTEGER"_s;
+    else if (up == u"BIGSERIAL"_s || up == u"SERIAL8"_s)
+        base = u"BIGINT"_s;
+    else if (up == u"SMALLSERIAL"_s || up == u"SERIAL2"_s)
+        base = u"SMALLINT"_s;
+    else
+        out.Serial = false;
+    out.Base = base.trimmed();
+    return out;
+}
+
+QStringList PgIdentitySetClauses(const QString &options)
+{
+    // START [WITH] n, INCREMENT [BY] n, [NO] MINVALUE n, [NO] MAXVALUE n,
+    // CACHE n, [NO] CYCLE, in any order, commas allowed.
+    const QStringList words = QString(options).replace(u',', u' ').toUpper().split(u' ', Qt::SkipEmptyParts);
+    QString start, increment = u"1"_s, min, max, cache = u"1"_s;
+    bool cycle = false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words.at(i);
+        auto value = [&](const QString &skip) {
+            if (i + 1 < words.size() && words.at(i + 1) == skip)
+                ++i;
+            return i + 1 < words.size() ? words.at(++i) : QString();
+        };
+        if (w == u"START"_s)
+            start = value(u"WITH"_s);
+        else if (w == u"INCREMENT"_s)
+            increment = value(u"BY"_s);
+        else if (w == u"MINVALUE"_s)
+            min = value({});
+        else if (w == u"MAXVALUE"_s)
+            max = value({});
+        else if (w == u"CACHE"_s)
+            cache = value({});
+        else if (w == u"CYCLE"_s)
+            cycle = i == 0 || words.at(i - 1) != u"NO"_s;
+        else if (w == u"NO"_s && i + 1 < words.size() && words.at(i + 1) != u"CYCLE"_s)
+            ++i; // NO MINVALUE, NO MAXVALUE: the defaults
+    }
+    const bool up = !increment.startsWith(u'-');
+    if (start.isEmpty())
+        start = up ? (min.isEmpty() ? u"1"_s : min) : (max.isEmpty() ? u"-1"_s : max);
+    return {u"SET INCREMENT BY "_s + increment,
+            min.isEmpty() ? u"SET NO MINVALUE"_s : u"SET MINVALUE "_s + min,
+            max.isEmpty() ? u"SET NO MAXVALUE"_s : u"SET MAXVALUE "_s + max,
+            u"SET START WITH "_s + start,
+            u"SET CACHE "_s + cache,
+            cycle ? u"SET CYCLE"_s : u"SET NO CYCLE"_s};
+}
+
 QString PgWithMatchFull(const QString &line)
 {
     const qsizetype ref = line.indexOf(u" REFERENCES "_s);
@@ -198,6 +270,7 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
                 t.Refused << u"パーティションの一つであるテーブルは、通常のテーブルとして作り直せません"_s;
             if (!q->isNull(4) && !q->value(4).toString().isEmpty())
                 t.Refused << u"テーブル %1 を継承しているため、作り直すと継承が失われます"_s.arg(q->value(4).toString());
+            t.Children = int(q->value(5).toLongLong());
             if (q->value(5).toLongLong() > 0)
                 t.Refused << u"継承する子テーブル %1 個があるため、作り直せません"_s.arg(q->value(5).toLongLong());
             if (yes(6))

@@ -59,6 +59,7 @@ struct TkrPgColumnSetting
 struct TkrPgTableCarry
 {
     QString Kind; // relkind: r, p, v, m
+    int Children = 0; // tables that inherit from it
     // Why the table cannot be rebuilt, one reason a line; empty when it can.
     QStringList Refused;
     QList<TkrPgKey> Keys; // its own and those referring to it
@@ -108,6 +109,22 @@ TkrPgCarry ReadPgCarry(TkrDbSession &session, const QList<TkrPgTableRef> &tables
 bool PgGeneratedType(const QString &type);
 bool PgIdentityType(const QString &type);
 bool PgAlwaysIdentityType(const QString &type);
+
+// That type text taken apart: the type itself (a serial kind as the integer
+// it is), the identity's kind (ALWAYS, BY DEFAULT) and its sequence options,
+// the stored generation's expression, and the serial kind written.
+struct TkrPgColumnType
+{
+    QString Base;
+    QString Identity, IdentityOptions;
+    QString Generated;
+    bool Serial = false;
+};
+TkrPgColumnType PgColumnType(const QString &type);
+
+// The SET clauses of ALTER COLUMN that give an identity the options written
+// (those left out as the server makes them); empty options give defaults.
+QStringList PgIdentitySetClauses(const QString &options);
 
 // What a view dropped and made again takes back after its create: grants,
 // owner, options, rules, triggers and comments; name is quoted.

@@ -9,6 +9,7 @@
 
 #include "common/krutils.h"
 #include "common/sqltext.h"
+#include "compare/comparetable.h"
 #include "compare/diffview.h"
 #include "compare/pgcarry.h"
 #include "compare/viewtext.h"
@@ -33,6 +34,7 @@
 #include "model/sqlsplitter.h"
 #include "model/storage.h"
 #include "model/trigger.h"
+#include "model/typetable.h"
 #include "model/view.h"
 #include "platform/abort.h"
 
@@ -363,6 +365,10 @@ private:
     // the default first, or the server refuses the change.
     void FillNulls(const TkrEntityInstance *e, const TkrAttribute *a, const TkrAttribute *da);
     void DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da);
+    // PostgreSQL: a changed type, identity, serial kind or generation, each
+    // with the statement the server has for it.
+    void PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, const TkrAttribute *a, const TkrAttribute *da);
+    QString PgSetvalLine(const TkrEntityInstance *e, const TkrAttribute *a, const QString &start) const;
     void DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance *d, const QString &column);
 
     // --- indexes, keys, triggers, storage ---
@@ -437,12 +443,18 @@ private:
     TkrEntityInstance *FCurTable = nullptr;
     bool FTableRebuilt = false;
     // PostgreSQL: what a rollback of the script keeps, one line a rebuilt
-    // table. The script then runs as one transaction, as it does when a view
-    // or a key goes at its head and comes back at its end.
+    // table; the script runs as one transaction.
     QStringList FKeptOnRollback;
-    bool FViewMadeWay = false;
     void WholeTransaction();
     QSet<const TkrEntityInstance *> FCommented, FTableCommented, FRuled;
+
+    // PostgreSQL: the user types (enums, domains) that the new and changed
+    // columns use and the database lacks are made first, from the
+    // definitions the model keeps before its tables; a column (or a new
+    // table) whose type neither has is passed over, named. An enum the
+    // model gives more values gains them. Read once before the walk.
+    void PgUserTypes(const QList<TkrDiffNode *> &order);
+    QStringList FTypeCreates;
 
     // PostgreSQL: what the server says the tables to rebuild or alter carry
     // besides what the model writes, read once before the walk.
@@ -567,8 +579,10 @@ TkrSyncScript TSyncBuilder::Run()
                         FDropMarked.insert(k);
         }
     }
-    if (FTarget == dtPostgreSQL)
+    if (FTarget == dtPostgreSQL) {
         ReadCarry(order);
+        PgUserTypes(order);
+    }
 
     for (const TkrDiffNode *n : order) {
         if (FRefusedRows.contains(n) || RefusedForNames(n))
@@ -615,8 +629,9 @@ TkrSyncScript TSyncBuilder::Run()
     for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
         if (!FFKCreates.contains(key))
             FFKDrops << lines;
-    const qsizetype head = FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
-    FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain << FCheckAdds;
+    const qsizetype head =
+        FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
+    FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain << FCheckAdds;
     for (TkrStopGroup &g : FOut.StopGroups) {
         g.First += head;
         g.End += head;
@@ -634,10 +649,9 @@ TkrSyncScript TSyncBuilder::Run()
                 line = PgWithMatchFull(line);
         FOut.Lines << lines;
     }
-    bool madeWay = FViewMadeWay;
-    for (const QString &k : std::as_const(FFKCreateKeys))
-        madeWay = madeWay || FFKDropped.contains(k);
-    if (FTarget == dtPostgreSQL && (madeWay || !FKeptOnRollback.isEmpty()))
+    // A statement the server refuses must not leave those before it
+    // applied: on PostgreSQL the whole script is one transaction.
+    if (FTarget == dtPostgreSQL && !FOut.Lines.isEmpty())
         WholeTransaction();
     return FOut;
 }
@@ -969,6 +983,13 @@ bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e,
                         return true;
                     if (c == dtOracle && mo.DBVersionEx >= 12010002 && l == u"IM列ストア（列単位）"_s)
                         return true;
+                    // No statement makes a column generated or changes what
+                    // generates it (before PostgreSQL 17).
+                    if (c == dtPostgreSQL && l == u"データタイプ"_s) {
+                        const QString mg = PgColumnType(rp->SubItems[0]).Generated;
+                        if (!mg.isEmpty() && mg != PgColumnType(rp->SubItems[2]).Generated)
+                            return true;
+                    }
                 }
                 if (col->HasChildren()) {
                     if (c == dtSQLAzure && firstIndex && !firstIndex->Clustered())
@@ -1273,7 +1294,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                 identity = identity || TrimBlank(a->DefaultValue()).toUpper().contains(u"IDENTITY("_s);
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + live + u" ON"_s << FTerm;
-        if (copied) {
+        // No column carries over: the rows stay in the backup alone.
+        if (copied && !cols.isEmpty()) {
             FMain << u"INSERT INTO "_s + (swap ? fresh : live) << u"    ("_s + list + u')';
             if (always)
                 FMain << u"    OVERRIDING SYSTEM VALUE"_s;
@@ -1404,7 +1426,6 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
 // along without a word.
 void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
 {
-    FViewMadeWay = true;
     SetHandled(w);
     // PostgreSQL: the views over it from any schema go first and come
     // back; its grants, owner and the rest come back after its create.
@@ -1555,6 +1576,185 @@ void TSyncBuilder::ReadCarry(const QList<TkrDiffNode *> &order)
         FCarry = ReadPgCarry(*O.Module->Session(), tables);
 }
 
+namespace {
+
+// A PostgreSQL type's name as one key: without array brackets, modifiers and
+// schema; a quoted name keeps its case, another is folded.
+QString PgTypeKey(QString t)
+{
+    t = t.trimmed();
+    while (t.endsWith(u"[]"_s))
+        t = t.chopped(2).trimmed();
+    if (t.endsWith(u')'))
+        t = t.section(u'(', 0, 0).trimmed();
+    if (t.endsWith(u'"')) {
+        const qsizetype open = t.lastIndexOf(u'"', t.size() - 2);
+        // Doubled quotes inside: the opening one has no quote before it.
+        qsizetype at = open;
+        while (at > 0 && t.at(at - 1) == u'"')
+            at = t.lastIndexOf(u'"', at - 2);
+        return t.mid(at + 1, t.size() - at - 2).replace(u"\"\""_s, u"\""_s);
+    }
+    return t.section(u'.', -1).toLower();
+}
+
+// The quoted labels of an enum's definition, in order.
+QStringList PgEnumLabels(const QString &definition)
+{
+    static const QRegularExpression label(u"'((?:[^']|'')*)'"_s);
+    QStringList out;
+    const qsizetype open = definition.indexOf(u'(');
+    for (auto it = label.globalMatch(definition, open < 0 ? 0 : open); it.hasNext();)
+        out << it.next().captured(1).replace(u"''"_s, u"'"_s);
+    return out;
+}
+
+} // namespace
+
+void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
+{
+    if (!O.Module || !O.Module->Session())
+        return;
+    auto builtin = [this](const QString &t) {
+        QString head = t.trimmed();
+        while (head.endsWith(u"[]"_s))
+            head = head.chopped(2).trimmed();
+        head = head.section(u'(', 0, 0).trimmed().toUpper();
+        return M.TypeTable().FindType(dtPostgreSQL, head) != nullptr;
+    };
+    // The rows that need a type: new tables, new columns, changed types.
+    QList<std::pair<const TkrDiffNode *, QString>> needs; // row, type
+    for (const TkrDiffNode *n : order) {
+        if (n->Code() != scDatabase || FRefusedRows.contains(n))
+            continue;
+        if (auto *e = SyncAs<TkrEntityInstance>(n->Data); e && !n->Data2.Get()) {
+            for (const TkrAttribute *a : e->Attributes())
+                if (a->ColumnType() != stLogical)
+                    if (const QString t = PgColumnType(a->GetStrType()).Base; !builtin(t))
+                        needs.append({n, t});
+        } else if (auto *a = SyncAs<TkrAttribute>(n->Data)) {
+            bool typed = !n->Data2.Get();
+            for (const auto &r : n->Children)
+                typed = typed || (r->Text == u"データタイプ"_s && r->Code() == scDatabase);
+            if (typed)
+                if (const QString t = PgColumnType(a->GetStrType()).Base; !builtin(t))
+                    needs.append({n, t});
+        }
+    }
+    // The definitions the model keeps, by key, in the order written.
+    QHash<QString, QString> defined;
+    QStringList definedOrder;
+    static const QRegularExpression head(
+        u"^\\s*CREATE\\s+(TYPE|DOMAIN)\\s+((?:\"(?:[^\"]|\"\")*\"|[^\\s.\"]+)(?:\\.(?:\"(?:[^\"]|\"\")*\"|[^\\s.\"(]+))?)\\s"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    for (const TkrEntityInstance *e : M.Entities()) {
+        if (e->PreSQL().isEmpty())
+            continue;
+        QString statement;
+        for (const QString &line : e->PreSQL().split(u'\n')) {
+            const QString l = QString(line).remove(u'\r');
+            if (l.trimmed() != FTerm) {
+                statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
+                continue;
+            }
+            if (const QRegularExpressionMatch m = head.match(statement); m.hasMatch()) {
+                const QString key = PgTypeKey(m.captured(2));
+                if (!defined.contains(key)) {
+                    defined.insert(key, statement.trimmed());
+                    definedOrder << key;
+                }
+            }
+            statement.clear();
+        }
+    }
+    if (needs.isEmpty() && defined.isEmpty())
+        return;
+    // What the server has of them: a missing type comes as NULL; an enum
+    // with its labels.
+    QStringList names;
+    QHash<QString, QString> spelled; // key -> a name as written
+    for (const auto &[n, t] : std::as_const(needs))
+        if (!spelled.contains(PgTypeKey(t)))
+            spelled.insert(PgTypeKey(t), t.section(u'(', 0, 0).remove(u"[]"_s).trimmed());
+    for (const QString &k : std::as_const(definedOrder))
+        if (!spelled.contains(k))
+            spelled.insert(k, head.match(defined.value(k)).captured(2));
+    for (auto it = spelled.cbegin(); it != spelled.cend(); ++it)
+        names << QuoteSQLStr(it.value());
+    QHash<QString, QStringList> held; // key -> labels (an empty list for a domain); missing: absent
+    {
+        auto q = O.Module->Session()->open(
+            u"select n, t::text, (select string_agg(quote_literal(e.enumlabel), ',' order by e.enumsortorder) "
+            u"from pg_enum e where e.enumtypid = t) from (select n, to_regtype(n) t from unnest(array["_s +
+            names.join(u", "_s) + u"]::text[]) n) x"_s);
+        if (!q)
+            throw EkrError(O.Module->Session()->lastError().text);
+        while (q->next())
+            if (!q->isNull(1))
+                held.insert(PgTypeKey(q->value(0).toString()),
+                            q->isNull(2) ? QStringList() : PgEnumLabels(u"("_s + q->value(2).toString() + u')'));
+    }
+    QSet<QString> made;
+    auto make = [&](const QString &key) {
+        if (made.contains(key))
+            return;
+        made.insert(key);
+        FTypeCreates << defined.value(key) << FTerm;
+    };
+    for (const auto &[n, t] : std::as_const(needs)) {
+        const QString key = PgTypeKey(t);
+        if (held.contains(key))
+            continue;
+        if (defined.contains(key)) {
+            // A domain over another type of the model: that one first.
+            const QString def = defined.value(key);
+            for (const QString &k : std::as_const(definedOrder))
+                if (k != key && !held.contains(k) && def.contains(k, Qt::CaseInsensitive) &&
+                    definedOrder.indexOf(k) < definedOrder.indexOf(key))
+                    make(k);
+            make(key);
+            continue;
+        }
+        PassOver(Path(n), u"型 "_s + t + u" はデータベースになく、モデルにもその定義 (前SQL の CREATE TYPE / CREATE "
+                                          u"DOMAIN) がないため、反映しません"_s);
+        QList<const TkrDiffNode *> rows{n};
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            FRefusedRows.insert(rows.at(i));
+            for (const auto &c : rows.at(i)->Children)
+                rows << c.get();
+        }
+        ConsumeTree(n);
+    }
+    // An enum of both whose model definition holds the server's values in
+    // their order and more gains the others where they stand.
+    for (const QString &key : std::as_const(definedOrder)) {
+        const QString def = defined.value(key);
+        if (!held.contains(key) || !def.contains(u" ENUM"_s, Qt::CaseInsensitive))
+            continue;
+        const QStringList want = PgEnumLabels(def), have = held.value(key);
+        if (want == have)
+            continue;
+        const QString name = head.match(def).captured(2);
+        qsizetype at = 0;
+        for (const QString &h : have)
+            at = at < 0 ? -1 : want.indexOf(h, at);
+        if (at < 0 || have.isEmpty()) {
+            PassOver(u"列挙型 "_s + name, u"データベースの値を削除または並べ替える文は書けません"_s);
+            continue;
+        }
+        for (qsizetype i = 0; i < want.size(); ++i) {
+            if (have.contains(want.at(i)))
+                continue;
+            // Placed before the next value the server has, or at the end.
+            QString place;
+            for (qsizetype j = i + 1; j < want.size() && place.isEmpty(); ++j)
+                if (have.contains(want.at(j)))
+                    place = u" BEFORE "_s + QuoteSQLStr(want.at(j));
+            FTypeCreates << u"ALTER TYPE "_s + name + u" ADD VALUE "_s + QuoteSQLStr(want.at(i)) + place << FTerm;
+        }
+    }
+}
+
 // Every view and rule resting on the table goes before it, the deepest
 // first, and comes back after; a view of the comparison comes back through
 // its own create, which the model's replaces.
@@ -1586,7 +1786,6 @@ void TSyncBuilder::CarriedDependents(const TkrPgTableCarry &pc)
             creates << st << FTerm;
         if (drops.isEmpty())
             continue;
-        FViewMadeWay = true;
         FViewDrops << drops;
         if (w) {
             // The model's create may take the place of the server's; what
@@ -2007,6 +2206,11 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             }
             continue;
         }
+        if (l == u"データタイプ"_s && FTarget == dtPostgreSQL) {
+            Consume(r);
+            PgTypeChange(e, d, a, da);
+            continue;
+        }
         if (l == u"データタイプ"_s || l == u"必須"_s) {
             const QString clause = l == u"必須"_s ? NullClause(c, t, a->NotNull()) : TypeClause(c, t, a->NotNull());
             if (!clause.isEmpty()) {
@@ -2023,6 +2227,15 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             if (FTarget == dtSymfoware)
                 continue;
             Consume(r);
+            // A serial column's default is its sequence's: a column that
+            // draws on one already stays so, its sequence made its own.
+            // An identity has none, a serial its sequence's: the type's
+            // change writes them.
+            if (FTarget == dtPostgreSQL && TrimBlank(a->DefaultValue()).isEmpty()) {
+                const TkrPgColumnType mt = PgColumnType(a->GetStrType());
+                if (!mt.Identity.isEmpty() || mt.Serial)
+                    continue;
+            }
             QString dv = a->DefaultValue();
             if (dv.isEmpty() && !ss)
                 dv = u"NULL"_s;
@@ -2073,6 +2286,114 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             Consume(r);
             FMain << line << u"    ALTER COLUMN "_s + c + u' ' + t + u" COLLATE "_s + a->Collate() + nullText
                   << FTerm;
+        }
+    }
+}
+
+QString TSyncBuilder::PgSetvalLine(const TkrEntityInstance *e, const TkrAttribute *a, const QString &start) const
+{
+    // Rows already numbered: the sequence goes on after the highest.
+    const QString c = Q(a->ColumnName());
+    return u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
+           QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), MAX("_s + c + u")) FROM "_s + TableName(e) +
+           u" HAVING MAX("_s + c + u") >= "_s + start;
+}
+
+void TSyncBuilder::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, const TkrAttribute *a,
+                                const TkrAttribute *da)
+{
+    const QString c = Q(a->ColumnName());
+    const TkrPgColumnType m = PgColumnType(a->GetStrType()), db = PgColumnType(da->GetStrType());
+    QString sequence; // the one the database's column owns, when read
+    if (const TkrPgTableCarry *pc = Carry(d))
+        for (const TkrPgSequence &seq : pc->Sequences)
+            if (seq.Column == da->ColumnName() && !seq.Identity)
+                sequence = seq.Sequence;
+    // One statement a clause: the server orders the clauses of one ALTER
+    // TABLE by kind, not as written.
+    auto alter = [&](const QString &clause) {
+        FMain << TableLine(e) << u"    ALTER COLUMN "_s + c + u' ' + clause << FTerm;
+    };
+    auto statement = [&](const QString &st) { FMain << st << FTerm; };
+    bool defaulted = !TrimBlank(da->DefaultValue()).isEmpty() || db.Serial;
+    if (!db.Generated.isEmpty() && m.Generated.isEmpty())
+        alter(u"DROP EXPRESSION"_s);
+    if (!db.Identity.isEmpty() && m.Identity.isEmpty())
+        alter(u"DROP IDENTITY"_s);
+    if (db.Serial && !m.Serial) {
+        alter(u"DROP DEFAULT"_s);
+        defaulted = false;
+        // Its name is free again for an identity's sequence.
+        if (!sequence.isEmpty())
+            statement(u"DROP SEQUENCE "_s + sequence);
+    }
+    if (ColumnTypeKey(m.Base, dtPostgreSQL) != ColumnTypeKey(db.Base, dtPostgreSQL)) {
+        // PostgreSQL changes no type a view reads: the views over the
+        // table go first and come back after.
+        DependentViews(d);
+        // A default the new type cannot take in place would stop the change.
+        const bool plainDefault = defaulted && !db.Serial;
+        if (plainDefault) {
+            alter(u"DROP DEFAULT"_s);
+            defaulted = false;
+        }
+        // The server casts to a text type, and between its own types that
+        // have an assignment cast, by itself and refusing what does not
+        // fit; text becomes another type, and a type of the user's (an enum,
+        // a domain) takes another's values, only through an explicit cast.
+        // An explicit cast to a text type would cut values without a word.
+        auto head = [](const QString &t) { return t.section(u'(', 0, 0).trimmed().toUpper(); };
+        auto builtin = [&](const QString &t) { return M.TypeTable().FindType(dtPostgreSQL, head(t)) != nullptr; };
+        auto textual = [&](const QString &t) {
+            static const QStringList kinds = {u"TEXT"_s, u"VARCHAR"_s, u"CHAR"_s, u"CHARACTER VARYING"_s,
+                                              u"CHARACTER"_s, u"BPCHAR"_s};
+            return kinds.contains(head(t));
+        };
+        QString cast;
+        if (!textual(m.Base)) {
+            if (!builtin(m.Base) || !builtin(db.Base))
+                cast = u" USING "_s + c + u"::text::"_s + m.Base;
+            else if (textual(db.Base))
+                cast = u" USING "_s + c + u"::"_s + m.Base;
+        }
+        alter(u"TYPE "_s + m.Base + cast);
+        if (plainDefault && !TrimBlank(a->DefaultValue()).isEmpty())
+            alter(u"SET DEFAULT "_s + a->DefaultValue());
+        if (db.Serial && m.Serial && !sequence.isEmpty())
+            statement(u"ALTER SEQUENCE "_s + sequence + u" AS "_s + m.Base);
+    }
+    if (!m.Identity.isEmpty()) {
+        const QStringList options = PgIdentitySetClauses(m.IdentityOptions);
+        if (db.Identity.isEmpty()) {
+            // The server numbers only a NOT NULL column without a default.
+            if (defaulted)
+                alter(u"DROP DEFAULT"_s);
+            if (!da->NotNull())
+                alter(u"SET NOT NULL"_s);
+            alter(u"ADD GENERATED "_s + m.Identity + u" AS IDENTITY"_s +
+                  (m.IdentityOptions.isEmpty() ? QString() : u" ("_s + m.IdentityOptions + u')'));
+            if (!options.at(0).contains(u'-'))
+                statement(PgSetvalLine(e, a, options.at(3).section(u' ', 3)));
+        } else {
+            if (m.Identity != db.Identity)
+                alter(u"SET GENERATED "_s + m.Identity);
+            if (options != PgIdentitySetClauses(db.IdentityOptions))
+                alter(options.join(u' '));
+        }
+    } else if (m.Serial && !db.Serial) {
+        const QString dv = TrimBlank(da->DefaultValue());
+        if (dv.startsWith(u"nextval('"_s)) {
+            // The sequence the column draws on becomes its own, of its type.
+            const QString named = dv.mid(9).section(u'\'', 0, 0);
+            statement(u"ALTER SEQUENCE "_s + named + u" AS "_s + m.Base + u" OWNED BY "_s + TableName(e) + u'.' + c);
+        } else {
+            const QString qualified = Prefix(e->Schema()) + Q(e->PhysicalName() + u'_' + a->ColumnName() + u"_seq"_s);
+            statement(u"CREATE SEQUENCE "_s + qualified + u" AS "_s + m.Base + u" OWNED BY "_s + TableName(e) +
+                      u'.' + c);
+            if (!da->NotNull())
+                alter(u"SET NOT NULL"_s);
+            alter(u"SET DEFAULT nextval("_s + QuoteSQLStr(qualified) + u"::regclass)"_s);
+            statement(PgSetvalLine(e, a, u"1"_s));
         }
     }
 }
@@ -2200,7 +2521,14 @@ void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAtt
         clause = u"    DROP COLUMN "_s + c;
         break;
     }
-    FMain << TableLine(d) << clause << FTerm;
+    // A parent's column goes from it alone: the tables inheriting it keep
+    // the column and its values as their own (a child the model drops it
+    // from has its own row).
+    const TkrPgTableCarry *pc = FTarget == dtPostgreSQL ? Carry(d) : nullptr;
+    if (pc && pc->Kind == u"r"_s && pc->Children > 0)
+        FMain << u"ALTER TABLE ONLY "_s + TableName(d) << clause << FTerm;
+    else
+        FMain << TableLine(d) << clause << FTerm;
 }
 
 // --- indexes, keys, triggers, storage ----------------------------------

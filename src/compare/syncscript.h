@@ -58,8 +58,7 @@ struct TkrSyncScript
 // Walks the tree and writes the script: foreign-key drops, view drops, the
 // tables (drops, creates, rebuilds, alters), the views to create in the
 // order they use one another, then the foreign keys to create. On
-// PostgreSQL a script that rebuilds a table, or drops a view or a key that
-// it makes again, is one transaction. Both models
+// PostgreSQL the script is one transaction. Both models
 // are written with every name quoted and schema-qualified; their options are
 // restored whatever happens. Raises what a catalogue read raises.
 TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model, TkrModelInstance &db,

@@ -12,7 +12,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <random>
+
 #include "compare/syncfeaturespg.h"
+#include "compare/syncmatrixpg.h"
 #include "compare/syncrandom.h"
 #include "compare/syncrandom_my.h"
 
@@ -426,4 +430,44 @@ TEST(SyncRandomLive, KnownCases)
                         << CaseText(c, k.pg).toStdString() << "\n"
                         << f.detail.toStdString();
     }
+}
+
+// Seeded draws of several rows of the PostgreSQL change matrix into one
+// database: together they settle in one round as each does alone. A failing
+// draw prints its seed and which of its rows fails alone.
+TEST(SyncRandomLive, PostgreSQLChangeMatrixDraws)
+{
+    const int rounds = EnvInt("KR_SYNC_ROUNDS", 5);
+    const qint64 budget = qint64(EnvInt("KR_SYNC_SECONDS", 10)) * 1000;
+    const quint64 first = FirstSeed();
+    QList<int> settling;
+    for (int at = 0; at < syncmatrix::Cases().size(); ++at)
+        if (syncmatrix::Cases().at(at).passedOver.isEmpty())
+            settling << at;
+    QElapsedTimer clock;
+    clock.start();
+    int run = 0;
+    for (quint64 seed = first; run < rounds && clock.elapsed() < budget; ++seed, ++run) {
+        std::mt19937_64 gen(seed);
+        QList<int> drawn = settling;
+        std::shuffle(drawn.begin(), drawn.end(), gen);
+        drawn = drawn.mid(0, 2 + int(gen() % 4));
+        std::sort(drawn.begin(), drawn.end());
+        const syncmatrix::Finding f = syncmatrix::Run(drawn);
+        if (!f)
+            continue;
+        QStringList captions;
+        for (int at : std::as_const(drawn))
+            captions << QString::fromUtf8(syncmatrix::Cases().at(at).what);
+        ADD_FAILURE() << "seed " << seed << " (replay: KR_SYNC_SEED=" << seed << " KR_SYNC_ROUNDS=1) "
+                      << f.step.toStdString() << "\n"
+                      << captions.join(u"\n"_s).toStdString() << "\n"
+                      << f.detail.toStdString();
+        for (int at : std::as_const(drawn))
+            if (const syncmatrix::Finding g = syncmatrix::Run({at}))
+                ADD_FAILURE() << "alone: " << syncmatrix::Cases().at(at).what << ": " << g.step.toStdString();
+        return;
+    }
+    std::cout << "PostgreSQL change matrix: " << run << " draws from seed " << first << std::endl;
+    EXPECT_GT(run, 0);
 }

@@ -190,6 +190,42 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
     EXPECT_TRUE(again.join(u'\n').contains(u"must"_s)) << again.join(u'\n').toStdString();
 }
 
+// PostgreSQL: a script with no rebuild and nothing dropped to make way is
+// one transaction too: a statement the server refuses takes back the
+// changes before it, by the runner and by psql alike.
+TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
+    live.ReadModel();
+    // Widened first; then a NOT NULL the rows holding NULL refuse.
+    LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
+    TkrAttribute *email = LiveColumn(*live.model, u"customer"_s, u"email"_s);
+    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = NULL"_s}).isEmpty());
+    email->SetNotNull(true);
+    const QStringList diff = live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    ASSERT_EQ(script.Lines.value(0), u"BEGIN"_s) << text;
+    QTemporaryDir dir;
+    EXPECT_FALSE(live.dbs.RunPgFile(live.name, cattest::WriteScriptFile(dir.path(), script.Lines)).isEmpty())
+        << text;
+    const QString length = u"SELECT character_maximum_length FROM information_schema.columns WHERE "
+                           u"table_name = 'tag' AND column_name = 'label'"_s;
+    EXPECT_EQ(AskOne(live, length), u"20"_s) << "psql: " << text;
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(script.StopGroups);
+    auto exec = ModuleExecutor(*live.module);
+    EXPECT_NE(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+    EXPECT_TRUE(runner.Log().join(u'\n').contains(ScriptRolledBackText())) << runner.Log().join(u'\n').toStdString();
+    EXPECT_EQ(AskOne(live, length), u"20"_s) << "runner: " << text;
+}
+
 // PostgreSQL: a view dropped to let a column's type change goes at the head
 // of the script; a change the server refuses, the run stopped there, takes
 // the drop back too.

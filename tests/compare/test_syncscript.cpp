@@ -186,8 +186,8 @@ TEST(SyncScript, TableRulesDropByTheDatabasesName)
     };
     const QList<Case> cases = {
         {"differs", u"a > 0"_s, u"a > 1"_s,
-         {u"ALTER TABLE \"t\""_s, u"    DROP CONSTRAINT \"CK_A\""_s, u";"_s, u"ALTER TABLE \"t\""_s,
-          u"    ADD CONSTRAINT \"ck_a\" CHECK (a > 0)"_s, u";"_s}},
+         {u"BEGIN"_s, u";"_s, u"ALTER TABLE \"t\""_s, u"    DROP CONSTRAINT \"CK_A\""_s, u";"_s,
+          u"ALTER TABLE \"t\""_s, u"    ADD CONSTRAINT \"ck_a\" CHECK (a > 0)"_s, u";"_s, u"COMMIT"_s, u";"_s}},
         {"case and blanks", u"A > 0"_s, u" a > 0\n"_s, {}},
     };
     for (const Case &c : cases) {
@@ -239,9 +239,10 @@ TEST(SyncScript, ChangedColumnCheckKeepsItsName)
     da->SetRuleName(u"ck_qty"_s);
     da->SetRuleValue(u"qty >= 0"_s);
     const TkrSyncScript out = s.Script();
-    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE \"t\""_s, u"    DROP CONSTRAINT \"ck_qty\""_s, u";"_s,
-                                      u"ALTER TABLE \"t\""_s,
-                                      u"    ADD CONSTRAINT \"ck_qty\" CHECK (\"qty\" > 0)"_s, u";"_s}))
+    EXPECT_EQ(out.Lines, (QStringList{u"BEGIN"_s, u";"_s, u"ALTER TABLE \"t\""_s,
+                                      u"    DROP CONSTRAINT \"ck_qty\""_s, u";"_s, u"ALTER TABLE \"t\""_s,
+                                      u"    ADD CONSTRAINT \"ck_qty\" CHECK (\"qty\" > 0)"_s, u";"_s,
+                                      u"COMMIT"_s, u";"_s}))
         << Text(out).toStdString();
 }
 
@@ -324,10 +325,10 @@ TEST(SyncScript, ChangedColumnsPerTarget)
     };
     const QList<Case> cases = {
         {dtPostgreSQL,
-         {u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s, u"UPDATE \"T\""_s,
-          u"    SET \"C\" = 'x'"_s, u"    WHERE \"C\" IS NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+         {u"BEGIN"_s, u";"_s, u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s,
+          u"UPDATE \"T\""_s, u"    SET \"C\" = 'x'"_s, u"    WHERE \"C\" IS NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
           u"    ALTER COLUMN \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
-          u"    ALTER COLUMN \"C\" SET DEFAULT 'x'"_s, u";"_s}},
+          u"    ALTER COLUMN \"C\" SET DEFAULT 'x'"_s, u";"_s, u"COMMIT"_s, u";"_s}},
         {dtOracle,
          {u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" VARCHAR(20))"_s, u"/"_s, u"UPDATE \"T\""_s,
           u"    SET \"C\" = 'x'"_s, u"    WHERE \"C\" IS NULL"_s, u"/"_s, u"ALTER TABLE \"T\""_s,
@@ -376,6 +377,8 @@ TEST(SyncScript, ColumnChecks)
     Sync::Column(d, u"B"_s, u"VARCHAR"_s, 10);
     const TkrSyncScript out = s.Script();
     const QStringList expected = {
+        u"BEGIN"_s,
+        u";"_s,
         u"ALTER TABLE \"T\""_s,
         u"    DROP CONSTRAINT \"ck_old\""_s,
         u";"_s,
@@ -384,6 +387,8 @@ TEST(SyncScript, ColumnChecks)
         u";"_s,
         u"ALTER TABLE \"T\""_s,
         u"    ALTER COLUMN \"B\" TYPE VARCHAR(20)"_s,
+        u";"_s,
+        u"COMMIT"_s,
         u";"_s,
     };
     EXPECT_EQ(out.Lines, expected) << Text(out).toStdString();
@@ -410,8 +415,9 @@ TEST(SyncScript, QuotesInNamesAreEscaped)
         Sync::Column(m, u"b"_s, u"INT"_s);
         Sync::Column(Sync::Table(s.db, c.name), u"a"_s, u"INT"_s);
         const TkrSyncScript out = s.Script();
+        // PostgreSQL's script opens its transaction first.
         ASSERT_FALSE(out.Lines.isEmpty());
-        EXPECT_EQ(out.Lines.first(), c.line);
+        EXPECT_EQ(out.Lines.value(c.type == dtPostgreSQL ? 2 : 0), c.line);
     }
 }
 
