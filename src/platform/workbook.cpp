@@ -158,8 +158,11 @@ void UpdateDimension(TkrXlsxSheetData &s)
     const QString made = u'<' + m.captured(1) + QStringLiteral("dimension ref=\"") +
                          krXlsxRangeRef(s.UsedRange()) + QStringLiteral("\"/>");
     // A copy left as its form keeps sharing the form's body.
-    if (m.capturedView() != made)
-        s.Edit().Head.replace(m.capturedStart(), m.capturedLength(), made);
+    if (m.capturedView() != made) {
+        TkrXlsxSheetBody &body = s.Edit();
+        body.Head.replace(m.capturedStart(), m.capturedLength(), made);
+        body.Widths.reset();
+    }
 }
 
 const char kNewStyles[] =
@@ -1654,6 +1657,7 @@ bool ReplaceMergeList(TkrXlsxSheetBody &body, const QList<TkrCellRange> &keep)
     }
     body.Tail.replace(from, to + close.size() - from, list);
     body.Merged = keep;
+    body.Widths.reset();
     return true;
 }
 } // namespace
@@ -1743,20 +1747,32 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
 double TkrWorksheet::ColumnWidth(int col) const
 {
     CheckCell(1, col);
-    const QDomDocument shell = m_book->d->Use(this).Shell();
-    const QDomElement root = shell.documentElement();
-    for (const QDomElement &c : krXlsxChildren(krXlsxChild(root, u"cols"), u"col")) {
-        const int min = c.attribute(QStringLiteral("min")).toInt();
-        const int max = c.attribute(QStringLiteral("max")).toInt();
-        if (col >= min && col <= max && c.hasAttribute(QStringLiteral("width")))
-            return qMax(0.0, c.attribute(QStringLiteral("width")).toDouble() - kWidthPadding);
+    const TkrXlsxSheetData &s = m_book->d->Use(this);
+    const TkrXlsxSheetBody &body = s.View();
+    if (!body.Widths) {
+        TkrXlsxSheetBody::TWidths widths;
+        const QDomDocument shell = s.Shell();
+        const QDomElement root = shell.documentElement();
+        for (const QDomElement &c : krXlsxChildren(krXlsxChild(root, u"cols"), u"col"))
+            if (c.hasAttribute(QStringLiteral("width")))
+                widths.Spans.push_back({c.attribute(QStringLiteral("min")).toInt(),
+                                        c.attribute(QStringLiteral("max")).toInt(),
+                                        qMax(0.0, c.attribute(QStringLiteral("width")).toDouble() - kWidthPadding)});
+        const QDomElement format = krXlsxChild(root, u"sheetFormatPr");
+        if (format.hasAttribute(QStringLiteral("defaultColWidth")))
+            widths.Otherwise =
+                qMax(0.0, format.attribute(QStringLiteral("defaultColWidth")).toDouble() - kWidthPadding);
+        else
+            widths.Otherwise = format.hasAttribute(QStringLiteral("baseColWidth"))
+                                   ? format.attribute(QStringLiteral("baseColWidth")).toDouble()
+                                   : 8.38;
+        body.Widths = std::move(widths);
     }
-    const QDomElement format = krXlsxChild(root, u"sheetFormatPr");
-    if (format.hasAttribute(QStringLiteral("defaultColWidth")))
-        return qMax(0.0, format.attribute(QStringLiteral("defaultColWidth")).toDouble() - kWidthPadding);
-    return format.hasAttribute(QStringLiteral("baseColWidth"))
-               ? format.attribute(QStringLiteral("baseColWidth")).toDouble()
-               : 8.38;
+    // The first span stored that holds the column, as the XML was read.
+    for (const TkrXlsxSheetBody::TWidths::TSpan &span : body.Widths->Spans)
+        if (col >= span.Min && col <= span.Max)
+            return span.Width;
+    return body.Widths->Otherwise;
 }
 
 void TkrWorksheet::SetColumnWidth(int col, double width)

@@ -134,6 +134,21 @@ struct TkrXlsxSheetBody
     QString Prefix;     // namespace prefix of the sheet's elements ("" or "x:")
     // The merged areas as Tail lists them, once read; reset when Tail changes.
     mutable std::optional<QList<TkrCellRange>> Merged;
+    // The column widths as the sheet's XML gives them, once read; reset when
+    // Head or Tail changes. The row-height fit of a document asks for every
+    // column of every wrapped cell, and reading the XML each time cost the
+    // whole sheet per call.
+    struct TWidths
+    {
+        struct TSpan
+        {
+            int Min = 0, Max = 0;
+            double Width = 0;
+        };
+        std::vector<TSpan> Spans; // those with a width, in the order stored
+        double Otherwise = 0;     // a column of no span
+    };
+    mutable std::optional<TWidths> Widths;
 };
 
 // A sheet. Its body is in memory while the sheet is in use; a sheet left

@@ -677,6 +677,7 @@ void TkrXlsxSheetData::SetShell(const QDomDocument &shell)
     b.Head = text.left(at);
     b.Tail = text.mid(at + mark.size());
     b.Merged.reset();
+    b.Widths.reset();
     Dirty = true;
 }
 

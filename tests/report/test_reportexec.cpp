@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <tuple>
 
 #include "common/kroption.h"
 #include "model/definition.h"
@@ -1002,4 +1006,167 @@ TEST_F(ReportExecTest, WrittenRowsFitTheirTextsAndThePrintAreaEndsWithThem)
             EXPECT_FALSE(sheet->Value(row, 6).isValid()) << "scale " << sheet->Value(row, 6).toString().toStdString();
         }
     EXPECT_TRUE(seen);
+}
+
+namespace {
+
+QString RangeText(const TkrCellRange &r)
+{
+    return u"R%1C%2:R%3C%4"_s.arg(r.Top).arg(r.Left).arg(r.Bottom).arg(r.Right);
+}
+
+// A written workbook as text, to hold against what an earlier writer made:
+// each sheet's column widths, every row's height and cells (text, and "~"
+// where the cell wraps), its merged areas, print area and title rows, then
+// the page breaks each sheet part stores.
+QString DocumentText(const QString &file)
+{
+    QString out;
+    const auto book = TkrWorkbook::Open(file);
+    for (int i = 1; i <= book->SheetCount(); ++i) {
+        TkrWorksheet *sheet = book->Sheets(i);
+        const TkrCellRange used = sheet->UsedRange();
+        out += u"== "_s + sheet->Name() + u'\n';
+        QStringList widths;
+        for (int c = 1; c <= used.Right; ++c)
+            widths << QString::number(sheet->ColumnWidth(c), 'g', 6);
+        out += u"widths "_s + widths.join(u' ') + u'\n';
+        for (int r = 1; r <= used.Bottom; ++r) {
+            QStringList cells;
+            for (int c = used.Left; c <= used.Right; ++c) {
+                const QString text = sheet->Text(r, c);
+                if (!text.isEmpty())
+                    cells << u"C%1"_s.arg(c) + (sheet->Look(r, c).Wrap ? u"~"_s : u"="_s) +
+                                 QString(text).replace(u'\n', u"\\n"_s);
+            }
+            const double height = sheet->RowHeight(r);
+            if (!cells.isEmpty() || height > 0)
+                out += u"%1 h=%2 "_s.arg(r).arg(height) + cells.join(u" | "_s) + u'\n';
+        }
+        QStringList merged;
+        for (const TkrCellRange &m : sheet->MergedCells())
+            merged << RangeText(m);
+        merged.sort();
+        out += u"merged "_s + merged.join(u' ') + u'\n';
+        QStringList area;
+        for (const TkrCellRange &a : sheet->PrintArea())
+            area << RangeText(a);
+        const auto [first, last] = sheet->PrintTitleRows();
+        out += u"print "_s + area.join(u',') + u" titles %1:%2\n"_s.arg(first).arg(last);
+    }
+    static const QRegularExpression breaks(u"<(?:\\w+:)?rowBreaks\\b.*?</(?:\\w+:)?rowBreaks>"_s);
+    const QMap<QString, QByteArray> parts = xlsxtest::PackageParts(file);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        if (it.key().startsWith(u"xl/worksheets/sheet"_s))
+            out += it.key() + u" breaks "_s + breaks.match(QString::fromUtf8(it.value())).captured(0) + u'\n';
+    return out;
+}
+
+} // namespace
+
+// Documents whose cells wrap (long comments, a view's SQL taller than a row
+// can be, an entity of many commented attributes and indexes), from every
+// shipped definition in one workbook each: the same cell for cell, row
+// height for row height and page break for page break as the writer made
+// them before (tests/fixtures/report/wrapped-documents.txt; with
+// KR_UPDATE_GOLDEN=1 a difference rewrites it, to be reviewed as a diff).
+TEST_F(ReportExecTest, WrappedDocumentsStayAsTheyWereWritten)
+{
+    auto *e = new TkrEntityInstance(m(), m()->MaxID());
+    e->SetName(u"明細表"_s);
+    e->SetPhysicalName(u"ORDER_LINE_WIDE"_s);
+    e->SetDefinition(u"受注の明細を一行ずつ持つ表。出荷と請求の両方から参照され、月末に締める。締めた後の行は"
+                     u"変更できず、訂正は赤黒の二行で行う。\n保存期間は十年。"_s);
+    QList<TkrAttribute *> attrs;
+    for (int i = 1; i <= 36; ++i) {
+        auto *a = new TkrAttribute(e, m()->MaxID());
+        a->SetName(u"明細項目%1"_s.arg(i));
+        a->SetColumnName(u"LINE_COLUMN_%1"_s.arg(i, 2, 10, QChar(u'0')));
+        a->SetDataType(i % 3 ? u"VARCHAR2"_s : u"DATE"_s);
+        if (i % 3)
+            a->SetDataLength(10 * i);
+        a->SetIsPrimaryKey(i == 1);
+        a->SetNotNull(i < 4);
+        if (i % 4 == 0)
+            a->SetDefinition(u"この項目は%1番目の項目で、帳票と画面の両方に表示される。値が空のときは既定値を使い、"
+                             u"締め処理の後は変更できない。Values of column %1 are kept as entered."_s.arg(i)
+                                 .repeated(1 + i % 3));
+        attrs << a;
+    }
+    QList<const TkrModelObject *> indexes;
+    for (int i = 1; i <= 14; ++i) {
+        auto *x = new TkrIndex(e, m()->MaxID());
+        x->SetName(u"明細索引%1"_s.arg(i));
+        x->SetPhysicalName(u"IX_LINE_WIDE_%1"_s.arg(i, 2, 10, QChar(u'0')));
+        x->SetIndexType(i == 1 ? itUniqueK : itNonUnique);
+        if (i == 14) {
+            x->SetFuncIdx(true);
+            x->SetFuncIdxDefinition(u"upper((LINE_COLUMN_01 || LINE_COLUMN_02) || substr(LINE_COLUMN_04, 1, 10) || "
+                                    u"coalesce(LINE_COLUMN_05, LINE_COLUMN_07, LINE_COLUMN_08))"_s);
+        } else {
+            x->Columns().Add(attrs[(i - 1) % attrs.size()]);
+            x->Columns().Add(attrs[i % attrs.size()]);
+            x->IsDescending() << u"0"_s << u"1"_s;
+        }
+        indexes << x;
+    }
+    TkrViewInstance *product = ExecByName(m()->Views(), u"商品一覧"_s);
+    ASSERT_NE(product, nullptr);
+    QStringList ddl{u"CREATE VIEW V_PRODUCT AS"_s, u"SELECT product.product_code,"_s};
+    for (int i = 1; i <= 40; ++i)
+        ddl << u"       coalesce(product.extra_column_%1, product.fallback_column_%1, '既定値') AS extra_%1,"_s.arg(i);
+    ddl << u"       product.product_name"_s << u"  FROM product"_s << u" WHERE product.discontinued = 0"_s;
+    product->SetDDL(ddl.join(u"\r\n"_s));
+    product->SetDefinition(u"販売中の商品だけを見せる。価格表と在庫表の元になり、毎朝の集計が読む。\n廃番の商品は"
+                           u"含めない。"_s);
+
+    TkrModelInstance *d = defs.Model.get();
+    QList<const TkrModelObject *> entities, views, domains, codes, all;
+    for (TkrEntityInstance *x : m()->Entities()) {
+        x->SetDefinition(x->Definition() + u"\n"_s + u"長い説明の行。"_s.repeated(12));
+        entities << x;
+        all << x;
+        for (TkrIndex *i : x->Indexes())
+            all << i;
+    }
+    for (TkrViewInstance *v : m()->Views())
+        views << v;
+    for (TkrDomain *x : d->Domains())
+        domains << x;
+    for (TkrCodeDefine *c : d->CodeDefines())
+        codes << c;
+    const QList<std::tuple<QString, const TkrModelInstance *, QList<const TkrModelObject *>>> cases = {
+        {kEntityDoc, m(), entities},
+        {u"インデックス定義書"_s, m(), indexes},
+        {u"インデックス一覧"_s, m(), indexes},
+        {u"ビュー定義書"_s, m(), views},
+        {u"ドメイン定義書"_s, d, domains},
+        {u"コード定義書"_s, d, codes},
+        {u"オブジェクト一覧"_s, m(), all},
+    };
+    QString text;
+    for (const auto &[report, model, objects] : cases) {
+        SCOPED_TRACE(report.toStdString());
+        TkrReportExecRequest req = Request(report, objects, 1);
+        req.Model = model;
+        req.SavePath = out + report + u'/';
+        const TkrReportExecResult r = TkrReportOutput::Exec(req);
+        ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+        ASSERT_EQ(r.Files.size(), 1);
+        text += u"#### "_s + report + u'\n' + DocumentText(r.Files[0]);
+    }
+    const QString path = qEnvironmentVariable("KR_TEST_FIXTURES") + u"/report/wrapped-documents.txt"_s;
+    QFile f(path);
+    const QString expected = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    f.close();
+    if (expected != text && qEnvironmentVariableIntValue("KR_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        f.write(text.toUtf8());
+        return;
+    }
+    // Line by line, so that a failure shows where the documents part.
+    const QStringList want = expected.split(u'\n'), got = text.split(u'\n');
+    for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i)
+        ASSERT_EQ(got.value(i), want.value(i)) << "line " << i + 1 << " of " << path.toStdString();
 }
