@@ -728,10 +728,12 @@ Finding Migrate(const Pair &p, const Case &c)
     return {};
 }
 
+QString LoadInCLocale(Db &db, const QString &file);
+
 // The INSERT export of the matrix with a child that names sort before its
 // parent and a table whose rows refer to later rows of its own: the script
 // loads into an empty copy of the schema with the foreign keys on, on the
-// same server or the other.
+// same server or the other; the files per table by a client in the C locale.
 Finding Export(const Pair &p, const Case &c)
 {
     Db src, copy;
@@ -815,7 +817,7 @@ Finding Export(const Pair &p, const Case &c)
         QStringList files = r.Files;
         files.sort();
         for (const QString &file : std::as_const(files)) {
-            const QString err = LoadStopping(target, file);
+            const QString err = perTable ? LoadInCLocale(target, file) : LoadStopping(target, file);
             if (!err.isEmpty())
                 return {how + u"load"_s, QFileInfo(file).fileName() + u": "_s + err};
         }
@@ -1473,8 +1475,8 @@ TEST(MoveRows, ATableFilledByATriggerLoadsWithoutCollision)
 
 // Loads a script with the server's client in the C locale, stopping at the
 // first error, with nothing said of the character set; a PostgreSQL server
-// that reads backslashes in literals as escapes. Answers the client's error
-// output.
+// that reads backslashes in literals as escapes; neither strict nor in UTC.
+// Answers the client's error output.
 QString LoadInCLocale(Db &db, const QString &file)
 {
     const auto &p = db.dbs.db;
@@ -1486,6 +1488,7 @@ QString LoadInCLocale(Db &db, const QString &file)
     if (db.type == dtPostgreSQL) {
         env.insert(u"PGPASSWORD"_s, p.password);
         env.insert(u"PGOPTIONS"_s, u"-c standard_conforming_strings=off"_s);
+        env.insert(u"PGTZ"_s, u"Asia/Tokyo"_s);
         c.setProcessEnvironment(env);
         c.start(u"psql"_s, {u"-X"_s, u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
                             db.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file});
@@ -1494,7 +1497,9 @@ QString LoadInCLocale(Db &db, const QString &file)
         c.setProcessEnvironment(env);
         c.setStandardInputFile(file);
         c.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s,
-                               p.user, db.name});
+                               p.user,
+                               u"--init-command=SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+05:00'"_s,
+                               db.name});
     }
     if (!c.waitForFinished(120000))
         return u"the client did not finish"_s;
