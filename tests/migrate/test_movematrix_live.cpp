@@ -1217,6 +1217,26 @@ TkrMigResult MigrateTable(Db &from, Db &to, const QList<std::pair<QString, QStri
     return r;
 }
 
+// A spatial value into a column that holds neither it nor its text: the
+// column is named and passed over, and the run never ends plain.
+TEST(MoveRows, ASpatialValueIntoAColumnThatCannotHoldItIsNamed)
+{
+    Db from, to;
+    if (QString e = Connect(from, kMy, "spf"); !e.isEmpty())
+        GTEST_SKIP() << e.toStdString();
+    ASSERT_EQ(Connect(to, kPg, "spt"), QString());
+    ASSERT_EQ(Exec(from, u"CREATE TABLE t (id INT PRIMARY KEY, g GEOMETRY)"_s), QString());
+    ASSERT_EQ(Exec(from, u"INSERT INTO t VALUES (1, ST_GeomFromText('POINT(1 2)'))"_s), QString());
+    ASSERT_EQ(Exec(to, u"CREATE TABLE t (id INT PRIMARY KEY, g BYTEA)"_s), QString());
+    QString log;
+    const TkrMigResult r = MigrateTable(from, to, {{u"id"_s, u"INTEGER"_s}, {u"g"_s, u"BYTEA"_s}}, 5000, &log);
+    EXPECT_FALSE(r.Clean()) << log.toStdString();
+    EXPECT_EQ(r.PassedOver.size(), 1) << log.toStdString();
+    EXPECT_TRUE(r.PassedOver.value(0).contains(u"t.g"_s) && r.PassedOver.value(0).contains(u"geometry"_s))
+        << log.toStdString();
+    EXPECT_EQ(cattest::QueryRows(to.session, u"SELECT id, g IS NULL FROM t"_s), QStringList{u"1|true"_s});
+}
+
 // Keys whose order is not their text's: an ENUM sorts by its index, a TIME
 // selected as text (as the migration selects it) past 99 hours or below
 // zero. Pages of a few rows must still read every row once.
