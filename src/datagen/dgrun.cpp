@@ -773,6 +773,9 @@ TDataGenResult TRun::Run()
 {
     TDgTable &table = m_job.Table;
     TDataGenSettings &s = m_job.Settings;
+    // Asked for from the start: a run that fails before its first row says how many it did not make.
+    if (m_mode == TDgMode::Normal)
+        m_result.Asked = s.Count;
     Log(u"SQL 文の生成中..."_s);
     if (m_mode == TDgMode::Master && table.DBType == dtSymfoware) {
         Fail(u"Symfoware では親テーブルに従属するデータは作成できません。"_s);
@@ -906,6 +909,9 @@ TDataGenResult TRun::Finish()
         m_session.rollback();
     if (m_hooks.Progress)
         m_hooks.Progress(m_result.Committed, m_result.Attempted);
+    // A run broken off leaves the rows it never tried unmade.
+    if (m_result.Failed)
+        m_result.NotMade = std::max(m_result.NotMade, m_result.Asked - m_result.Attempted);
     Log(QString());
     if (m_result.Failed || m_result.Stopped)
         Log(DataGenStopText(m_mode));

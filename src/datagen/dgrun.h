@@ -44,7 +44,7 @@ struct TDataGenResult
     qint64 Committed = 0; // rows the database holds from this run
     qint64 Refused = 0;   // rows the database refused
     qint64 RolledBack = 0; // rows that went in but were undone when the run broke off
-    qint64 NotMade = 0;    // rows not tried: a unique key had no value left
+    qint64 NotMade = 0;    // rows not tried: a unique key had no value left, or the run broke off
     bool Stopped = false;  // by the user
     bool Failed = false;   // broken off by an error (lost connection, a refused WHERE)
     QString Error;

@@ -136,6 +136,11 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
             // draws combinations the key does not hold yet.
             p.SetType = stIn;
             p.Variable = EnumMembers(a);
+        } else if (IsBooleanType(t)) {
+            // Two values, in a key too: a number is no value of it. A key of
+            // one takes both and no more.
+            p.SetType = stIn;
+            p.Variable = {u"true"_s, u"false"_s};
         } else if (a.IsPrimaryKey() || unique.contains(&a)) {
             if (dgtypes::IsDateType(t)) {
                 p.SetType = stSeqDate;
@@ -147,9 +152,6 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
                 p.Marume = 1;
                 p.StrFull = !dgtypes::IsNumeric(t);
             }
-        } else if (IsBooleanType(t)) {
-            p.SetType = stIn;
-            p.Variable = {u"true"_s, u"false"_s};
         } else if (a.NotNull()) {
             if (dgtypes::IsNumeric(t) || t == u"BLOB"_s)
                 p.SetType = stRandNum;

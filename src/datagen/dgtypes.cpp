@@ -258,8 +258,8 @@ QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool 
         if (date)
             kinds << stRandDate;
         kinds << stIn << stTemplate;
-    } else if (!EnumMembers(attr).isEmpty()) {
-        kinds << stIn; // a key of ENUM or SET members takes members, never numbers
+    } else if (!EnumMembers(attr).isEmpty() || t == u"BOOLEAN"_s || t == u"BOOL"_s) {
+        kinds << stIn; // a key of ENUM or SET members, or of a boolean, takes its values, never numbers
     }
     kinds << stLink;
     if (masterMode)

@@ -630,9 +630,58 @@ QList<TdmMySQL::Row> TdmMySQL::ShowCreate(const QString &what, const QString &sc
     return rows;
 }
 
+// The catalogue shows an account the triggers of the tables it has the
+// TRIGGER right on, and the routines it made, or all where it may read
+// mysql.proc; the others are left out without a word.
+TdmMySQL::SchemaCache &TdmMySQL::Rights(const QString &schema)
+{
+    SchemaCache &c = Cache(schema);
+    if (c.rightsRead)
+        return c;
+    c.rightsRead = true;
+    auto q = TryOpen(
+        u"select 'u', PRIVILEGE_TYPE, '' from information_schema.USER_PRIVILEGES "
+        u"where PRIVILEGE_TYPE in ('TRIGGER', 'SELECT') "
+        u"union all select 's', PRIVILEGE_TYPE, TABLE_SCHEMA from information_schema.SCHEMA_PRIVILEGES "
+        u"where (PRIVILEGE_TYPE = 'TRIGGER' and ? like TABLE_SCHEMA) or "
+        u"(PRIVILEGE_TYPE = 'SELECT' and 'mysql' like TABLE_SCHEMA) "
+        u"union all select 't', PRIVILEGE_TYPE, TABLE_NAME from information_schema.TABLE_PRIVILEGES "
+        u"where (PRIVILEGE_TYPE = 'TRIGGER' and TABLE_SCHEMA = ?) or "
+        u"(PRIVILEGE_TYPE = 'SELECT' and TABLE_SCHEMA = 'mysql' and TABLE_NAME = 'proc')"_s,
+        {schema, schema});
+    if (!q) {
+        // Nothing to go by: nothing is said to be missing.
+        c.allTriggers = c.routines = true;
+        return c;
+    }
+    while (q->next()) {
+        const QString where = q->value(0).toString();
+        const bool trigger = q->value(1).toString().compare(u"TRIGGER"_s, Qt::CaseInsensitive) == 0;
+        if (trigger && where == u"t"_s)
+            c.triggerTables.insert(q->value(2).toString());
+        else if (trigger)
+            c.allTriggers = true;
+        else
+            c.routines = true;
+    }
+    return c;
+}
+
+void TdmMySQL::NoteUnread()
+{
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+        if (!Rights(it.key()).routines)
+            PassOver(it.key(), u"ストアドルーチン"_s,
+                     u"接続したアカウントには mysql.proc を読む権限 (SELECT) がないため、"
+                     u"ほかのアカウントが作ったストアドルーチンは一覧に出ず、読めません。"_s);
+}
+
 void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
 {
-    SchemaCache &c = Cache(AEntity->Schema());
+    SchemaCache &c = Rights(AEntity->Schema());
+    if (!c.allTriggers && !c.triggerTables.contains(AEntity->PhysicalName()))
+        PassOver(AEntity->PhysicalName(), u"トリガー"_s,
+                 u"接続したアカウントにはこのテーブルのトリガーの権限 (TRIGGER) がないため、トリガーを読めません。"_s);
     for (const Row &row :
          ReadOnce(c.triggers, kTriggersSql, AEntity->Schema()).value(AEntity->PhysicalName())) {
         const QString schema = RowText(row, 1);
@@ -642,6 +691,11 @@ void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEnt
         QStringList lines;
         for (const Row &r : rows)
             lines << RowText(r, 2);
+        // A trigger without its text is never written as one.
+        if (lines.join(QString()).trimmed().isEmpty()) {
+            PassOver(AEntity->PhysicalName(), u"トリガー "_s + name, u"定義を読めないため、読みませんでした。"_s);
+            continue;
+        }
         auto *t = new TkrTrigger(AEntity, AModel->MaxID());
         t->SetName(name);
         t->Setschema(schema);
@@ -720,6 +774,11 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     const auto it = views.constFind(AName);
     if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
+    // The server gives the text only to the view's definer and to an account
+    // with the SHOW VIEW right: a view without it is never made.
+    if (RowText(*it, 1).trimmed().isEmpty())
+        throw EkrDBError(u"ビュー %1 の定義を読めません (接続したアカウントに SHOW VIEW の権限がありません)。"
+                         u"ビューを作りませんでした。"_s.arg(AName));
     // Views carry no comment here; the name is not taken for one.
     auto *V = NewReversedView(*AModel, ASchema, AName, QString(), ADBMapID);
     TkrPartialObjectGuard guard(V);
@@ -838,6 +897,10 @@ TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASch
             part.chop(1);
         text += part + u"\r\n"_s;
     }
+    // The server shows the body only to its definer and to an account that may read mysql.proc.
+    if (text.trimmed().isEmpty())
+        throw EkrDBError(u"ストアドルーチン %1 の定義を読めません (接続したアカウントは作成者でなく、mysql.proc も読めません)。"_s
+                             .arg(AName));
     auto *S = new TkrSource(AModel, AModel->MaxID());
     S->SetName(AName);
     S->SetSchema(ASchema);

@@ -34,6 +34,8 @@ public:
                              int AType, qint64 ADBMapID, qint64 AOID) override;
 
     void ClearCache() override;
+    // Names the routines an account without the right to read them does not see.
+    void NoteUnread() override;
     bool IsMariaDB() const { return m_mariaDB; }
     // A view's text as the server keeps what it makes of the text given (a
     // query, or a whole CREATE VIEW statement): made as a view of a scratch
@@ -67,6 +69,12 @@ private:
         // Sequences whose CREATE went into a table's pre-SQL, or that were named as not read.
         QSet<QString> sequencesDone;
         bool sequencesNoted = false;
+        // What the account may read of the schema: triggers (all of them, or
+        // of these tables) and the routines of other definers.
+        bool rightsRead = false;
+        bool allTriggers = false;
+        QSet<QString> triggerTables;
+        bool routines = false;
     };
 
     SchemaCache &Cache(const QString &schema);
@@ -85,6 +93,8 @@ private:
     QString PartitionStatement(const QString &schema, const QString &table);
     // "SHOW CREATE ..." of one object; no row when the server knows none.
     QList<Row> ShowCreate(const QString &what, const QString &schema, const QString &name, bool *missing);
+    // The account's rights that decide what the catalogue shows it, read once per schema.
+    SchemaCache &Rights(const QString &schema);
 
     QHash<QString, SchemaCache> m_cache;
     bool m_versionRead = false;

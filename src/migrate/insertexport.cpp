@@ -61,6 +61,20 @@ bool IsSqlServer(TkrDatabaseType t)
     return t == dtSQLServer || t == dtSQLAzure;
 }
 
+// A MariaDB/MySQL BIT, as the catalogue question names it with its width
+// ("BIT(8)"), or bare (t in upper case).
+bool IsMyBit(const QString &t)
+{
+    return t == u"BIT" || t.startsWith(u"BIT(");
+}
+
+// A MariaDB/MySQL spatial type (t in upper case).
+bool IsMyGeometry(const QString &t)
+{
+    return t == u"GEOMETRY" || t == u"POINT" || t == u"LINESTRING" || t == u"POLYGON" || t == u"MULTIPOINT" ||
+           t == u"MULTILINESTRING" || t == u"MULTIPOLYGON" || t == u"GEOMETRYCOLLECTION";
+}
+
 QString UpperAscii(const QString &s)
 {
     QString u = s.trimmed();
@@ -294,9 +308,11 @@ TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName
         if (EqualsAny(t, {u"CHAR", u"VARCHAR2", u"NCHAR", u"NVARCHAR2", u"VARCHAR", u"NVARCHAR", u"BPCHAR", u"TEXT",
                           u"NAME", u"CITEXT", u"JSON", u"JSONB", u"UUID", u"XML"}))
             return C::String;
-        if (EqualsAny(t, {u"OID", u"NUMERIC", u"DECIMAL", u"INT8", u"INT4", u"INT2", u"FLOAT4", u"FLOAT8"}))
+        if (EqualsAny(t, {u"OID", u"NUMERIC", u"DECIMAL", u"INT8", u"INT4", u"INT2", u"FLOAT4", u"FLOAT8", u"MONEY"}))
             return C::Number;
-        if (ContainsAny(t, {u"DATE", u"TIME"}))
+        // By the whole name: a type of the user's (an enum, a range, an array) may hold DATE or TIME in it.
+        if (EqualsAny(t, {u"DATE", u"TIME", u"TIMETZ", u"TIMESTAMP", u"TIMESTAMPTZ", u"TIME WITH TIME ZONE",
+                          u"TIMESTAMP WITH TIME ZONE", u"TIME WITHOUT TIME ZONE", u"TIMESTAMP WITHOUT TIME ZONE"}))
             return C::Date;
         if (t == u"BOOL")
             return C::Bool;
@@ -304,15 +320,17 @@ TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName
             return C::Binary;
         break;
     case dtMySQL:
-        // Spatial names hold "INT" (POINT): they are no numbers.
-        if (ContainsAny(t, {u"POINT", u"GEOMETRY", u"POLYGON", u"LINESTRING"}))
-            break;
+        // Spatial names hold "INT" (POINT): they are no numbers. Their value
+        // is the server's own bytes (the SRID, then WKB), which a server of
+        // the same kind takes back; another output gets their text (below).
+        if (IsMyGeometry(t))
+            return C::Binary;
         if (ContainsAny(t, {u"CHAR", u"ENUM", u"SET", u"TEXT"}) || t == u"JSON")
             return C::String;
         // The catalogue question names a TINYINT(1) so.
         if (t == u"BOOLEAN")
             return C::Bool;
-        if (ContainsAny(t, {u"INT", u"FLOAT", u"DECIMAL", u"DOUBLE"}) || t == u"BIT" || t == u"YEAR")
+        if (ContainsAny(t, {u"INT", u"FLOAT", u"DECIMAL", u"DOUBLE"}) || IsMyBit(t) || t == u"YEAR")
             return C::Number;
         if (ContainsAny(t, {u"DATE", u"TIME", u"YEAR"}))
             return C::Date;
@@ -521,6 +539,10 @@ struct ValuePlan
     bool National = false;
     bool Float = false;  // a float type, whose negative zero is a value of its own
     bool MyTime = false; // a MariaDB/MySQL TIME into the same kind of server
+    // A MariaDB/MySQL TINYINT(1) into PostgreSQL: its number quoted, which a
+    // smallint and a boolean column both read (2 and -1 stay numbers).
+    bool QuotedDigits = false;
+    int BitWidth = 0; // a MariaDB/MySQL BIT(n) into PostgreSQL: n, its value a bit string of that width
     QString Type; // upper case, trimmed
 };
 
@@ -530,10 +552,16 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
     plan.Source = source;
     plan.Output = output;
     plan.Class = InsertColumnClass(source, type);
+    // A spatial value for another kind of server: its WKT, which InsertSelectList asks for.
+    if (source == dtMySQL && output != dtMySQL && IsMyGeometry(UpperAscii(type)))
+        plan.Class = TkrInsertClass::String;
     plan.National = plan.Class == TkrInsertClass::String && InsertNational(source, output, type);
     plan.Type = UpperAscii(type);
     plan.Float = ContainsAny(plan.Type, {u"FLOAT", u"DOUBLE", u"REAL"});
     plan.MyTime = source == dtMySQL && output == dtMySQL && plan.Type == u"TIME";
+    plan.QuotedDigits = source == dtMySQL && output == dtPostgreSQL && plan.Class == TkrInsertClass::Bool;
+    if (source == dtMySQL && output == dtPostgreSQL && IsMyBit(plan.Type))
+        plan.BitWidth = std::max(1, int(QStringView(plan.Type).mid(4).chopped(plan.Type.endsWith(u')') ? 1 : 0).toInt()));
     return plan;
 }
 
@@ -604,8 +632,9 @@ void AppendHex(TRowText &out, QByteArrayView bytes)
 // backslash in a literal as an escape unless the server's mode says
 // otherwise, and its command-line client drops a carriage return before a
 // line feed: a text holding either (or a NUL) goes as the hex of its UTF-8
-// bytes, which every mode reads alike.
-void AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
+// bytes, which every mode reads alike. PostgreSQL holds no NUL in a text:
+// false, with nothing appended.
+bool AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
 {
     // One look at the text decides the literal's form and its length.
     const char16_t *const begin = text.utf16();
@@ -620,11 +649,13 @@ void AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
                 out += u"_utf8mb4 X'"_s;
                 AppendHex(out, text.toUtf8());
                 out += u'\'';
-                return;
+                return true;
             }
             quotes += c == u'\'';
         }
     } else {
+        if (output == dtPostgreSQL && text.contains(QChar(0)))
+            return false;
         quotes = text.count(u'\'');
     }
     char16_t *d = out.grow(text.size() + quotes + 2);
@@ -639,6 +670,16 @@ void AppendQuoted(TRowText &out, QStringView text, TkrDatabaseType output)
         }
     }
     *d = u'\'';
+    return true;
+}
+
+// The text's literal, or NULL and false where the output holds no such text.
+bool AppendQuotedOrNull(TRowText &out, QStringView text, TkrDatabaseType output)
+{
+    if (AppendQuoted(out, text, output))
+        return true;
+    out += u"NULL"_s;
+    return false;
 }
 
 // Bytes as the output's hex literal.
@@ -829,17 +870,28 @@ bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
     case TkrInsertClass::String:
         if (plan.National)
             out += u'N';
-        AppendQuoted(out, text, output);
-        return true;
+        return AppendQuotedOrNull(out, text, output);
     case TkrInsertClass::Number: {
         const QStringView t = text.trimmed();
+        if (plan.BitWidth > 0) {
+            bool ok = false;
+            const qulonglong n = t.toULongLong(&ok);
+            if (!ok)
+                break;
+            QString bits = QString::number(n, 2);
+            if (bits.size() < plan.BitWidth)
+                bits.prepend(QString(plan.BitWidth - bits.size(), u'0'));
+            out += u"B'"_s;
+            out += bits;
+            out += u'\'';
+            return true;
+        }
         // A float's negative zero: a bare "-0" is the integer 0 negated, and
         // only PostgreSQL keeps it (from a quoted literal).
         if (t.startsWith(u'-') && plan.Float && LooksNumeric(t) && t.toDouble() == 0 && std::signbit(t.toDouble())) {
             if (output != dtPostgreSQL)
                 break;
-            AppendQuoted(out, t, output);
-            return true;
+            return AppendQuotedOrNull(out, t, output);
         }
         if (LooksNumeric(t)) {
             out += t;
@@ -856,10 +908,8 @@ bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
         // A server of the output's own kind reads its own text back as it is.
         if (plan.Source == output && (output == dtPostgreSQL || output == dtMySQL)) {
             const QStringView t = text.trimmed();
-            if (output == dtPostgreSQL) {
-                AppendQuoted(out, t, output);
-                return true;
-            }
+            if (output == dtPostgreSQL)
+                return AppendQuotedOrNull(out, t, output);
             // Digits and separators alone: nothing to escape.
             if (plan.MyTime ? IsMyTimeText(t) : IsPlainDateText(t)) {
                 AppendPlainQuoted(out, t);
@@ -871,6 +921,10 @@ bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
         return good;
     }
     case TkrInsertClass::Bool: {
+        if (plan.QuotedDigits && LooksNumeric(text.trimmed())) {
+            AppendPlainQuoted(out, text.trimmed());
+            return true;
+        }
         const QString t = text.trimmed().toString().toLower();
         bool b = false;
         if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
@@ -894,10 +948,8 @@ bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
     case TkrInsertClass::LeftOut:
     case TkrInsertClass::Other:
         // A type of no class: the source's own text carries it back into the same type.
-        if (plan.Source == output && output == dtPostgreSQL) {
-            AppendQuoted(out, text, output);
-            return true;
-        }
+        if (plan.Source == output && output == dtPostgreSQL)
+            return AppendQuotedOrNull(out, text, output);
         // A PostgreSQL bit string as a MySQL bit literal.
         if (plan.Source == dtPostgreSQL && output == dtMySQL && (plan.Type == u"BIT" || plan.Type == u"VARBIT")) {
             static const QRegularExpression bits(u"^[01]*$"_s);
@@ -929,7 +981,7 @@ bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
     case TkrInsertClass::String:
         return AppendText(out, plan, value.toString());
     case TkrInsertClass::Number:
-        if (IntegerOf(value, negative, magnitude)) {
+        if (plan.BitWidth == 0 && IntegerOf(value, negative, magnitude)) {
             AppendDigits(out, negative, magnitude);
             return true;
         }
@@ -937,6 +989,13 @@ bool AppendValue(TRowText &out, const ValuePlan &plan, const QVariant &value)
     case TkrInsertClass::Date:
         return AppendText(out, plan, PlainText(value));
     case TkrInsertClass::Bool:
+        if (plan.QuotedDigits) {
+            if (value.metaType().id() == QMetaType::Bool) {
+                out += value.toBool() ? u"'1'"_s : u"'0'"_s;
+                return true;
+            }
+            return AppendText(out, plan, value.toString());
+        }
         if (value.metaType().id() == QMetaType::Bool) {
             const bool b = value.toBool();
             if (plan.Output == dtPostgreSQL)
@@ -1019,7 +1078,7 @@ bool AppendMyRaw(TRowText &out, const ValuePlan &plan, MyRawKind kind, const cha
         std::transform(data, data + size, out.grow(size), [](char c) { return char16_t(c); });
         return true;
     case MyRawKind::Flag:
-        if (size != 1 || (data[0] != '0' && data[0] != '1'))
+        if (size != 1 || (data[0] != '0' && data[0] != '1') || plan.QuotedDigits)
             break;
         if (plan.Output == dtPostgreSQL)
             out += data[0] == '1' ? u"TRUE"_s : u"FALSE"_s;
@@ -1066,13 +1125,17 @@ QString InsertColumnsSql(TkrDatabaseType source)
                u"c.user_type_id WHERE c.object_id = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?)) "
                u"ORDER BY c.column_id"_s;
     case dtPostgreSQL:
-        return u"select a.attname, p.typname, 0 from pg_attribute a inner join pg_class c on c.oid = a.attrelid "
-               u"inner join pg_namespace n on n.oid = c.relnamespace left outer join pg_type p on p.oid = "
-               u"a.atttypid where n.nspname = ? and c.relname = ? and a.attnum > 0 and a.attisdropped = false "
-               u"order by a.attnum"_s;
+        // A domain's values are those of its base type (through domains over domains).
+        return u"select a.attname, coalesce((with recursive b as (select t.typname, t.typtype, t.typbasetype "
+               u"from pg_type t where t.oid = a.atttypid union all select t.typname, t.typtype, t.typbasetype "
+               u"from pg_type t join b on t.oid = b.typbasetype where b.typtype = 'd') select b.typname from b "
+               u"where b.typtype <> 'd'), p.typname), 0 from pg_attribute a inner join pg_class c on c.oid = "
+               u"a.attrelid inner join pg_namespace n on n.oid = c.relnamespace left outer join pg_type p on "
+               u"p.oid = a.atttypid where n.nspname = ? and c.relname = ? and a.attnum > 0 and a.attisdropped "
+               u"= false order by a.attnum"_s;
     case dtMySQL:
         return u"SELECT COLUMN_NAME, CASE WHEN EXTRA LIKE '%GENERATED%' THEN 'VIRTUAL' WHEN COLUMN_TYPE = "
-               u"'tinyint(1)' THEN 'BOOLEAN' ELSE DATA_TYPE END, 0 "
+               u"'tinyint(1)' THEN 'BOOLEAN' WHEN DATA_TYPE = 'bit' THEN COLUMN_TYPE ELSE DATA_TYPE END, 0 "
                u"FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
                u"ORDER BY ORDINAL_POSITION"_s;
     case dtDB2:
@@ -1102,13 +1165,21 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             // The server's text: floats shortest and exact, dates with their zone and microseconds.
             if (output != dtPostgreSQL && UpperAscii(c.Type) == u"TIMETZ")
                 item = u"("_s + q + u" AT TIME ZONE 'UTC')::text"_s;
+            // money's text follows the server's lc_monetary ("$1,234.56"); its number does not.
+            else if (UpperAscii(c.Type) == u"MONEY")
+                item = q + u"::numeric::text"_s;
             else if (k == TkrInsertClass::Number || k == TkrInsertClass::Date || k == TkrInsertClass::Other)
                 item = q + u"::text"_s;
         } else if (source == dtMySQL) {
             // Integers stay plain, so that the reader pages by a key of them; a cast
             // gets a name of its own, never the column's (ORDER BY would take the text).
             const QString alias = u" AS kr_c"_s + QString::number(items.size());
-            if (UpperAscii(c.Type) == u"BIT")
+            // Another kind of server reads a spatial value from its text, with
+            // the SRID in front where it has one (as PostGIS reads it).
+            if (output != dtMySQL && IsMyGeometry(UpperAscii(c.Type)))
+                item = u"CONCAT(IF(ST_SRID("_s + q + u") = 0, '', CONCAT('SRID=', ST_SRID("_s + q +
+                       u"), ';')), ST_AsText("_s + q + u"))"_s + alias;
+            else if (IsMyBit(UpperAscii(c.Type)))
                 item = u"CAST("_s + q + u" + 0 AS CHAR)"_s + alias;
             // A FLOAT's own text has six digits; as a double it is whole.
             else if (UpperAscii(c.Type) == u"FLOAT")
@@ -1512,6 +1583,7 @@ struct TInsertTriggers
     QSet<int> Triggered;              // positions of tables with an INSERT trigger
     QHash<int, QList<int>> Fills;     // a trigger's table -> the tables it fills
     QHash<int, QStringList> FilledKey; // a filled table -> its primary key's columns (none: empty)
+    QHash<int, QStringList> Before;   // a table -> its BEFORE INSERT triggers, which may change the rows' values
 };
 
 const QString kTriggersUnread = u"トリガーを読めないため、トリガーで入る行の重なりを避けていません: "_s;
@@ -1522,20 +1594,22 @@ const QString kTriggersUnread = u"トリガーを読めないため、トリガ�
 QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabaseType source,
                                               const QStringList &owners,
                                               const std::function<int(const QString &, const QString &)> &position,
-                                              QSet<int> &triggered, QStringList &log)
+                                              QSet<int> &triggered, QHash<int, QStringList> &before,
+                                              QStringList &log)
 {
     QStringList quoted;
     for (const QString &o : owners)
         quoted << InsertQuoted(o);
     const bool my = source == dtMySQL;
-    auto q = session.open(my ? u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT FROM "
+    auto q = session.open(my ? u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT, "
+                               u"ACTION_TIMING = 'BEFORE', TRIGGER_NAME FROM "
                                u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
                                u"EVENT_OBJECT_SCHEMA IN ("_s +
                                    quoted.join(u',') + u')'
-                             // tgtype bit 2: fires on INSERT
-                             : u"SELECT n.nspname, c.relname, '' FROM pg_trigger t JOIN pg_class c ON c.oid = "
-                               u"t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal "
-                               u"AND (t.tgtype & 4) <> 0 AND n.nspname IN ("_s +
+                             // tgtype bit 2: fires on INSERT; bit 1: before the row
+                             : u"SELECT n.nspname, c.relname, '', (t.tgtype & 2) <> 0, t.tgname FROM pg_trigger t "
+                               u"JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
+                               u"c.relnamespace WHERE NOT t.tgisinternal AND (t.tgtype & 4) <> 0 AND n.nspname IN ("_s +
                                    quoted.join(u',') + u')');
     QList<std::pair<int, int>> out;
     if (!q) {
@@ -1558,6 +1632,9 @@ QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabase
             if (source < 0)
                 continue;
             triggered.insert(source);
+            const QString timing = q->value(3).toString().toLower();
+            if (timing == u"1" || timing == u"true" || timing == u"t")
+                before[source] << q->value(4).toString();
             auto it = into.globalMatch(q->value(2).toString());
             while (my && it.hasNext()) {
                 const auto m = it.next();
@@ -1572,6 +1649,7 @@ QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabase
         log << kTriggersUnread + e.message();
         out.clear();
         triggered.clear();
+        before.clear();
     }
     return out;
 }
@@ -1654,7 +1732,8 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
         const auto at = [&](const QString &schema, const QString &table) {
             return position.value(key(schema, table), -1);
         };
-        for (const auto &edge : ReadInsertTriggers(session, source, owners, at, triggers.Triggered, log)) {
+        for (const auto &edge :
+             ReadInsertTriggers(session, source, owners, at, triggers.Triggered, triggers.Before, log)) {
             edges << edge;
             if (!triggers.Fills.value(edge.second).contains(edge.first))
                 triggers.Fills[edge.second] << edge.first;
@@ -1779,7 +1858,28 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     // back at its end: strict (a value that does not fit is an error, not
     // clipped), a 0 stays 0 in an AUTO_INCREMENT column, instants in UTC.
     QStringList headLines, footLines;
+    // The file's character set, said to the server: a client whose locale
+    // says another would send every non-ASCII value as other characters.
+    // UTF-7 and UTF-16 have no name a client reads a script in.
+    const QString charsetName = enc == TkrTextEncoding::UTF8       ? (o.Output == dtMySQL ? u"utf8mb4"_s : u"UTF8"_s)
+                                : enc == TkrTextEncoding::ShiftJIS ? (o.Output == dtMySQL ? u"cp932"_s : u"SJIS"_s)
+                                                                   : QString();
+    if (o.Output == dtPostgreSQL) {
+        if (!charsetName.isEmpty())
+            headLines << u"SET client_encoding = '"_s + charsetName + u'\'';
+        // A backslash in a literal is the character itself.
+        headLines << u"SET standard_conforming_strings = on"_s;
+    }
     if (o.Output == dtMySQL) {
+        if (!charsetName.isEmpty()) {
+            headLines << u"SET @kr_character_set_client = @@SESSION.character_set_client, "
+                         u"@kr_character_set_results = @@SESSION.character_set_results, "
+                         u"@kr_collation_connection = @@SESSION.collation_connection"_s
+                      << u"SET NAMES "_s + charsetName;
+            footLines << u"SET SESSION character_set_client = @kr_character_set_client, "
+                         u"character_set_results = @kr_character_set_results, "
+                         u"collation_connection = @kr_collation_connection"_s;
+        }
         headLines << u"SET @kr_sql_mode = @@SESSION.sql_mode"_s
                   << u"SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'"_s;
         footLines << u"SET SESSION sql_mode = @kr_sql_mode"_s;
@@ -1858,10 +1958,15 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 passOver(session.lastError().text);
                 continue;
             }
+            // PostgreSQL and MariaDB/MySQL names are as the catalogue spells
+            // them, blanks at either end included; other catalogues pad theirs.
+            const bool spelled = o.Source == dtPostgreSQL || o.Source == dtMySQL;
             try {
-                while (q->next())
-                    columns << TkrInsertColumn{q->value(0).toString().trimmed(), q->value(1).toString().trimmed(),
+                while (q->next()) {
+                    const QString name = q->value(0).toString();
+                    columns << TkrInsertColumn{spelled ? name : name.trimmed(), q->value(1).toString().trimmed(),
                                                q->value(2).toInt() == 1};
+                }
             } catch (const EkrError &e) {
                 passOver(e.message());
                 continue;
@@ -1953,6 +2058,19 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         for (const QString &c : guard.Comments)
             if (!file->Add(c))
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        // A MariaDB/MySQL trigger cannot be switched off for the load: where the
+        // source's table has one that runs before each row, the copy's may set
+        // the row's values anew (a creation date becomes the time of the load).
+        if (o.Output == dtMySQL && triggers.Before.contains(at)) {
+            const QString names = triggers.Before.value(at).join(u", "_s);
+            passOver(u"BEFORE INSERT トリガー ("_s + names +
+                     u") が読み込む行の値を書き換えることがあります。トリガーは読み込みの間も止まらないため、"
+                     u"値をそのまま入れるには読み込みの前にトリガーを削除し、後で作り直してください。"_s);
+            const QString comment = u"-- BEFORE INSERT トリガー ("_s + SQLCommentText(names) +
+                                    u") が、このテーブルに読み込む行の値を書き換えることがあります。"_s;
+            if (!file->Add(comment))
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        }
         if (!addStatements(file, guard.Before))
             return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         // Every line starts alike; the values go straight into the file's text.

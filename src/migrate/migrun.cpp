@@ -36,12 +36,36 @@ const QStringList kSkipTypes = {u"CIRCLE"_s, u"LINE"_s, u"POINT"_s};
 // Types only a PostgreSQL target holds: from another source they are not written.
 const QStringList kPgOnlyTypes = {u"CIDR"_s, u"INET"_s, u"VARBIT"_s};
 
-// The attribute's type is never written from this source.
+// The attribute's type is never written from this source. A MariaDB/MySQL
+// POINT between two such servers goes as the server's own bytes.
 bool MigSkipped(TkrDatabaseType from, TkrDatabaseType to, const QString &dataType)
 {
     const QString t = dataType.trimmed().toUpper();
-    return kSkipTypes.contains(t) ||
+    return (kSkipTypes.contains(t) && !(from == dtMySQL && to == dtMySQL && t == u"POINT"_s)) ||
            (kPgOnlyTypes.contains(t) && (from != dtPostgreSQL || to != dtPostgreSQL));
+}
+
+// A MariaDB/MySQL spatial type, in any case.
+bool MigMyGeometry(const QString &dataType)
+{
+    static const QStringList types = {u"geometry"_s,   u"point"_s,           u"linestring"_s,
+                                      u"polygon"_s,    u"multipoint"_s,      u"multilinestring"_s,
+                                      u"multipolygon"_s, u"geometrycollection"_s};
+    return types.contains(dataType.trimmed().toLower());
+}
+
+// A target column that takes text.
+bool MigTextTarget(const QString &dataType)
+{
+    const QString t = dataType.trimmed().toUpper();
+    return t.contains(u"CHAR"_s) || t.contains(u"TEXT"_s) || t.contains(u"CLOB"_s);
+}
+
+// A spatial value goes into a spatial column of a MariaDB/MySQL target as the
+// server's bytes (SRID and WKB), into a text column as its WKT.
+bool MigGeometryCarried(TkrDatabaseType to, const QString &targetType)
+{
+    return (to == dtMySQL && MigMyGeometry(targetType)) || MigTextTarget(targetType);
 }
 
 // A target column that takes bytes; any other takes a byte array as text.
@@ -649,8 +673,18 @@ void TMigRun::Table(int index)
                 }
                 c.SourceType = types.value(c.Source);
                 const QString target = a->DataType().trimmed().toUpper();
+                if (m_job.FromType == dtMySQL && MigMyGeometry(c.SourceType) &&
+                    !MigGeometryCarried(m_job.ToType, target)) {
+                    const QString line = u"%1.%2: 空間データ (%3) は移行先の型 %4 に書けないため、移行しません。"_s.arg(
+                        table, a->ColumnName(), c.SourceType, a->DataType());
+                    Both(line);
+                    m_r.PassedOver << line;
+                    passedOver = true;
+                    continue;
+                }
                 if (m_job.FromType == dtMySQL) {
-                    c.TextSource = MigMyTextSource(c.SourceType);
+                    c.TextSource = MigMyTextSource(c.SourceType) ||
+                                   (MigMyGeometry(c.SourceType) && !(m_job.ToType == dtMySQL && MigMyGeometry(target)));
                     c.BitsToText = c.SourceType == u"bit"_s && m_job.ToType == dtPostgreSQL;
                     c.UtcInstant = c.SourceType == u"timestamp"_s && m_job.ToType == dtPostgreSQL &&
                                    target.startsWith(u"TIMESTAMP"_s);
@@ -1204,11 +1238,18 @@ QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString 
     const QString type = dataType.toLower();
     if (from == dtMySQL && type == u"float"_s)
         return u"("_s + quoted + u" + 0e0) AS "_s + quoted;
+    // Text with the SRID in front where there is one (as PostGIS reads it).
+    if (from == dtMySQL && MigMyGeometry(type) && !(to == dtMySQL && MigMyGeometry(targetType)))
+        return u"CONCAT(IF(ST_SRID("_s + quoted + u") = 0, '', CONCAT('SRID=', ST_SRID("_s + quoted +
+               u"), ';')), ST_AsText("_s + quoted + u")) AS "_s + quoted;
     // The bits as a number: the driver's own reading of BIT is not the value.
     if (from == dtMySQL && type == u"bit"_s)
         return u"("_s + quoted + u" + 0) AS "_s + quoted;
     if (from == dtPostgreSQL && (type.startsWith(u"bit"_s) || type == u"inet"_s || type == u"cidr"_s))
         return quoted + u"::text AS "_s + quoted;
+    // money's text follows the server's lc_monetary ("$1,234.56"): its number reads the same everywhere.
+    if (from == dtPostgreSQL && type == u"money"_s)
+        return quoted + u"::numeric AS "_s + quoted;
     // Dates as text too: a zero date, one before the common era or past
     // 9999 has no date value of the driver's.
     const bool timeType = type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) ||

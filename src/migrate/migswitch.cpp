@@ -147,7 +147,18 @@ TkrMigSwitchPlan BuildMigSwitchPlan(const TkrModelInstance &model, TkrDatabaseTy
                 const QString key = u"trg:"_s + c.Schema + u'.' + c.Name;
                 plan.DisableTriggers << TkrMigSwitchStep{u"DROP TRIGGER "_s + q(c.Schema) + u'.' + q(c.Name),
                                                          kTrgOff, c.Schema, c.Name, key, group};
+                // Made again under its own sql_mode, which the server keeps with it
+                // and runs its body under; the run's mode comes back whatever happens.
+                const bool mode = c.SqlModeKnown;
+                if (mode)
+                    plan.EnableTriggers << TkrMigSwitchStep{u"SET @kr_run_sql_mode = @@SESSION.sql_mode, "
+                                                            u"SESSION sql_mode = '"_s +
+                                                                QString(c.SqlMode).replace(u'\'', u"''"_s) + u'\'',
+                                                            kTrgOn, c.Schema, c.Name, key, group};
                 plan.EnableTriggers << TkrMigSwitchStep{c.CreateSql, kTrgOn, c.Schema, c.Name, key, group};
+                if (mode)
+                    plan.EnableTriggers << TkrMigSwitchStep{u"SET SESSION sql_mode = @kr_run_sql_mode"_s, kTrgOn,
+                                                            c.Schema, c.Name, key};
                 plan.Drops = true;
             }
             break;
@@ -194,7 +205,7 @@ QList<TkrMigCatalogueTrigger> ReadMySQLTriggers(TkrDbSession &session,
                 throw EkrError(session.lastError().text);
             if (!c->next())
                 throw EkrError(name);
-            out << TkrMigCatalogueTrigger{schema, table, name, c->value(2).toString()};
+            out << TkrMigCatalogueTrigger{schema, table, name, c->value(2).toString(), c->value(1).toString(), true};
         }
     }
     return out;

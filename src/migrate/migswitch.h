@@ -50,6 +50,10 @@ struct TkrMigCatalogueTrigger
 {
     QString Schema, Table, Name;
     QString CreateSql;
+    // The sql_mode the trigger was made under, which its body runs with
+    // (where known: else it is made under the run's own).
+    QString SqlMode;
+    bool SqlModeKnown = false;
 };
 
 // The schema the run writes a table into: the entity's own, else the type's

@@ -263,6 +263,63 @@ TEST(DefaultsLiveKeys, AnEnumKeyRunsOutPlainly)
     EXPECT_EQ(cattest::QueryRows(session, u"SELECT COUNT(*) FROM enum_and_n"_s), QStringList{u"50"_s});
 }
 
+// A boolean key holds two rows: the run makes them with its two values,
+// never with a number, then says the rest were not made. A run that cannot
+// start (its table is gone) says how many rows it was asked for and made none of.
+TEST(DefaultsLiveKeys, ABooleanKeyTakesItsTwoValuesAndAFailedStartCountsTheRowsAsked)
+{
+    cattest::TestDatabases dbs;
+    if (!dbs.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << dbs.Failure().toStdString();
+    const QString database = dbs.Create("dgbool");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
+    ASSERT_TRUE(session.execute(u"CREATE TABLE only_flag (flag BOOLEAN PRIMARY KEY, note VARCHAR(10))"_s))
+        << session.lastError().text.toStdString();
+    const std::unique_ptr<TkrModelInstance> root = cattest::NewModel(dtPostgreSQL);
+    const std::unique_ptr<TkrDbModule> reader = cattest::NewLiveModule(dtPostgreSQL);
+    reader->Connect(dbs.ParamsFor(database));
+    ReadSchema(*reader, *root, u"public"_s);
+    reader->Disconnect();
+    TkrEntityInstance *e = root->Entities().FindPName(u"only_flag"_s, false);
+    ASSERT_TRUE(e);
+    auto run = [&](QStringList &log) {
+        TDataGenJob job;
+        job.Table.Model = root.get();
+        job.Table.Entity = e;
+        job.Table.DBType = dtPostgreSQL;
+        job.Table.Schema = e->Schema();
+        job.Table.Name = e->PhysicalName();
+        InitColParams(job.Settings, *e);
+        ClassifyColumns(job.Settings, job.Table, nullptr, QDateTime::currentDateTime());
+        job.Settings.Count = 30;
+        EXPECT_FALSE(CheckSettings(job.Settings, job.Table, false).isRefused());
+        TDataGenHooks hooks;
+        hooks.Log = [&log](const QString &line) { log << line; };
+        hooks.AskContinue = [](const QString &, bool &ignore) {
+            ignore = true;
+            return true;
+        };
+        TkrDgRandom random(11);
+        return RunDataGen(session, job, hooks, random);
+    };
+    QStringList log;
+    const TDataGenResult r = run(log);
+    const std::string text = log.join(u'\n').toStdString();
+    EXPECT_EQ(r.Committed, 2) << text;
+    EXPECT_EQ(r.Refused, 0) << text;
+    EXPECT_EQ(r.NotMade, 28) << text;
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT flag FROM only_flag ORDER BY flag"_s),
+              (QStringList{u"false"_s, u"true"_s}));
+
+    ASSERT_TRUE(session.execute(u"DROP TABLE only_flag"_s));
+    QStringList failed;
+    const TDataGenResult f = run(failed);
+    EXPECT_TRUE(f.Failed) << failed.join(u'\n').toStdString();
+    EXPECT_TRUE(failed.contains(u"作成要求 30 件／確定 0 件／エラー 0 件／未作成 30 件"_s))
+        << failed.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemas, DefaultsLive, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -213,6 +213,43 @@ TEST_F(MyCatalogueTest, AnAccountThatMayOnlyReadGetsTheKeysAndForeignKeys)
     EXPECT_EQ(keys(Dump(*again, name)), expected);
 }
 
+// An account that may only read sees no view's text, no trigger and no
+// routine of another definer: each is named, no view is made without its
+// text, and the DDL holds no view head without its query.
+TEST_F(MyCatalogueTest, AnAccountThatMayOnlyReadNamesWhatItCannotRead)
+{
+    const QString reader = u"kr_rn_%1"_s.arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(admin.execute(u"CREATE USER IF NOT EXISTS '%1'@'%' IDENTIFIED BY 'ro'"_s.arg(reader)))
+        << admin.lastError().text.toStdString();
+    ASSERT_TRUE(admin.execute(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(name, reader)))
+        << admin.lastError().text.toStdString();
+    const auto drop = qScopeGuard([&] { admin.execute(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(reader)); });
+    TkrDbConnectParams params = dbs.ParamsFor(name);
+    params.user = reader;
+    params.password = u"ro"_s;
+    TdmMySQL readOnly;
+    readOnly.Connect(params);
+    auto again = NewModel();
+    const TkrReadSchemaResult r = ReadSchema(readOnly, *again, name);
+    readOnly.Disconnect();
+    const QString log = r.log.join(u'\n');
+    EXPECT_EQ(r.tables, 5) << log.toStdString();
+    EXPECT_EQ(r.views, 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"v_order_total"_s) && log.contains(u"SHOW VIEW"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"orders: トリガー"_s) && log.contains(u"(TRIGGER)"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"ストアドルーチン"_s) && log.contains(u"mysql.proc"_s)) << log.toStdString();
+    EXPECT_EQ(again->Views().Count(), 0);
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(*again, true, true);
+    QStringList script;
+    MakeForwardSQL(*again, sel, script);
+    EXPECT_FALSE(script.join(u'\n').contains(u"VIEW"_s)) << script.join(u'\n').toStdString();
+
+    // The owner's account reads them all and is told of nothing.
+    const TkrReadSchemaResult whole = ReadSchema(module, *model, name);
+    EXPECT_TRUE(whole.log.isEmpty()) << whole.log.join(u'\n').toStdString();
+    EXPECT_EQ(whole.views, 1);
+}
+
 TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
 {
     ReadSchema(module, *model, name);

@@ -51,7 +51,10 @@ TEST(InsertExport, ClassesOfEverySource)
         {dtMySQL, "longtext", C::String},       {dtMySQL, "enum", C::String},
         {dtMySQL, "tinyint", C::Number},        {dtMySQL, "bit", C::Number},
         {dtMySQL, "year", C::Number},           {dtMySQL, "mediumblob", C::Binary},
-        {dtMySQL, "point", C::Other},           {dtMySQL, "VIRTUAL", C::LeftOut},
+        {dtMySQL, "point", C::Binary},          {dtMySQL, "VIRTUAL", C::LeftOut},
+        {dtMySQL, "geometrycollection", C::Binary}, {dtPostgreSQL, "money", C::Number},
+        {dtPostgreSQL, "daterange", C::Other},  {dtPostgreSQL, "_timestamp", C::Other},
+        {dtPostgreSQL, "updated_by", C::Other}, {dtPostgreSQL, "time", C::Date},
         {dtDB2, "VARGRAPHIC", C::String},       {dtDB2, "DECFLOAT", C::Number},
         {dtDB2, "TIMESTAMP", C::Date},          {dtDB2, "BLOB", C::Binary},
         {dtHiRDB, "MVARCHAR", C::String},       {dtHiRDB, "SMALLFLT", C::Number},
@@ -262,8 +265,18 @@ TEST(InsertExport, ValuesAsTheDriversHandThemOver)
         {dtMySQL, dtMySQL, "BOOLEAN", QVariant(0), u"0"_s},
         {dtMySQL, dtMySQL, "BOOLEAN", QVariant(5), u"5"_s},
         {dtMySQL, dtMySQL, "BOOLEAN", QVariant(-1), u"-1"_s},
-        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(qlonglong(1)), u"TRUE"_s},
-        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(0), u"FALSE"_s},
+        // A TINYINT(1) is a number: quoted, a smallint and a boolean both read it.
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(qlonglong(1)), u"'1'"_s},
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(0), u"'0'"_s},
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(-1), u"'-1'"_s},
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(127), u"'127'"_s},
+        {dtMySQL, dtPostgreSQL, "BOOLEAN", QVariant(true), u"'1'"_s},
+        // A BIT as a bit string of its width, which a bit(n) column takes.
+        {dtMySQL, dtPostgreSQL, "bit(8)", QVariant(u"5"_s), u"B'00000101'"_s},
+        {dtMySQL, dtPostgreSQL, "bit(3)", QVariant(u"7"_s), u"B'111'"_s},
+        {dtMySQL, dtMySQL, "bit(8)", QVariant(u"5"_s), u"5"_s},
+        // money's number goes bare.
+        {dtPostgreSQL, dtMySQL, "money", QVariant(u"1234.56"_s), u"1234.56"_s},
         {dtMySQL, dtSQLServer, "BOOLEAN", QVariant(2), u"2"_s},
         // MariaDB/MySQL dates into the same kind of server: its own shapes as they are.
         {dtMySQL, dtMySQL, "date", u"2024-01-02"_s, u"'2024-01-02'"_s},
@@ -298,10 +311,14 @@ TEST(InsertExport, ValuesAsTheDriversHandThemOver)
             << int(c.source) << "->" << int(c.output) << ' ' << c.type << ' ' << qPrintable(c.value.toString());
         EXPECT_TRUE(ok) << c.type;
     }
-    // A TINYINT(1) holding another number has no boolean for PostgreSQL.
+    // PostgreSQL holds no NUL in a text: the value cannot be written.
     bool ok = true;
-    EXPECT_EQ(InsertValue(dtMySQL, dtPostgreSQL, {u"c"_s, u"BOOLEAN"_s}, QVariant(5), &ok), u"NULL"_s);
+    EXPECT_EQ(InsertValue(dtMySQL, dtPostgreSQL, {u"c"_s, u"varchar"_s}, QVariant(QString(u"a\0b"_s)), &ok),
+              u"NULL"_s);
     EXPECT_FALSE(ok);
+    EXPECT_EQ(InsertValue(dtMySQL, dtMySQL, {u"c"_s, u"varchar"_s}, QVariant(QString(u"a\0b"_s)), &ok),
+              u"_utf8mb4 X'610062'"_s);
+    EXPECT_TRUE(ok);
 }
 
 TEST(InsertExport, LineAndCommitRule)
@@ -476,7 +493,12 @@ TEST(InsertExport, OptionEncodingWithoutByteOrderMark)
         const QByteArray bytes = f.readAll();
         const TkrTextEncoding e = krTextEncodingFromOption(enc);
         EXPECT_FALSE(krDetectBom(bytes).has_value()) << enc;
-        EXPECT_TRUE(krDecodeText(bytes, e).startsWith(u"INSERT INTO \"T\" (\"ID\""_s)) << enc;
+        // The script says its character set where a client can read it in
+        // that set, and that a backslash in a literal is the character.
+        const QString head = enc == 0 ? u"SET client_encoding = 'SJIS'\r\n;\r\n"_s : QString();
+        EXPECT_TRUE(krDecodeText(bytes, e).startsWith(head + u"SET standard_conforming_strings = on\r\n;\r\n"
+                                                             u"INSERT INTO \"T\" (\"ID\""_s))
+            << enc;
         EXPECT_TRUE(krDecodeText(bytes, e).endsWith(u"\r\n"_s)) << enc;
     }
     gOption.Encoding = saved;
@@ -660,12 +682,17 @@ TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)
     ASSERT_FALSE(r.Failed) << r.Error.toStdString();
     const QString script = ReadScript(tmp.filePath(u"insert.sql"_s));
     EXPECT_EQ(script,
+              u"SET @kr_character_set_client = @@SESSION.character_set_client, @kr_character_set_results = "
+              u"@@SESSION.character_set_results, @kr_collation_connection = @@SESSION.collation_connection\r\n;\r\n"
+              u"SET NAMES utf8mb4\r\n;\r\n"
               u"SET @kr_sql_mode = @@SESSION.sql_mode\r\n;\r\n"
               u"SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'\r\n;\r\n"
               u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: `T`\r\n"
               u"SET FOREIGN_KEY_CHECKS = 0\r\n;\r\n"
               u"INSERT INTO `T` (`ID`,`X`) VALUES(7,NULL)\r\n;\r\n"
               u"SET FOREIGN_KEY_CHECKS = 1\r\n;\r\n"
+              u"SET SESSION character_set_client = @kr_character_set_client, character_set_results = "
+              u"@kr_character_set_results, collation_connection = @kr_collation_connection\r\n;\r\n"
               u"SET SESSION sql_mode = @kr_sql_mode\r\n;\r\n"
               u"COMMIT\r\n;\r\n"_s)
         << script.toStdString();

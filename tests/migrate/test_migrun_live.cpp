@@ -388,6 +388,36 @@ TEST_P(LiveMig, TheConnectedDatabaseStandsForTheModelsWhereTheUserSaidSo)
     EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(modelDb)), QStringList{u"0"_s});
 }
 
+// A MariaDB trigger the run drops and makes again keeps the sql_mode it was
+// made under, which its body runs with; the run's session keeps its own.
+TEST_P(LiveMig, ATriggerMadeAgainKeepsItsOwnSqlMode)
+{
+    if (To() != dtMySQL)
+        GTEST_SKIP() << "PostgreSQL triggers are switched off, not made again";
+    Source(u"CREATE TABLE tm (id INTEGER PRIMARY KEY, note VARCHAR(20))"_s);
+    Source(u"INSERT INTO tm VALUES (1, 'a')"_s);
+    Target(u"CREATE TABLE tm (id INTEGER PRIMARY KEY, note VARCHAR(20))"_s);
+    Target(u"SET @kr_before = @@SESSION.sql_mode"_s);
+    Target(u"SET SESSION sql_mode = 'PIPES_AS_CONCAT,ANSI_QUOTES'"_s);
+    Target(u"CREATE TRIGGER tm_note BEFORE INSERT ON tm FOR EACH ROW SET NEW.note = 'x' || NEW.note"_s);
+    Target(u"SET SESSION sql_mode = @kr_before"_s);
+    const QStringList before = Rows(u"SELECT @@SESSION.sql_mode"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"tm"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"note"_s, u"VARCHAR"_s, 20).Get();
+    TkrMigJob job = Job(m, {{e, fromSchema, u"tm"_s}});
+    job.DelFK = true;
+    const TkrMigResult r = Run(job);
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(u"SELECT id, note FROM tm"_s), QStringList{u"1|a"_s}) << Memo();
+    EXPECT_EQ(Rows(u"SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                   u"TRIGGER_NAME = 'tm_note'"_s),
+              QStringList{u"PIPES_AS_CONCAT,ANSI_QUOTES"_s});
+    EXPECT_EQ(Rows(u"SELECT @@SESSION.sql_mode"_s), before);
+    // The body runs as it was written: || joins the texts.
+    Target(u"INSERT INTO tm VALUES (2, 'b')"_s);
+    EXPECT_EQ(Rows(u"SELECT note FROM tm WHERE id = 2"_s), QStringList{u"xb"_s});
+}
+
 TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)
 {
     Source(u"CREATE TABLE v (id INTEGER PRIMARY KEY, qty INTEGER)"_s);

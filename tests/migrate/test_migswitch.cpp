@@ -113,6 +113,17 @@ TEST(MigSwitch, PostgreSqlSwitchesEachTickedTableAndMySqlTheConnection)
     EXPECT_EQ(Sqls(b.DisableTriggers), QStringList{u"DROP TRIGGER HR.trg_a"_s});
     EXPECT_EQ(Sqls(b.EnableTriggers), QStringList{u"CREATE TRIGGER trg_a BEFORE INSERT"_s});
     EXPECT_TRUE(b.Drops);
+
+    // Made again under the sql_mode it was made under; the run's comes back
+    // even where the CREATE fails (that step is in no group).
+    TkrMigCatalogueTrigger moded{u"HR"_s, u"EMP"_s, u"trg_m"_s, u"CREATE TRIGGER trg_m"_s, u"ANSI_QUOTES,'x'"_s, true};
+    const TkrMigSwitchPlan c = m.Plan({moded});
+    EXPECT_EQ(Sqls(c.EnableTriggers),
+              (QStringList{u"SET @kr_run_sql_mode = @@SESSION.sql_mode, SESSION sql_mode = 'ANSI_QUOTES,''x'''"_s,
+                           u"CREATE TRIGGER trg_m"_s, u"SET SESSION sql_mode = @kr_run_sql_mode"_s}));
+    EXPECT_EQ(c.EnableTriggers.at(0).Group, c.EnableTriggers.at(1).Group);
+    EXPECT_EQ(c.EnableTriggers.at(2).Group, -1);
+    EXPECT_EQ(c.EnableTriggers.at(2).Key, c.EnableTriggers.at(1).Key);
 }
 
 TEST(MigSwitch, FailureLinesNameTheTableOrNothing)

@@ -740,10 +740,12 @@ Finding Migrate(const Pair &p, const Case &c)
     return {};
 }
 
+QString LoadInCLocale(Db &db, const QString &file);
+
 // The INSERT export of the matrix with a child that names sort before its
 // parent and a table whose rows refer to later rows of its own: the script
 // loads into an empty copy of the schema with the foreign keys on, on the
-// same server or the other.
+// same server or the other; the files per table by a client in the C locale.
 Finding Export(const Pair &p, const Case &c)
 {
     Db src, copy;
@@ -827,7 +829,7 @@ Finding Export(const Pair &p, const Case &c)
         QStringList files = r.Files;
         files.sort();
         for (const QString &file : std::as_const(files)) {
-            const QString err = LoadStopping(target, file);
+            const QString err = perTable ? LoadInCLocale(target, file) : LoadStopping(target, file);
             if (!err.isEmpty())
                 return {how + u"load"_s, QFileInfo(file).fileName() + u": "_s + err};
         }
@@ -986,8 +988,15 @@ const Family kFamilies[] = {
     {"VarBit", kPg, kPg, "VARBIT(10)", "VARBIT(10)", "VARBIT", 10, {"B'101'", "B''"}, {}, "%1::text", "%1::text"},
     {"Bit", kMy, kMy, "BIT(8)", "BIT(8)", "BIT", 8, {"b'101'", "b'11111111'", "b'0'"}, {}, "BIN(%1)", "BIN(%1)"},
     {"BitPgToMy", kPg, kMy, "BIT(8)", "BIT(8)", "BIT", 8, {"B'00000101'"}, {}, "%1::text", "LPAD(BIN(%1), 8, '0')"},
-    {"BitMyToPg", kMy, kPg, "BIT(8)", "BIT(8)", "BIT", 8, {"b'101'"}, {}, "LPAD(BIN(%1), 8, '0')", "%1::text", "",
-     "", false, {0}},
+    {"BitMyToPg", kMy, kPg, "BIT(8)", "BIT(8)", "BIT", 8, {"b'101'"}, {}, "LPAD(BIN(%1), 8, '0')", "%1::text"},
+    {"WideBitMyToPg", kMy, kPg, "BIT(12)", "BIT(12)", "BIT", 12, {"b'101'", "b'111111111111'", "b'0'"}, {},
+     "LPAD(BIN(%1), 12, '0')", "%1::text"},
+    // A TINYINT(1) is a number: into a smallint every value arrives, into a
+    // boolean 0 and 1 do and the row of 2 is refused.
+    {"TinyintOneToPg", kMy, kPg, "TINYINT(1)", "SMALLINT", "SMALLINT", 0, {"0", "1", "2", "-1", "127"}, {},
+     "CAST(%1 AS CHAR)", "%1::text"},
+    {"TinyintOneToPgBool", kMy, kPg, "TINYINT(1)", "BOOLEAN", "BOOLEAN", 0, {"0", "1", "2"}, {2},
+     "CASE WHEN %1 = 0 THEN 'false' WHEN %1 <> 0 THEN 'true' END", "%1::text"},
     {"Timetz", kPg, kPg, "TIME(6) WITH TIME ZONE", "TIME(6) WITH TIME ZONE", "TIMETZ", 0,
      {"'12:00:00+05'", "'23:59:59.5-03'"}, {}, "%1::text", "%1::text"},
     {"TimetzToMy", kPg, kMy, "TIME WITH TIME ZONE", "TIME", "TIME", 0, {"'12:00:00+05'"}, {},
@@ -997,6 +1006,33 @@ const Family kFamilies[] = {
     {"Year", kMy, kMy, "YEAR", "YEAR", "YEAR", 0, {"2024", "1901", "0"}, {}, "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)"},
     {"BackslashesAndBreaks", kMy, kMy, "TEXT", "TEXT", "TEXT", 0, {"'a\\\\b'", "'CR\\rLF\\n'", "'nul\\0end'"}, {},
      "HEX(%1)", "HEX(%1)"},
+    // money's own text follows the server's lc_monetary ("$1,234.56"): its number arrives.
+    {"MoneyToMy", kPg, kMy, "MONEY", "DECIMAL(12,2)", "DECIMAL", 12, {"1234.56", "-5.1", "0", "'$7.25'"}, {},
+     "%1::numeric::text", "CAST(%1 AS CHAR)"},
+    {"MoneyToNumeric", kPg, kPg, "MONEY", "NUMERIC(12,2)", "NUMERIC", 12, {"1234.56", "-5.1"}, {},
+     "%1::numeric::text", "%1::text"},
+    {"MoneyToMoney", kPg, kPg, "MONEY", "MONEY", "MONEY", 0, {"1234.56", "-0.01"}, {}, "%1::numeric::text",
+     "%1::numeric::text"},
+    // Spatial values: the server's own bytes into a spatial column, their WKT
+    // (with the SRID in front where there is one) into text.
+    {"PointToPoint", kMy, kMy, "POINT", "POINT", "POINT", 0,
+     {"ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('POINT(-0.5 1.2345678901234567)', 4326)"}, {}, "HEX(%1)",
+     "HEX(%1)"},
+    {"GeometryToGeometry", kMy, kMy, "GEOMETRY", "GEOMETRY", "GEOMETRY", 0,
+     {"ST_GeomFromText('POLYGON((0 0,1 0,1 1,0 0))')", "ST_GeomFromText('LINESTRING(0 0,1 1)', 3857)"}, {},
+     "HEX(%1)", "HEX(%1)"},
+    {"GeometryToPgText", kMy, kPg, "GEOMETRY", "TEXT", "TEXT", 0,
+     {"ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('LINESTRING(0 0,1.2345678901234567 1)', 4326)"}, {},
+     "CONCAT(IF(ST_SRID(%1) = 0, '', CONCAT('SRID=', ST_SRID(%1), ';')), ST_AsText(%1))", "%1"},
+    // Domains go by their base type, whatever their names say.
+    {"DomainTextToMy", kPg, kMy, "updated_by", "VARCHAR(20)", "VARCHAR", 20, {"'12:00'", "'x'"}, {}, "%1::text",
+     "%1", "CREATE DOMAIN updated_by AS text"},
+    {"DomainVarcharToMy", kPg, kMy, "timeline", "VARCHAR(20)", "VARCHAR", 20, {"'2024-01-01'", "'12:00'"}, {},
+     "%1::text", "%1", "CREATE DOMAIN timeline AS varchar(20)"},
+    {"DomainIntToMy", kPg, kMy, "d_int", "INT", "INT", 0, {"5", "-7"}, {}, "%1::text", "CAST(%1 AS CHAR)",
+     "CREATE DOMAIN d_int AS integer CHECK (VALUE > -100)"},
+    {"DomainDateToMy", kPg, kMy, "d_day", "DATE", "DATE", 0, {"'2024-02-29'"}, {}, "%1::text", "CAST(%1 AS CHAR)",
+     "CREATE DOMAIN d_day AS date"},
 };
 
 // The source table of a family, filled, and the target's empty table.
@@ -1191,6 +1227,26 @@ TkrMigResult MigrateTable(Db &from, Db &to, const QList<std::pair<QString, QStri
     const TkrMigResult r = RunMigration(job, hooks);
     *log = memo.join(u'\n');
     return r;
+}
+
+// A spatial value into a column that holds neither it nor its text: the
+// column is named and passed over, and the run never ends plain.
+TEST(MoveRows, ASpatialValueIntoAColumnThatCannotHoldItIsNamed)
+{
+    Db from, to;
+    if (QString e = Connect(from, kMy, "spf"); !e.isEmpty())
+        GTEST_SKIP() << e.toStdString();
+    ASSERT_EQ(Connect(to, kPg, "spt"), QString());
+    ASSERT_EQ(Exec(from, u"CREATE TABLE t (id INT PRIMARY KEY, g GEOMETRY)"_s), QString());
+    ASSERT_EQ(Exec(from, u"INSERT INTO t VALUES (1, ST_GeomFromText('POINT(1 2)'))"_s), QString());
+    ASSERT_EQ(Exec(to, u"CREATE TABLE t (id INT PRIMARY KEY, g BYTEA)"_s), QString());
+    QString log;
+    const TkrMigResult r = MigrateTable(from, to, {{u"id"_s, u"INTEGER"_s}, {u"g"_s, u"BYTEA"_s}}, 5000, &log);
+    EXPECT_FALSE(r.Clean()) << log.toStdString();
+    EXPECT_EQ(r.PassedOver.size(), 1) << log.toStdString();
+    EXPECT_TRUE(r.PassedOver.value(0).contains(u"t.g"_s) && r.PassedOver.value(0).contains(u"geometry"_s))
+        << log.toStdString();
+    EXPECT_EQ(cattest::QueryRows(to.session, u"SELECT id, g IS NULL FROM t"_s), QStringList{u"1|true"_s});
 }
 
 // Keys whose order is not their text's: an ENUM sorts by its index, a TIME
@@ -1446,6 +1502,181 @@ TEST(MoveRows, ATableFilledByATriggerLoadsWithoutCollision)
             EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM a_log WHERE film_id = 3 AND id > 2"_s),
                       QStringList{u"1"_s});
         }
+    }
+}
+
+// Loads a script with the server's client in the C locale, stopping at the
+// first error, with nothing said of the character set; a PostgreSQL server
+// that reads backslashes in literals as escapes; neither strict nor in UTC.
+// Answers the client's error output.
+QString LoadInCLocale(Db &db, const QString &file)
+{
+    const auto &p = db.dbs.db;
+    QProcess c;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"LANG", "LANGUAGE", "LC_CTYPE", "LC_ALL", "PGCLIENTENCODING", "PGOPTIONS"})
+        env.remove(QString::fromLatin1(v));
+    env.insert(u"LC_ALL"_s, u"C"_s);
+    if (db.type == dtPostgreSQL) {
+        env.insert(u"PGPASSWORD"_s, p.password);
+        env.insert(u"PGOPTIONS"_s, u"-c standard_conforming_strings=off"_s);
+        env.insert(u"PGTZ"_s, u"Asia/Tokyo"_s);
+        c.setProcessEnvironment(env);
+        c.start(u"psql"_s, {u"-X"_s, u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
+                            db.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file});
+    } else {
+        env.insert(u"MYSQL_PWD"_s, p.password);
+        c.setProcessEnvironment(env);
+        c.setStandardInputFile(file);
+        c.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s,
+                               p.user,
+                               u"--init-command=SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+05:00'"_s,
+                               db.name});
+    }
+    if (!c.waitForFinished(120000))
+        return u"the client did not finish"_s;
+    const QString err = QString::fromLocal8Bit(c.readAllStandardError()).trimmed();
+    if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0)
+        return err.isEmpty() ? u"exit code %1"_s.arg(c.exitCode()) : err;
+    return err;
+}
+
+// A script says what it assumes: its character set, and on PostgreSQL that a
+// backslash in a literal is the character. Loaded by a client in the C
+// locale into a server that reads escapes, every text arrives the same. A
+// NUL in a text, which PostgreSQL holds in no text, is refused and named at
+// the export, and the rows after it still load.
+TEST(MoveRows, ScriptsSayTheirCharacterSetAndLoadInTheCLocale)
+{
+    for (const Pair &p : {Pair{kPg, kPg}, Pair{kMy, kMy}, Pair{kPg, kMy}, Pair{kMy, kPg}}) {
+        const bool fromPg = p.from.type == dtPostgreSQL;
+        SCOPED_TRACE(std::string(fromPg ? "Pg" : "My") + "To" + (p.to.type == dtPostgreSQL ? "Pg" : "My"));
+        Db src, copy;
+        if (QString e = Connect(src, p.from, "csf"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(copy, p.to, "cst"), QString());
+        const QString tail = u" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s;
+        ASSERT_EQ(Exec(src, u"CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40))"_s + (fromPg ? QString() : tail)),
+                  QString());
+        ASSERT_EQ(Exec(copy, u"CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40))"_s +
+                                 (p.to.type == dtPostgreSQL ? QString() : tail)),
+                  QString());
+        auto st = src.session.prepare(u"INSERT INTO t VALUES (?, ?)"_s);
+        ASSERT_TRUE(st);
+        const QStringList values = {u"café"_s, u"日本語😀ｶﾅ"_s, u"a\\b\\'c"_s, u"ソ表"_s};
+        for (int i = 0; i < values.size(); ++i) {
+            st->bind(0, i + 1);
+            st->bind(1, values.at(i));
+            ASSERT_TRUE(st->execute()) << st->lastError().text.toStdString();
+        }
+        // MariaDB holds a NUL in a text; the rows around it are kept.
+        const bool nul = !fromPg;
+        if (nul)
+            ASSERT_EQ(Exec(src, u"INSERT INTO t VALUES (5, CONCAT('nul', CHAR(0), 'end')), (6, 'after')"_s),
+                      QString());
+        const QStringList before = cattest::QueryRows(src.session, u"SELECT id, v FROM t ORDER BY id"_s);
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = p.from.type;
+        o.Output = p.to.type;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"t"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        const bool nulRefused = nul && p.to.type == dtPostgreSQL;
+        EXPECT_EQ(r.PassedOver, nulRefused ? 1 : 0) << r.Log.join(u'\n').toStdString();
+        if (nulRefused)
+            EXPECT_TRUE(r.Log.join(u'\n').contains(u"5行目"_s))
+                << r.Log.join(u'\n').toStdString();
+        ASSERT_EQ(r.Files.size(), 1);
+        EXPECT_EQ(LoadInCLocale(copy, r.Files.first()), QString());
+        QStringList expected = before;
+        if (nulRefused)
+            expected.removeIf([](const QString &row) { return row.startsWith(u"5|"_s); });
+        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, v FROM t ORDER BY id"_s), expected);
+    }
+}
+
+// A MariaDB/MySQL table whose BEFORE INSERT trigger sets a value: the
+// trigger cannot be switched off for the load, so the export names the table
+// and its trigger, says so in the script, and never ends plain.
+TEST(MoveRows, ABeforeInsertTriggerOfTheTableIsNamedForAMySqlScript)
+{
+    for (const Server &source : {kMy, kPg}) {
+        SCOPED_TRACE(source.env);
+        Db src;
+        if (QString e = Connect(src, source, "bif"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Exec(src, u"CREATE TABLE made (id INT PRIMARY KEY, at DATE)"_s), QString());
+        ASSERT_EQ(Exec(src, u"CREATE TABLE plain (id INT PRIMARY KEY)"_s), QString());
+        if (source.type == dtMySQL) {
+            ASSERT_EQ(Exec(src, u"CREATE TRIGGER made_at BEFORE INSERT ON made FOR EACH ROW SET NEW.at = NOW()"_s),
+                      QString());
+        } else {
+            ASSERT_EQ(Exec(src, u"CREATE FUNCTION made_at() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                u"NEW.at := now(); RETURN NEW; END $$"_s),
+                      QString());
+            ASSERT_EQ(Exec(src, u"CREATE TRIGGER made_at BEFORE INSERT ON made FOR EACH ROW EXECUTE FUNCTION made_at()"_s),
+                      QString());
+        }
+        ASSERT_EQ(Exec(src, u"INSERT INTO plain VALUES (1)"_s), QString());
+        ASSERT_EQ(Exec(src, u"INSERT INTO made (id) VALUES (1)"_s), QString());
+        ASSERT_EQ(Exec(src, u"UPDATE made SET at = '2001-02-03'"_s), QString());
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = source.type;
+        o.Output = dtMySQL;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"made"_s}, {src.schema, u"plain"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.PassedOver, 1) << r.Log.join(u'\n').toStdString();
+        EXPECT_TRUE(r.Log.join(u'\n').contains(u"made_at"_s)) << r.Log.join(u'\n').toStdString();
+        EXPECT_NE(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
+        QFile f(r.Files.value(0));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(u"-- BEFORE INSERT トリガー (made_at)"_s));
+
+        // The PostgreSQL script keeps the values: the table's triggers are off while its rows go in.
+        if (source.type == dtPostgreSQL) {
+            o.Output = dtPostgreSQL;
+            QTemporaryDir pgTmp;
+            o.Folder = pgTmp.path();
+            const auto x = TkrInsertExport::Run(src.session, {{src.schema, u"made"_s}}, o);
+            ASSERT_FALSE(x.Failed);
+            EXPECT_EQ(x.PassedOver, 0) << x.Log.join(u'\n').toStdString();
+        }
+    }
+}
+
+// Column names with a blank at an end are the catalogue's: the export reads
+// and writes them so, and the script loads into a copy of the table.
+TEST(MoveRows, ColumnNamesWithBlanksAtTheirEndsAreWrittenAsSpelled)
+{
+    for (const Server &server : {kPg, kMy}) {
+        SCOPED_TRACE(server.env);
+        Db src, copy;
+        if (QString e = Connect(src, server, "nbf"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(copy, server, "nbt"), QString());
+        // MariaDB keeps no blank at the end of a name.
+        const QString ddl = server.type == dtPostgreSQL
+                                ? u"CREATE TABLE t (\"id\" INT PRIMARY KEY, \" k\" INT, \"v \" VARCHAR(5))"_s
+                                : u"CREATE TABLE t (id INT PRIMARY KEY, ` k` INT, `v` VARCHAR(5))"_s;
+        for (Db *db : {&src, &copy})
+            ASSERT_EQ(Exec(*db, ddl), QString());
+        ASSERT_EQ(Exec(src, u"INSERT INTO t VALUES (1, 2, 'x')"_s), QString());
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = o.Output = server.type;
+        o.Folder = tmp.path();
+        const std::unique_ptr<TkrModelInstance> windowModel = cattest::NewModel(server.type);
+        o.Model = windowModel.get();
+        const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"t"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.Rows, 1);
+        ASSERT_EQ(r.Files.size(), 1);
+        EXPECT_EQ(LoadStopping(copy, r.Files.first()), QString());
+        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT * FROM t"_s), QStringList{u"1|2|x"_s});
     }
 }
 
