@@ -258,3 +258,165 @@ TEST(MySyncMatrixLive, EveryColumnTypeKeepsItsValuesMadeNotNull)
          }},
     });
 }
+
+// A MODIFY of a column would drop the check MariaDB keeps on it (JSON's
+// json_valid among them): the check stays, and refuses what it refused.
+TEST(MySyncMatrixLive, ColumnChecksSurviveTheirColumnsChange)
+{
+    const QStringList setup = {
+        u"CREATE TABLE chk (id int PRIMARY KEY, a int CHECK (a > 0), j json, v varchar(10) CHECK (v <> 'bad'), "
+        u"w int, CONSTRAINT w CHECK (w < 100))"_s,
+        u"INSERT INTO chk VALUES (1, 5, '{\"k\": [1, 2.5]}', 'ok', 1), (2, NULL, NULL, NULL, NULL)"_s,
+    };
+    const QStringList refused = {u"INSERT INTO chk (id, a) VALUES (10, -1)"_s,
+                                 u"INSERT INTO chk (id, j) VALUES (11, '{bad')"_s,
+                                 u"INSERT INTO chk (id, v) VALUES (12, 'bad')"_s,
+                                 u"INSERT INTO chk (id, w) VALUES (13, 500)"_s};
+    MxRunCases({
+        {"a comment on every column", setup, [](TkrModelInstance &m) { MxCommentAll(m, u"chk"_s); }, {},
+         refused},
+        {"a length changed", setup,
+         [](TkrModelInstance &m) { LiveColumn(m, u"chk"_s, u"v"_s)->SetDataLength(20); }, {}, refused},
+        {"a default on every column", setup,
+         [](TkrModelInstance &m) {
+             LiveColumn(m, u"chk"_s, u"a"_s)->SetDefaultValue(u"1"_s);
+             LiveColumn(m, u"chk"_s, u"v"_s)->SetDefaultValue(u"'v'"_s);
+             LiveColumn(m, u"chk"_s, u"w"_s)->SetDefaultValue(u"2"_s);
+         },
+         {}, refused},
+        {"the table rebuilt", setup, [](TkrModelInstance &m) { MxMiddleColumn(m, u"chk"_s, u"added"_s); },
+         {u"added"_s}, refused},
+    });
+}
+
+// An AUTO_INCREMENT column must be a key at every step: the primary key
+// changes in one statement, widened or narrowed, and the counter goes on.
+TEST(MySyncMatrixLive, PrimaryKeyOfAnAutoIncrementColumnChanges)
+{
+    const QStringList setup = {
+        u"CREATE TABLE ai (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, other_id int NOT NULL, v varchar(5))"_s,
+        u"INSERT INTO ai (other_id, v) VALUES (1, 'a'), (2, 'b'), (2, NULL)"_s,
+        u"CREATE TABLE ai2 (id bigint NOT NULL AUTO_INCREMENT, other_id int NOT NULL, v varchar(5), "
+        u"PRIMARY KEY (id, other_id))"_s,
+        u"INSERT INTO ai2 (other_id, v) VALUES (1, 'a'), (2, 'b')"_s,
+    };
+    auto keyed = [](TkrModelInstance &m, const QString &table, const QString &column, bool in) {
+        TkrEntityInstance *e = LiveTable(m, table);
+        TkrAttribute *a = LiveColumn(m, table, column);
+        if (in)
+            e->PrimaryKey()->Columns().Add(a);
+        else
+            e->PrimaryKey()->Columns().Remove(a);
+        e->RefreshPrimaryKey();
+    };
+    MxRunCases({
+        {"the key widened", setup, [&](TkrModelInstance &m) { keyed(m, u"ai"_s, u"other_id"_s, true); }},
+        {"the key narrowed", setup, [&](TkrModelInstance &m) { keyed(m, u"ai2"_s, u"other_id"_s, false); }},
+    });
+}
+
+// The model spells the columns and indexes in capitals over a catalogue in
+// lower case: a rebuild pairs them as the comparison does and keeps what
+// the server holds on them beside the model.
+TEST(MySyncMatrixLive, RebuildKeepsServerClausesWhateverTheModelsSpelling)
+{
+    const QStringList setup = {
+        u"CREATE TABLE gx (id int PRIMARY KEY, a int, g int AS (a * 2) VIRTUAL, s int AS (a + 1) PERSISTENT, "
+        u"hid int INVISIBLE DEFAULT 7, cz blob COMPRESSED, vz varchar(50) COMPRESSED, k int, "
+        u"KEY kk (k) COMMENT 'hello' IGNORED, KEY kc (a) COMMENT 'it''s')"_s,
+        u"INSERT INTO gx (id, a, hid, cz, vz, k) VALUES (1, 1, 11, x'00ff', 'zz', 5), (2, NULL, 12, NULL, NULL, NULL)"_s,
+        u"CREATE TABLE mem (id int NOT NULL, k int, v varchar(10), PRIMARY KEY (id) USING BTREE, "
+        u"KEY kh (k) USING HASH, KEY kb (v) USING BTREE) ENGINE=MEMORY"_s,
+        u"INSERT INTO mem VALUES (1, 1, 'a'), (2, 1, NULL)"_s,
+    };
+    auto upper = [](TkrModelInstance &m, const QString &table) {
+        TkrEntityInstance *e = LiveTable(m, table);
+        for (TkrAttribute *a : e->Attributes())
+            a->SetColumnName(a->ColumnName().toUpper());
+        for (TkrIndex *x : e->Indexes())
+            if (x->IndexType() != itPrimary)
+                x->SetPhysicalName(x->PhysicalName().toUpper());
+    };
+    MxRunCases({
+        {"generated, invisible, compressed columns and indexes of comments",
+         setup,
+         [&](TkrModelInstance &m) {
+             upper(m, u"gx"_s);
+             MxMiddleColumn(m, u"gx"_s, u"added"_s);
+         },
+         {u"added"_s},
+         {},
+         {},
+         {u"gx"_s}},
+        {"a MEMORY table's kinds of index",
+         setup,
+         [&](TkrModelInstance &m) {
+             upper(m, u"mem"_s);
+             MxMiddleColumn(m, u"mem"_s, u"added"_s);
+         },
+         {u"added"_s},
+         {},
+         {},
+         {u"mem"_s}},
+    });
+}
+
+namespace {
+
+TkrViewInstance *MxView(TkrModelInstance &m, const QString &name)
+{
+    TkrViewInstance *v = m.Views().FindPName(name, false);
+    EXPECT_TRUE(v) << name.toStdString();
+    return v;
+}
+
+void MxViewText(TkrModelInstance &m, const QString &name, const QString &ddl)
+{
+    if (TkrViewInstance *v = MxView(m, name)) {
+        v->SetDDL(ddl);
+        v->ParseDDL();
+    }
+}
+
+const QStringList kMxViewsOverViews = {
+    u"CREATE TABLE t (a int, b int)"_s,
+    u"INSERT INTO t VALUES (1, 2), (3, NULL)"_s,
+    u"CREATE VIEW v_inner AS SELECT a, b FROM t"_s,
+    u"CREATE VIEW v_outer AS SELECT b FROM v_inner"_s,
+};
+
+} // namespace
+
+// A view of the comparison that still reads a column the changed view
+// loses would be broken by the script: the change is refused, that view
+// named; changed with it, both go.
+TEST(MySyncMatrixLive, AViewOfTheComparisonLosingItsColumnIsNamed)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec(kMxViewsOverViews).isEmpty());
+    live.ReadModel();
+    MxViewText(*live.model, u"v_inner"_s, u"SELECT a FROM t"_s);
+    live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const QString passed = script.PassedOver.join(u'\n');
+    EXPECT_TRUE(passed.contains(u"v_inner"_s) && passed.contains(u"v_outer"_s) && passed.contains(u" b "_s))
+        << passed.toStdString() << '\n'
+        << script.Lines.join(u'\n').toStdString();
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    auto exec = ModuleExecutor(*live.module);
+    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    EXPECT_TRUE(live.Exec({u"SELECT * FROM v_outer"_s}).isEmpty());
+
+    MxRunCases({
+        {"the reader changed with it", kMxViewsOverViews, [](TkrModelInstance &m) {
+             MxViewText(m, u"v_inner"_s, u"SELECT a FROM t"_s);
+             MxViewText(m, u"v_outer"_s, u"SELECT a FROM v_inner"_s);
+         }},
+    });
+}
