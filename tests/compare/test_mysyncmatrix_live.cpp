@@ -420,3 +420,44 @@ TEST(MySyncMatrixLive, AViewOfTheComparisonLosingItsColumnIsNamed)
          }},
     });
 }
+
+// A model spelling its names in capitals takes a foreign key the database
+// gained with its columns linked, paired as the comparison pairs names;
+// the next comparison finds nothing. Tables in capitals too.
+TEST(MySyncMatrixLive, ModelInCapitalsTakesTheDatabasesNewForeignKey)
+{
+    for (const LiveServer *server : {&kLiveMy, &kLivePg})
+        for (const bool tablesToo : {false, true}) {
+            SCOPED_TRACE(std::string(server->driver) + (tablesToo ? " tables in capitals" : " columns in capitals"));
+            LiveCompare live;
+            if (!live.Load(*server, QString()))
+                return;
+            ASSERT_TRUE(live.Exec({u"CREATE TABLE parent (id int PRIMARY KEY, code int)"_s,
+                                   u"CREATE TABLE child (id int PRIMARY KEY, parent_id int)"_s})
+                            .isEmpty());
+            live.ReadModel();
+            for (TkrEntityInstance *e : live.model->Entities()) {
+                if (tablesToo)
+                    e->SetPhysicalName(e->PhysicalName().toUpper());
+                for (TkrAttribute *a : e->Attributes())
+                    a->SetColumnName(a->ColumnName().toUpper());
+            }
+            ASSERT_TRUE(live.Compare(true, ddModel).isEmpty());
+            ASSERT_TRUE(live.Exec({u"ALTER TABLE child ADD CONSTRAINT fk_child_parent FOREIGN KEY (parent_id) "
+                                   u"REFERENCES parent (id)"_s})
+                            .isEmpty());
+            const QStringList diff = live.Compare(true, ddModel);
+            ASSERT_FALSE(diff.isEmpty());
+            const QStringList passed = UpdateModelAsUser(live);
+            EXPECT_TRUE(passed.isEmpty()) << passed.join(u'\n').toStdString();
+            TkrEntityInstance *child = live.model->Entities().FindPName(u"child"_s, false);
+            ASSERT_TRUE(child);
+            ASSERT_EQ(live.model->Relations().Count(), 1);
+            const TkrAttribute *fk = child->Attributes().FindPName(u"PARENT_ID"_s, true);
+            ASSERT_TRUE(fk);
+            EXPECT_TRUE(fk->FKItems().IndexOf(live.model->Relations()[0]));
+            const QStringList again = live.Compare(true, ddModel);
+            EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n'
+                                         << diff.join(u'\n').toStdString();
+        }
+}
