@@ -1001,8 +1001,11 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     TkrDiffNode *node = tree.Add(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, d);
     const TkrDatabaseType type = Target(s);
     auto name = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
-    AddNameDiff(tree, s, node, u"子エンティティ"_s, StoredName(s, name(m->ChildEntity())), name(d->ChildEntity()),
-                TkrNameSpace::Tables);
+    // The two children are the tables the comparison paired, whatever the
+    // model's spelling: they differ only when the rule would not pair them.
+    const QString mChild = StoredName(s, name(m->ChildEntity())), dChild = name(d->ChildEntity());
+    if (PairHeldNames({mChild}, {dChild}, NameRule(s), TkrNameSpace::Tables)[0] < 0)
+        tree.AddDiffNode(node, u"子エンティティ"_s, mChild, dChild);
     // A relationship without its own key index uses the parent's primary key.
     auto keyOf = [](const TkrRelationInstance *r) -> const TkrIndex * {
         return r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;

@@ -62,16 +62,13 @@ const TkrDiffNode *Up(const TkrDiffNode *n, int levels)
 // For each of the database's columns the model's column of the table it
 // pairs with by the comparison's rule, or null; the database's names no
 // model column pairs with go into missing.
-QList<TkrAttribute *> PairedColumns(const TkrAttributeList &from, const TkrEntityInstance *table,
-                                    QStringList &missing)
+QList<TkrAttribute *> PairedColumns(const QStringList &wanted, const TkrEntityInstance *table, QStringList &missing)
 {
     const TkrModelInstance &m = *table->OwnerModel();
-    QStringList held, wanted;
+    QStringList held;
     held.reserve(table->Attributes().Count());
     for (const TkrAttribute *a : table->Attributes())
         held << HeldName(m, a->ColumnName());
-    for (const TkrAttribute *a : from)
-        wanted << a->ColumnName();
     const QList<qsizetype> at =
         PairHeldNames(wanted, held, TkrNameRule{m.DBOption.DBType}, TkrNameSpace::Inner);
     QList<TkrAttribute *> out;
@@ -82,6 +79,15 @@ QList<TkrAttribute *> PairedColumns(const TkrAttributeList &from, const TkrEntit
         out << (at[i] < 0 ? nullptr : table->Attributes()[at[i]]);
     }
     return out;
+}
+
+QList<TkrAttribute *> PairedColumns(const TkrAttributeList &from, const TkrEntityInstance *table,
+                                    QStringList &missing)
+{
+    QStringList wanted;
+    for (const TkrAttribute *a : from)
+        wanted << a->ColumnName();
+    return PairedColumns(wanted, table, missing);
 }
 
 QString UnpairedColumnsText(const QStringList &missing)
@@ -155,6 +161,9 @@ private:
     QList<std::pair<const TkrDiffNode *, TkrRelationInstance *>> FNewTableKeys;
     // The model's table made from a database's one, whatever schema it took.
     QHash<const TkrEntityInstance *, TkrEntityInstance *> FTakenTables;
+    // The model's table of each database table, as the comparison paired them.
+    mutable QHash<const TkrEntityInstance *, TkrEntityInstance *> FPairedTables;
+    mutable bool FAllPaired = false;
     // Tables whose columns the update added or took away: the comparison
     // showed no positions while the counts differed.
     QHash<TkrEntityInstance *, const TkrEntityInstance *> FColumnsChanged;
@@ -170,14 +179,28 @@ TkrEntityInstance *TUpdater::ModelTable(const TkrEntityInstance *d) const
         return nullptr;
     if (TkrEntityInstance *taken = FTakenTables.value(d))
         return taken;
-    // Paired as the comparison pairs them: "t" and "T" are two tables.
-    const TkrNameRule rule{M.DBOption.DBType, O.TableNamesFold};
-    const QString key = rule.Key(d->PhysicalName(), TkrNameSpace::Tables);
-    for (TkrEntityInstance *e : M.Entities())
-        if (rule.Key(HeldName(M, e->PhysicalName()), TkrNameSpace::Tables) == key &&
-            e->Schema().compare(d->Schema(), Qt::CaseInsensitive) == 0)
-            return e;
-    return nullptr;
+    if (TkrEntityInstance *paired = FPairedTables.value(d))
+        return paired;
+    // A table with no row of its own: paired as the comparison pairs them,
+    // "t" and "T" two tables, a name the model spells in other case the
+    // table of the only such name. Done once for all the database's tables.
+    if (!FAllPaired && d->OwnerModel()) {
+        FAllPaired = true;
+        const TkrNameRule rule{M.DBOption.DBType, O.TableNamesFold};
+        QStringList wanted, held;
+        QList<TkrEntityInstance *> ds;
+        for (TkrEntityInstance *x : d->OwnerModel()->Entities()) {
+            wanted << x->Schema().toUpper() + QChar(31) + x->PhysicalName();
+            ds << x;
+        }
+        for (const TkrEntityInstance *e : M.Entities())
+            held << e->Schema().toUpper() + QChar(31) + HeldName(M, e->PhysicalName());
+        const QList<qsizetype> at = PairHeldNames(wanted, held, rule, TkrNameSpace::Tables);
+        for (qsizetype i = 0; i < at.size(); ++i)
+            if (at[i] >= 0 && !FPairedTables.contains(ds[i]))
+                FPairedTables.insert(ds[i], M.Entities()[at[i]]);
+    }
+    return FPairedTables.value(d);
 }
 
 TkrModelUpdateResult TUpdater::Run()
@@ -209,9 +232,13 @@ TkrModelUpdateResult TUpdater::Run()
     // whose object went with another is passed over, never taken for one
     // only in the database.
     QSet<const TkrDiffNode *> hadModel;
-    for (const TkrDiffNode *n : order)
+    for (const TkrDiffNode *n : order) {
         if (n->Data.Get())
             hadModel.insert(n);
+        if (auto *d = As<TkrEntityInstance>(n->Data2))
+            if (auto *e = As<TkrEntityInstance>(n->Data))
+                FPairedTables.insert(d, e);
+    }
     QList<const TkrDiffNode *> relations;
     // Tables and views whose content a row changed: their boxes are sized
     // again once the walk is over, as an editor does after a save.
@@ -739,8 +766,6 @@ void TUpdater::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelati
         PassOver(n, u"親または子のテーブルがモデルにありません"_s);
         return;
     }
-    if (mr)
-        delete mr;
     TkrIndex *key = nullptr;
     if (const TkrIndex *dk = dr->Index())
         for (TkrIndex *x : p->Indexes())
@@ -750,20 +775,38 @@ void TUpdater::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelati
             }
     if (!key && dr->Index() && dr->ParentEntity() && dr->Index() == dr->ParentEntity()->PrimaryKey())
         key = p->PrimaryKey();
+    // The child's columns paired by the server's rule of names, as the
+    // comparison pairs them; a key with a column the model's child lacks is
+    // not made.
+    QList<std::pair<TkrAttribute *, TkrAttribute *>> links; // parent's, child's
+    if (key && dr->Index()) {
+        const TkrAttributeList &dcols = dr->Index()->Columns();
+        QStringList dchildren;
+        QList<TkrAttribute *> parents;
+        for (qsizetype i = 0; i < key->Columns().Count() && i < dcols.Count(); ++i)
+            if (const TkrAttribute *dchild = dr->GetChildAttr(dcols[i])) {
+                dchildren << dchild->ColumnName();
+                parents << key->Columns()[i];
+            }
+        QStringList missing;
+        const QList<TkrAttribute *> children = PairedColumns(dchildren, c, missing);
+        if (!missing.isEmpty()) {
+            PassOver(n, u"列 %1 がモデルの子テーブルにないため、外部キーを反映できません"_s.arg(
+                            missing.join(u", "_s)));
+            return;
+        }
+        for (qsizetype i = 0; i < children.size(); ++i)
+            links.append(std::make_pair(parents[i], children[i]));
+    }
+    if (mr)
+        delete mr;
     // Made as a reader makes one: the child's columns that carry the key are
     // linked, so none is made anew for it.
     M.BeginUpdate();
     auto *r = new TkrRelationInstance(&M, M.MaxID(), p, c);
-    if (key && dr->Index()) {
-        const TkrAttributeList &dcols = dr->Index()->Columns();
-        for (qsizetype i = 0; i < key->Columns().Count() && i < dcols.Count(); ++i) {
-            TkrAttribute *pcol = key->Columns()[i];
-            const TkrAttribute *dchild = dr->GetChildAttr(dcols[i]);
-            TkrAttribute *child = dchild ? c->Attributes().FindPName(dchild->ColumnName(), true) : nullptr;
-            if (child && !child->FKItems().IndexOf(r))
-                child->FKItems().Add(r, pcol, r->ID(), pcol->ID());
-        }
-    }
+    for (const auto &[pcol, child] : std::as_const(links))
+        if (!child->FKItems().IndexOf(r))
+            child->FKItems().Add(r, pcol, r->ID(), pcol->ID());
     r->SetIndex(key);
     r->SetRelationType(dr->RelationType());
     r->SetNotNulls(dr->NotNulls());

@@ -327,8 +327,10 @@ private:
     // cannot hold, options, the counter, partitions), read before a rebuild.
     // What cannot be carried refuses that table's rebuild, named.
     bool MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d);
-    void MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
+    void MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrEntityInstance *d,
+                           const TkrDiffNode *n);
     void MySqlCarryTable(const TkrEntityInstance *d, const QString &fresh);
+    void MySqlCarryIndexes(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
     bool MySqlServerGenerated(const QString &column) const;
     // What the server's table holds, empty without a connection.
     TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d);
@@ -343,12 +345,16 @@ private:
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
     // change is passed over, named.
     bool MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    void MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAttribute *da, qsizetype from);
     TkrMySqlTableCarry FMyCarry;
     std::optional<TkrMySqlCarryReader> FMyReader;
     QString FMySchema;
     // Views a row of the model's side changes or drops: their own statements
     // decide what they read.
     QSet<QString> FMyViewRows;
+    // The model's view of each view whose text the script writes again, by
+    // folded name.
+    QHash<QString, const TkrViewInstance *> FViewTextRows;
 
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
@@ -374,7 +380,7 @@ private:
     // --- indexes, keys, triggers, storage ---
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     // False when the target has no statement that drops it.
-    bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys);
+    bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop = true);
     // MySQL: a foreign key of the index's table that stays and whose
     // columns lead the index, so that the server needs it; null when none.
     const TkrRelationInstance *KeyNeedingIndex(const TkrIndex *di) const;
@@ -562,6 +568,10 @@ TkrSyncScript TSyncBuilder::Run()
     // Database keys that rows ask to drop, and those of tables a row drops,
     // must not come back with a rebuild.
     for (const TkrDiffNode *n : order) {
+        if (auto *v = SyncAs<TkrViewInstance>(n->Data); v && SyncAs<TkrViewInstance>(n->Data2))
+            for (const auto &c : n->Children)
+                if (c->Text == u"DDL"_s && c->Code() == scDatabase)
+                    FViewTextRows.insert(SyncFold(v->PhysicalName()), v);
         if (n->Code() == scDatabase)
             if (auto *w = SyncAs<TkrViewInstance>(n->Data2))
                 FMyViewRows.insert(SyncFold((w->GetSchema().isEmpty() ? Dm.DBOption.Database : w->GetSchema()) +
@@ -1246,7 +1256,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             if (ix->IndexType() == itPrimary ? !M.DBOption.ShowPK : !M.DBOption.ShowAK)
                 ix->GetSQLCreate(made);
         if (swap) {
-            MySqlCarryColumns(made, e, n);
+            MySqlCarryColumns(made, e, d, n);
+            MySqlCarryIndexes(made, e, n);
             RenameTableInLines(made, live, fresh);
             if (TableName(d) != live)
                 RenameTableInLines(made, TableName(d), fresh);
@@ -1502,8 +1513,24 @@ QString TSyncBuilder::OutsideReaderLoses(const TkrViewInstance *v, const TkrView
             FMyReader.emplace(*O.Module->Session());
         const QString schema = w->GetSchema().isEmpty() ? Dm.DBOption.Database : w->GetSchema();
         for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(schema)) {
-            if (SyncFold(rv.Schema) == SyncFold(schema) && compared.contains(SyncFold(rv.Name)))
-                continue;
+            if (SyncFold(rv.Schema) == SyncFold(schema) && compared.contains(SyncFold(rv.Name))) {
+                // A view of the comparison reads what its text after the
+                // script reads: the model's, when the script writes it again.
+                if (SyncFold(rv.Name) == SyncFold(w->PhysicalName()) ||
+                    FObjectsDropped.contains(rv.Schema + u'.' + rv.Name) ||
+                    FObjectsDropped.contains(u'.' + rv.Name))
+                    continue;
+                if (const TkrViewInstance *mv = FViewTextRows.value(SyncFold(rv.Name))) {
+                    QSet<QString> words;
+                    for (const QString &word : ViewTextWords(mv->DDL()))
+                        words.insert(SyncFold(word));
+                    if (words.contains(SyncFold(w->PhysicalName())))
+                        for (const QString &c : std::as_const(lost))
+                            if (words.contains(SyncFold(c)))
+                                return reason(rv.Schema, rv.Name, c);
+                    continue;
+                }
+            }
             for (const QString &c : std::as_const(lost))
                 if (rv.Text.contains(MySqlQuoteName(w->PhysicalName()) + u'.' + MySqlQuoteName(c),
                                      Qt::CaseInsensitive))
@@ -2191,6 +2218,8 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
                 const qsizetype before = FMain.size();
                 e->GetSQLColComment(a, FMain, isUpdate, FTarget == dtMySQL, true);
                 commentWritten = FMain.size() != before;
+                if (FTarget == dtMySQL)
+                    MySqlKeepColumnCheck(d, da, before);
             }
             if (commentWritten)
                 Consume(r);
@@ -2202,7 +2231,9 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             if (!mysqlDone) {
                 mysqlDone = true;
                 FillNulls(e, a, da);
+                const qsizetype before = FMain.size();
                 e->GetSQLColComment(a, FMain, true, true, true);
+                MySqlKeepColumnCheck(d, da, before);
             }
             continue;
         }
@@ -2533,7 +2564,7 @@ void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAtt
 
 // --- indexes, keys, triggers, storage ----------------------------------
 
-bool TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
+bool TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop)
 {
     if (TkrEntityInstance *t = di->Entity())
         for (TkrRelationInstance *r : t->Relations())
@@ -2543,7 +2574,8 @@ bool TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
                     CreateFK(r);
             }
     const qsizetype before = FMain.size();
-    di->GetSQLDrop(FMain);
+    if (writeDrop)
+        di->GetSQLDrop(FMain);
     SetHandled(di);
     return FMain.size() != before;
 }
@@ -2697,6 +2729,18 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
     // The database's index stays rather than go for nothing.
     if (const QString why = UnwritableIndexReason(mi); !why.isEmpty()) {
         PassOver(Path(n), why);
+        return;
+    }
+    if (FTarget == dtMySQL && mi->IndexType() == itPrimary && di->IndexType() == itPrimary && !Handled(di) &&
+        mi->Columns().Count() > 0) {
+        // An AUTO_INCREMENT column must stay a key at every step: the key
+        // goes and comes back in one statement.
+        DropIndexWithKeys(di, true, false);
+        QStringList columns;
+        for (const TkrAttribute *a : mi->Columns())
+            columns << Q(a->ColumnName());
+        FMain << TableLine(mi->Entity()) + u" DROP PRIMARY KEY, ADD PRIMARY KEY ("_s + columns.join(u", "_s) + u')'
+              << FTerm;
         return;
     }
     if (!Handled(di)) {
@@ -2909,6 +2953,27 @@ bool TSyncBuilder::MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityI
     return false;
 }
 
+// MariaDB drops a column's own check with any MODIFY of the column: the
+// MODIFY states it again, unless the script drops that check anyway.
+void TSyncBuilder::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAttribute *da, qsizetype from)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return;
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    const QString name = FMyReader->ColumnCheck(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(),
+                                                d->PhysicalName(), da->ColumnName());
+    const qsizetype j = name.isEmpty() ? -1 : d->Rules().IndexOf(name);
+    if (j < 0 || FCheckDropped.contains(SyncFold(TableName(d)) + QChar(0x1f) + name))
+        return;
+    for (qsizetype i = from; i < FMain.size(); ++i)
+        if (FMain[i].contains(u" MODIFY "_s)) {
+            FMain[i] += u" CHECK ("_s + d->Rules().GetValue(j) + u')';
+            return;
+        }
+}
+
 bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
 {
     const TkrMySqlTableCarry carry = MySqlCarryOf(d);
@@ -3024,10 +3089,16 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
 }
 
 // The server's own clause for a column the model cannot describe in full.
-void TSyncBuilder::MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n)
+void TSyncBuilder::MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrEntityInstance *d,
+                                     const TkrDiffNode *n)
 {
+    // The model's column of each server column, paired as the comparison
+    // pairs them whatever the model's spelling.
+    QHash<QString, const TkrAttribute *> modelOf;
+    for (const auto &[a, da] : PairColumns(e, d).asKeyValueRange())
+        modelOf.insert(da->ColumnName(), a);
     for (const TkrMySqlServerColumn &c : std::as_const(FMyCarry.Columns)) {
-        const TkrAttribute *a = e->Attributes().FindPName(c.Name, true);
+        const TkrAttribute *a = modelOf.value(c.Name);
         if (!a || a->ColumnType() == stLogical)
             continue;
         const QString head = Q(a->ColumnName()) + u' ';
@@ -3042,6 +3113,45 @@ void TSyncBuilder::MySqlCarryColumns(QStringList &made, const TkrEntityInstance 
         }
         if (!put)
             PassOver(Path(n), u"列 %1 の %2 を付け直せません"_s.arg(c.Name, c.What));
+    }
+}
+
+// The server's clauses of an index the model keeps (its kind, comment,
+// IGNORED) go on that index of the new table.
+void TSyncBuilder::MySqlCarryIndexes(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n)
+{
+    for (const TkrMySqlIndexClause &c : std::as_const(FMyCarry.Indexes)) {
+        const bool primary = c.Name == u"PRIMARY"_s;
+        const TkrIndex *ix = primary ? e->PrimaryKey() : nullptr;
+        if (!primary)
+            for (const TkrIndex *x : e->Indexes())
+                if (x->IndexType() != itPrimary && SyncFold(x->PhysicalName()) == SyncFold(c.Name))
+                    ix = x;
+        if (!ix || ix->Columns().Count() == 0)
+            continue;
+        const QString key = Q(ix->PhysicalName());
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < made.size() && at < 0; ++i) {
+            const QString t = made[i].trimmed();
+            if (primary) {
+                if (t.startsWith(u"PRIMARY KEY ("_s) || t.startsWith(u"ADD PRIMARY KEY"_s) ||
+                    t.startsWith(u"ADD CONSTRAINT  PRIMARY KEY"_s))
+                    at = i;
+            } else if (t.startsWith(u"ADD CONSTRAINT "_s + key + u" UNIQUE"_s)) {
+                at = i;
+            } else if (t.startsWith(u"CREATE "_s) && t.endsWith(u"INDEX "_s + key) && i + 1 < made.size()) {
+                at = i + 1;
+            }
+        }
+        if (at < 0) {
+            PassOver(Path(n), u"インデックス %1 の %2 を付け直せません"_s.arg(c.Name, c.Clause));
+            continue;
+        }
+        QString &line = made[at];
+        const bool comma = line.endsWith(u',');
+        if (comma)
+            line.chop(1);
+        line += u' ' + c.Clause + (comma ? u","_s : QString());
     }
 }
 

@@ -309,14 +309,17 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
         if (lt == ltOptional || lt == ltMandatory) {
             const bool hasPrec = !RowIsNull(row, 4);
             const bool hasScale = !RowIsNull(row, 5);
-            const bool floating = type == u"FLOAT" || type == u"DOUBLE";
+            const QString base = type.endsWith(u" UNSIGNED"_s) ? type.chopped(9) : type;
+            const bool floating = base == u"FLOAT" || base == u"DOUBLE";
             if (type == u"CHAR" || type == u"VARCHAR") {
                 length = RowText(row, 6).toInt();
             } else if (hasPrec && IsIntegerKind(type)) {
                 // A zerofill width reads "11 zerofill": the digits count.
                 length = LeadingNumber(width);
             } else if (hasPrec && floating) {
-                if (!width.isEmpty()) {
+                // Declared without digits ("double unsigned zerofill"), the
+                // server's default precision is no width of the column.
+                if (LeadingNumber(width) > 0) {
                     length = RowText(row, 4).toInt();
                     scale = hasScale ? RowText(row, 5).toInt() : 0;
                 }

@@ -30,6 +30,50 @@ QString MySqlCreateLineName(const QString &line)
     return {};
 }
 
+// The clause after an index's column list in a line of SHOW CREATE TABLE
+// ("KEY `k` (`a`(10)) USING HASH COMMENT 'x' IGNORED"); the primary key is
+// named PRIMARY. Empty for any other line.
+TkrMySqlIndexClause MySqlIndexLineClause(const QString &line)
+{
+    QString t = line.trimmed();
+    if (t.endsWith(u','))
+        t.chop(1);
+    static const QRegularExpression head(
+        u"^(?:PRIMARY KEY|(?:UNIQUE |FULLTEXT |SPATIAL )?KEY (`(?:[^`]|``)*`))\\s*\\("_s);
+    const QRegularExpressionMatch m = head.match(t);
+    if (!m.hasMatch())
+        return {};
+    QString name = u"PRIMARY"_s;
+    if (m.capturedLength(1) > 0) {
+        name = m.captured(1).mid(1);
+        name.chop(1);
+        name.replace(u"``"_s, u"`"_s);
+    }
+    // The closing parenthesis of the column list, past quoted names and
+    // literals and the parentheses of prefix lengths and expressions.
+    int depth = 1;
+    QChar quote;
+    qsizetype i = m.capturedEnd(0);
+    for (; i < t.size() && depth > 0; ++i) {
+        const QChar ch = t[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            else if (ch == u'\\' && quote == u'\'')
+                ++i;
+        } else if (ch == u'`' || ch == u'\'') {
+            quote = ch;
+        } else if (ch == u'(') {
+            ++depth;
+        } else if (ch == u')') {
+            --depth;
+        }
+    }
+    if (depth != 0)
+        return {};
+    return {name, t.mid(i).trimmed()};
+}
+
 } // namespace
 
 TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
@@ -49,15 +93,28 @@ TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
         }
     };
     read(s.tables,
-         u"select TABLE_NAME, AUTO_INCREMENT, TABLE_COLLATION, CREATE_OPTIONS, TABLE_TYPE "
+         u"select TABLE_NAME, AUTO_INCREMENT, TABLE_COLLATION, CREATE_OPTIONS, TABLE_TYPE, ENGINE "
          u"from information_schema.TABLES where TABLE_SCHEMA = ?"_s,
-         {schema}, 5);
+         {schema}, 6);
     // Only the columns whose clause the model cannot write.
     read(s.columns,
          u"select TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, EXTRA, GENERATION_EXPRESSION, CHARACTER_SET_NAME, "
          u"COLLATION_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? and (GENERATION_EXPRESSION is not null "
-         u"or EXTRA like '%INVISIBLE%' or COLUMN_TYPE like '%zerofill%') order by TABLE_NAME, ORDINAL_POSITION"_s,
+         u"or EXTRA like '%INVISIBLE%' or COLUMN_TYPE like '%zerofill%' or COLUMN_TYPE like '%COMPRESSED%') "
+         u"order by TABLE_NAME, ORDINAL_POSITION"_s,
          {schema}, 7);
+    // Indexes with a comment or left unused by the optimizer (MariaDB
+    // IGNORED, MySQL invisible): their clauses come from SHOW CREATE TABLE.
+    const qsizetype before = s.indexes.size();
+    read(s.indexes,
+         u"select TABLE_NAME, INDEX_NAME from information_schema.STATISTICS where TABLE_SCHEMA = ? "
+         u"and SEQ_IN_INDEX = 1 and (INDEX_COMMENT <> '' or IGNORED = 'YES')"_s,
+         {schema}, 2);
+    if (s.indexes.size() == before)
+        read(s.indexes,
+             u"select TABLE_NAME, INDEX_NAME from information_schema.STATISTICS where TABLE_SCHEMA = ? "
+             u"and SEQ_IN_INDEX = 1 and (INDEX_COMMENT <> '' or IS_VISIBLE = 'NO')"_s,
+             {schema}, 2);
     // Keyed by the table referred to.
     read(s.keys,
          u"select k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
@@ -74,6 +131,23 @@ TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
     while (v && v->next())
         s.views.append(TkrMySqlReadingView{v->value(0).toString(), v->value(1).toString(), v->value(2).toString()});
     return s;
+}
+
+QString TkrMySqlCarryReader::ColumnCheck(const QString &schema, const QString &table, const QString &column)
+{
+    TSchema &s = Schema(schema);
+    if (!s.columnChecks) {
+        s.columnChecks.emplace();
+        // MySQL keeps no column checks of this kind (nor the LEVEL column):
+        // the question fails there and nothing is found.
+        auto q = FSession.open(u"select TABLE_NAME, CONSTRAINT_NAME from information_schema.CHECK_CONSTRAINTS "
+                               u"where CONSTRAINT_SCHEMA = ? and LEVEL = 'Column'"_s,
+                               {schema});
+        while (q && q->next())
+            s.columnChecks->insert(q->value(0).toString() + QChar(31) + q->value(1).toString().toUpper(),
+                                   q->value(1).toString());
+    }
+    return s.columnChecks->value(table + QChar(31) + column.toUpper());
 }
 
 TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table)
@@ -114,6 +188,8 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
             what << u"ZEROFILL"_s;
         if (c.value(3).toString().contains(u"INVISIBLE"_s, Qt::CaseInsensitive))
             what << u"INVISIBLE"_s;
+        if (c.value(2).toString().contains(u"COMPRESSED"_s, Qt::CaseInsensitive))
+            what << u"COMPRESSED"_s;
         if (what.isEmpty())
             continue;
         col.What = what.join(u", "_s);
@@ -122,7 +198,10 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
         order << col.Name.toLower();
     }
 
-    if (!special.isEmpty() || partitioned) {
+    // A MEMORY table's indexes may name their kind: the clause is read too.
+    const QString engine = t.value(5).toString();
+    const bool indexClauses = s.indexes.contains(table) || engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0;
+    if (!special.isEmpty() || partitioned || indexClauses) {
         auto q = FSession.open(u"SHOW CREATE TABLE "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table));
         const QString text = q && q->next() ? q->value(1).toString() : QString();
         q.reset();
@@ -130,6 +209,9 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (lines[i].startsWith(u')'))
                 break;
+            if (indexClauses)
+                if (TkrMySqlIndexClause ix = MySqlIndexLineClause(lines[i]); !ix.Clause.isEmpty())
+                    out.Indexes << ix;
             const QString name = MySqlCreateLineName(lines[i]);
             auto it = special.find(name.toLower());
             if (name.isEmpty() || it == special.end())

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 class TkrDbSession;
 
 // A foreign key of another table (any database) that refers to the table.
@@ -28,6 +30,13 @@ struct TkrMySqlServerColumn
     bool Generated = false;
 };
 
+// What SHOW CREATE TABLE writes after an index's columns that the model
+// does not hold (USING, COMMENT, IGNORED): the clause as the server wrote it.
+struct TkrMySqlIndexClause
+{
+    QString Name, Clause;
+};
+
 // A view, in any database, whose text names the table.
 struct TkrMySqlReadingView
 {
@@ -40,6 +49,7 @@ struct TkrMySqlTableCarry
     QList<TkrMySqlReferringKey> Keys;
     QList<TkrMySqlReadingView> Views;
     QList<TkrMySqlServerColumn> Columns;
+    QList<TkrMySqlIndexClause> Indexes;
     QString AutoIncrement;   // the counter, empty without one
     QString Collation;
     QStringList Options;     // further table options, each "name=value"
@@ -61,12 +71,16 @@ public:
     TkrMySqlTableCarry Read(const QString &schema, const QString &table);
     // The views of any database whose text names the schema.
     const QList<TkrMySqlReadingView> &ViewsReading(const QString &schema) { return Schema(schema).views; }
+    // The name of the check MariaDB keeps on the column itself, which any
+    // MODIFY of the column drops; empty when it has none.
+    QString ColumnCheck(const QString &schema, const QString &table, const QString &column);
 
 private:
     struct TSchema
     {
-        QHash<QString, QList<QVariantList>> tables, columns, keys; // by table name
+        QHash<QString, QList<QVariantList>> tables, columns, keys, indexes; // by table name
         QList<TkrMySqlReadingView> views;
+        std::optional<QHash<QString, QString>> columnChecks; // table, folded column name -> check name
     };
     TSchema &Schema(const QString &schema);
     TkrDbSession &FSession;

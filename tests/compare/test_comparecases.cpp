@@ -375,10 +375,10 @@ TEST(CompareCases, IndexesRelationshipsAndTriggers)
         {"an index added", dtOracle, {},
          [](auto &, auto &d) { ddlt::TestModel::Edit(T(d, kRoot)).Index(u"IX_NEW"_s, {u"UPD_AT"_s}); },
          {u"エンティティ"_s, u"  KRD_G0_ROOT"_s, u"    インデックス"_s, u"      IX_NEW: (存在しません) | IX_NEW"_s}},
+        // The key stands under the child the comparison paired: the same
+        // table, whatever the model's spelling.
         {"a child table's name in another case", dtMySQL, {},
-         [](auto &, auto &d) { T(d, u"KRD_G0_REF"_s)->SetPhysicalName(u"krd_g0_ref"_s); },
-         {u"エンティティ"_s, u"  KRD_G0_REF"_s, u"    リレーションシップ"_s, u"      KRD_G0_FK_REF"_s,
-          u"        子エンティティ: KRD_G0_REF | krd_g0_ref"_s}},
+         [](auto &, auto &d) { T(d, u"KRD_G0_REF"_s)->SetPhysicalName(u"krd_g0_ref"_s); }, {}},
         {"ON UPDATE on PostgreSQL", dtPostgreSQL, {},
          [](auto &, auto &d) { R(d, u"KRD_G0_FK_REF"_s)->SetParentUpdate(raNone); },
          {u"エンティティ"_s, u"  KRD_G0_REF"_s, u"    リレーションシップ"_s, u"      KRD_G0_FK_REF"_s,

@@ -1,0 +1,463 @@
+// MariaDB: single changes over tables with rows, each synchronised once by
+// the program's runner and once by the server's own client: the script runs
+// without an error, the next comparison finds nothing, and every row comes
+// back byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "common/sqltext.h"
+#include "compare/livecompare.h"
+#include "compare/myfeatures.h"
+#include "compare/syncscript.h"
+#include "db/dmysql.h"
+#include "db/forwarddb.h"
+#include "forward/scriptrunner.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+using namespace cmptest;
+
+namespace {
+
+// Every kind of column the server has, with the edge values of each.
+const QStringList kMxEveryType = {
+    u"CREATE TABLE vals (id int NOT NULL PRIMARY KEY, "
+    u"ti tinyint, tiu tinyint unsigned, si smallint, siu smallint unsigned, mi mediumint, miu mediumint unsigned, "
+    u"i int, iu int unsigned, bi bigint, biu bigint unsigned, iz int(6) unsigned zerofill, "
+    u"f float, fu float unsigned, fw float(7,3), fwu float(7,3) unsigned, "
+    u"d double, du double unsigned, dw double(12,4) unsigned, r real, "
+    u"d65 decimal(65,30), du2 decimal(10,2) unsigned, "
+    u"b1 bit(1), b64 bit(64), "
+    u"ch char(5), vc varchar(20), tt tinytext, tx text, mt mediumtext, lt longtext, "
+    u"bn binary(4), vb varbinary(8), tb tinyblob, bl blob, mb mediumblob, lb longblob, "
+    u"dt date, dtm datetime(6), ts timestamp(3) NULL DEFAULT NULL, tm time, tm6 time(6), yr year, "
+    u"en enum('a','b','c'), st set('x','y','z'), "
+    u"geo geometry, pt point) DEFAULT CHARSET=utf8mb4"_s,
+    u"INSERT INTO vals VALUES (1, "
+    u"-128, 255, -32768, 65535, -8388608, 16777215, "
+    u"-2147483648, 4294967295, -9223372036854775808, 18446744073709551615, 42, "
+    u"1.5, 2.5, 1234.567, 3.25, "
+    u"-1.7976931348623157e308, 1.7976931348623157e308, 12345678.1234, 0.1, "
+    u"99999999999999999999999999999999999.999999999999999999999999999999, 99999999.99, "
+    u"b'1', b'1111111111111111111111111111111111111111111111111111111111111111', "
+    u"'ab', 'O''Brien 山田', 't', 'x', 'm', 'l', "
+    u"x'00ff0001', x'00', x'ff', x'00', x'01', x'02', "
+    u"'1000-01-01', '9999-12-31 23:59:59.999999', '2038-01-19 03:14:07.999', '838:59:59', "
+    u"'-838:59:59.000000', 2155, "
+    u"'c', 'x,z', ST_GeomFromText('POLYGON((0 0,1 0,1 1,0 0))'), ST_GeomFromText('POINT(1.5 2.5)'))"_s,
+    u"INSERT INTO vals VALUES (2, "
+    u"127, 0, 32767, 0, 8388607, 0, "
+    u"2147483647, 0, 9223372036854775807, 0, 0, "
+    u"-3.25, 0, -1234.567, 0.125, "
+    u"2.2250738585072014e-308, 0, 0.0001, -2.5, "
+    u"-99999999999999999999999999999999999.000000000000000000000000000001, 0.01, "
+    u"b'0', b'1000000000000000000000000000000000000000000000000000000000000001', "
+    u"'', '', '', '', '', '', "
+    u"x'', x'', x'', x'', x'', x'', "
+    u"'2000-02-29', '1000-01-01 00:00:00.000001', '1970-01-01 00:00:01.001', '-838:59:59', "
+    u"'838:59:59.999999', 1901, "
+    u"'a', '', ST_GeomFromText('LINESTRING(0 0,1 1)'), ST_GeomFromText('POINT(-1 -2)'))"_s,
+    u"INSERT INTO vals (id) VALUES (3)"_s,
+};
+
+// Each row as the bytes of its values, NULL named.
+QStringList MxRowBytes(LiveCompare &live, const QString &table, const QStringList &skip = {})
+{
+    TkrDbSession &s = *live.module->Session();
+    QStringList parts;
+    for (const QString &c : mytest::MyAskLines(
+             s,
+             u"select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? and TABLE_NAME = ? "
+             u"order by COLUMN_NAME"_s,
+             live.name, table))
+        if (!skip.contains(c, Qt::CaseInsensitive))
+            parts << u"concat('"_s + c + u"=', coalesce(hex(cast("_s + MySqlQuoteName(c) +
+                         u" as binary)), '<null>'))"_s;
+    QStringList out;
+    if (parts.isEmpty())
+        return {u"no columns of "_s + table};
+    auto q = s.open(u"select concat_ws(' ', "_s + parts.join(u", "_s) + u") from "_s + MySqlQuoteName(table) +
+                    u" order by 1"_s);
+    if (!q)
+        return {u"ERROR "_s + s.lastError().text};
+    while (q->next())
+        out << q->value(0).toString();
+    return out;
+}
+
+QStringList MxTables(LiveCompare &live)
+{
+    return mytest::MyAskLines(*live.module->Session(),
+                              u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ? "
+                              u"and TABLE_TYPE = 'BASE TABLE' and ? is not null order by TABLE_NAME"_s,
+                              live.name, live.name);
+}
+
+// A nullable column put in the middle: the table is rebuilt.
+void MxMiddleColumn(TkrModelInstance &m, const QString &table, const QString &name)
+{
+    TkrEntityInstance *e = LiveTable(m, table);
+    auto *a = new TkrAttribute(e, m.MaxID());
+    a->SetName(name);
+    a->SetColumnName(name);
+    a->SetDataType(u"INT"_s);
+    e->Attributes().Move(e->Attributes().Count() - 1, 1);
+}
+
+struct TMxCase
+{
+    const char *what;
+    QStringList setup;                                   // tables with their rows, before the model is read
+    std::function<void(TkrModelInstance &)> change;      // the model's change
+    QStringList added;                                   // columns the change adds, left out of the rows
+    QStringList refusedAfter;                            // statements the server must still refuse
+    QStringList passedOver;                              // words the passed-over lines must hold; none: nothing passed
+    QStringList sameCreate; // tables whose SHOW CREATE TABLE stays, but for the added columns and letter case
+};
+
+// SHOW CREATE TABLE in lower case, its lines sorted, without the lines of the
+// columns left out.
+QString MxCreateText(LiveCompare &live, const QString &table, const QStringList &skip)
+{
+    auto q = live.module->Session()->open(u"SHOW CREATE TABLE "_s + MySqlQuoteName(table));
+    if (!q || !q->next())
+        return u"ERROR "_s + live.module->Session()->lastError().text;
+    QStringList lines = q->value(1).toString().toLower().split(u'\n');
+    lines.removeIf([&](const QString &l) {
+        for (const QString &c : skip)
+            if (l.trimmed().startsWith(u'`' + c.toLower() + u'`'))
+                return true;
+        return false;
+    });
+    for (QString &l : lines)
+        if (l.endsWith(u','))
+            l.chop(1);
+    // Keys stand in the order they were made.
+    lines.sort();
+    return lines.join(u'\n');
+}
+
+enum class TMxBy { Runner, Client };
+
+void MxRunCase(const TMxCase &c, TMxBy by)
+{
+    SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    const QStringList failed = live.Exec(c.setup);
+    ASSERT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
+    live.ReadModel();
+    QHash<QString, QStringList> before;
+    QHash<QString, QString> created;
+    const QStringList tables = MxTables(live);
+    for (const QString &t : tables)
+        before.insert(t, MxRowBytes(live, t, c.added));
+    for (const QString &t : c.sameCreate)
+        created.insert(t, MxCreateText(live, t, c.added));
+    c.change(*live.model);
+    const QStringList diff = live.Compare(true, ddDatabase);
+    ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const QString passed = script.PassedOver.join(u'\n');
+    const std::string text =
+        QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') + u"\n--- passed over\n"_s + passed)
+            .toStdString();
+    if (c.passedOver.isEmpty())
+        EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
+    for (const QString &w : c.passedOver)
+        EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << text;
+    if (by == TMxBy::Runner) {
+        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+        runner.SetStopGroups(script.StopGroups);
+        auto exec = ModuleExecutor(*live.module);
+        EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
+    } else {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"sync.sql"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+        file.close();
+        const QString err = live.dbs.RunMyFile(live.name, path, true);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
+    }
+    for (const QString &bk : script.BackupTables)
+        EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
+    for (const QString &t : tables)
+        EXPECT_EQ(MxRowBytes(live, t, c.added).join(u'\n').toStdString(), before.value(t).join(u'\n').toStdString())
+            << t.toStdString() << '\n' << text;
+    for (const QString &t : c.sameCreate)
+        EXPECT_EQ(MxCreateText(live, t, c.added).toStdString(), created.value(t).toStdString()) << text;
+    for (const QString &sql : c.refusedAfter)
+        EXPECT_FALSE(live.Exec({sql}).isEmpty()) << sql.toStdString() << '\n' << text;
+}
+
+void MxRunCases(const QList<TMxCase> &cases)
+{
+    for (const TMxCase &c : cases)
+        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client})
+            MxRunCase(c, by);
+}
+
+void MxCommentAll(TkrModelInstance &m, const QString &table)
+{
+    for (TkrAttribute *a : LiveTable(m, table)->Attributes())
+        // A zerofill column's change is refused, named: the model cannot hold it.
+        if (a->ColumnName() != u"id"_s && a->ColumnName() != u"iz"_s)
+            a->SetDefinition(u"注記 "_s + a->ColumnName());
+}
+
+} // namespace
+
+// A comment, NULL or default change restates the column with its exact
+// type, and a rebuild makes it so: no value is rounded, cut or changed.
+TEST(MySyncMatrixLive, EveryColumnTypeKeepsItsValues)
+{
+    MxRunCases({
+        {"a comment on every column", kMxEveryType,
+         [](TkrModelInstance &m) { MxCommentAll(m, u"vals"_s); }},
+        {"a default on every number", kMxEveryType,
+         [](TkrModelInstance &m) {
+             for (TkrAttribute *a : LiveTable(m, u"vals"_s)->Attributes())
+                 if (a->ColumnName() != u"id"_s && a->ColumnName() != u"iz"_s && a->DataType() != u"POINT"_s &&
+                     (a->DataType().startsWith(u"FLOAT"_s) || a->DataType().startsWith(u"DOUBLE"_s) ||
+                      a->DataType().startsWith(u"DECIMAL"_s) || a->DataType().contains(u"INT"_s)))
+                     a->SetDefaultValue(u"0"_s);
+         }},
+        {"the table rebuilt", kMxEveryType,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"vals"_s, u"added"_s); }, {u"added"_s}},
+    });
+}
+
+// Without a NULL row every column can be made NOT NULL.
+TEST(MySyncMatrixLive, EveryColumnTypeKeepsItsValuesMadeNotNull)
+{
+    QStringList setup = kMxEveryType;
+    setup.removeLast();
+    MxRunCases({
+        {"every column NOT NULL", setup,
+         [](TkrModelInstance &m) {
+             for (TkrAttribute *a : LiveTable(m, u"vals"_s)->Attributes())
+                 if (a->ColumnName() != u"iz"_s)
+                     a->SetNotNull(true);
+         }},
+    });
+}
+
+// A MODIFY of a column would drop the check MariaDB keeps on it (JSON's
+// json_valid among them): the check stays, and refuses what it refused.
+TEST(MySyncMatrixLive, ColumnChecksSurviveTheirColumnsChange)
+{
+    const QStringList setup = {
+        u"CREATE TABLE chk (id int PRIMARY KEY, a int CHECK (a > 0), j json, v varchar(10) CHECK (v <> 'bad'), "
+        u"w int, CONSTRAINT w CHECK (w < 100))"_s,
+        u"INSERT INTO chk VALUES (1, 5, '{\"k\": [1, 2.5]}', 'ok', 1), (2, NULL, NULL, NULL, NULL)"_s,
+    };
+    const QStringList refused = {u"INSERT INTO chk (id, a) VALUES (10, -1)"_s,
+                                 u"INSERT INTO chk (id, j) VALUES (11, '{bad')"_s,
+                                 u"INSERT INTO chk (id, v) VALUES (12, 'bad')"_s,
+                                 u"INSERT INTO chk (id, w) VALUES (13, 500)"_s};
+    MxRunCases({
+        {"a comment on every column", setup, [](TkrModelInstance &m) { MxCommentAll(m, u"chk"_s); }, {},
+         refused},
+        {"a length changed", setup,
+         [](TkrModelInstance &m) { LiveColumn(m, u"chk"_s, u"v"_s)->SetDataLength(20); }, {}, refused},
+        {"a default on every column", setup,
+         [](TkrModelInstance &m) {
+             LiveColumn(m, u"chk"_s, u"a"_s)->SetDefaultValue(u"1"_s);
+             LiveColumn(m, u"chk"_s, u"v"_s)->SetDefaultValue(u"'v'"_s);
+             LiveColumn(m, u"chk"_s, u"w"_s)->SetDefaultValue(u"2"_s);
+         },
+         {}, refused},
+        {"the table rebuilt", setup, [](TkrModelInstance &m) { MxMiddleColumn(m, u"chk"_s, u"added"_s); },
+         {u"added"_s}, refused},
+    });
+}
+
+// An AUTO_INCREMENT column must be a key at every step: the primary key
+// changes in one statement, widened or narrowed, and the counter goes on.
+TEST(MySyncMatrixLive, PrimaryKeyOfAnAutoIncrementColumnChanges)
+{
+    const QStringList setup = {
+        u"CREATE TABLE ai (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, other_id int NOT NULL, v varchar(5))"_s,
+        u"INSERT INTO ai (other_id, v) VALUES (1, 'a'), (2, 'b'), (2, NULL)"_s,
+        u"CREATE TABLE ai2 (id bigint NOT NULL AUTO_INCREMENT, other_id int NOT NULL, v varchar(5), "
+        u"PRIMARY KEY (id, other_id))"_s,
+        u"INSERT INTO ai2 (other_id, v) VALUES (1, 'a'), (2, 'b')"_s,
+    };
+    auto keyed = [](TkrModelInstance &m, const QString &table, const QString &column, bool in) {
+        TkrEntityInstance *e = LiveTable(m, table);
+        TkrAttribute *a = LiveColumn(m, table, column);
+        if (in)
+            e->PrimaryKey()->Columns().Add(a);
+        else
+            e->PrimaryKey()->Columns().Remove(a);
+        e->RefreshPrimaryKey();
+    };
+    MxRunCases({
+        {"the key widened", setup, [&](TkrModelInstance &m) { keyed(m, u"ai"_s, u"other_id"_s, true); }},
+        {"the key narrowed", setup, [&](TkrModelInstance &m) { keyed(m, u"ai2"_s, u"other_id"_s, false); }},
+    });
+}
+
+// The model spells the columns and indexes in capitals over a catalogue in
+// lower case: a rebuild pairs them as the comparison does and keeps what
+// the server holds on them beside the model.
+TEST(MySyncMatrixLive, RebuildKeepsServerClausesWhateverTheModelsSpelling)
+{
+    const QStringList setup = {
+        u"CREATE TABLE gx (id int PRIMARY KEY, a int, g int AS (a * 2) VIRTUAL, s int AS (a + 1) PERSISTENT, "
+        u"hid int INVISIBLE DEFAULT 7, cz blob COMPRESSED, vz varchar(50) COMPRESSED, k int, "
+        u"KEY kk (k) COMMENT 'hello' IGNORED, KEY kc (a) COMMENT 'it''s')"_s,
+        u"INSERT INTO gx (id, a, hid, cz, vz, k) VALUES (1, 1, 11, x'00ff', 'zz', 5), (2, NULL, 12, NULL, NULL, NULL)"_s,
+        u"CREATE TABLE mem (id int NOT NULL, k int, v varchar(10), PRIMARY KEY (id) USING BTREE, "
+        u"KEY kh (k) USING HASH, KEY kb (v) USING BTREE) ENGINE=MEMORY"_s,
+        u"INSERT INTO mem VALUES (1, 1, 'a'), (2, 1, NULL)"_s,
+    };
+    auto upper = [](TkrModelInstance &m, const QString &table) {
+        TkrEntityInstance *e = LiveTable(m, table);
+        for (TkrAttribute *a : e->Attributes())
+            a->SetColumnName(a->ColumnName().toUpper());
+        for (TkrIndex *x : e->Indexes())
+            if (x->IndexType() != itPrimary)
+                x->SetPhysicalName(x->PhysicalName().toUpper());
+    };
+    MxRunCases({
+        {"generated, invisible, compressed columns and indexes of comments",
+         setup,
+         [&](TkrModelInstance &m) {
+             upper(m, u"gx"_s);
+             MxMiddleColumn(m, u"gx"_s, u"added"_s);
+         },
+         {u"added"_s},
+         {},
+         {},
+         {u"gx"_s}},
+        {"a MEMORY table's kinds of index",
+         setup,
+         [&](TkrModelInstance &m) {
+             upper(m, u"mem"_s);
+             MxMiddleColumn(m, u"mem"_s, u"added"_s);
+         },
+         {u"added"_s},
+         {},
+         {},
+         {u"mem"_s}},
+    });
+}
+
+namespace {
+
+TkrViewInstance *MxView(TkrModelInstance &m, const QString &name)
+{
+    TkrViewInstance *v = m.Views().FindPName(name, false);
+    EXPECT_TRUE(v) << name.toStdString();
+    return v;
+}
+
+void MxViewText(TkrModelInstance &m, const QString &name, const QString &ddl)
+{
+    if (TkrViewInstance *v = MxView(m, name)) {
+        v->SetDDL(ddl);
+        v->ParseDDL();
+    }
+}
+
+const QStringList kMxViewsOverViews = {
+    u"CREATE TABLE t (a int, b int)"_s,
+    u"INSERT INTO t VALUES (1, 2), (3, NULL)"_s,
+    u"CREATE VIEW v_inner AS SELECT a, b FROM t"_s,
+    u"CREATE VIEW v_outer AS SELECT b FROM v_inner"_s,
+};
+
+} // namespace
+
+// A view of the comparison that still reads a column the changed view
+// loses would be broken by the script: the change is refused, that view
+// named; changed with it, both go.
+TEST(MySyncMatrixLive, AViewOfTheComparisonLosingItsColumnIsNamed)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec(kMxViewsOverViews).isEmpty());
+    live.ReadModel();
+    MxViewText(*live.model, u"v_inner"_s, u"SELECT a FROM t"_s);
+    live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const QString passed = script.PassedOver.join(u'\n');
+    EXPECT_TRUE(passed.contains(u"v_inner"_s) && passed.contains(u"v_outer"_s) && passed.contains(u" b "_s))
+        << passed.toStdString() << '\n'
+        << script.Lines.join(u'\n').toStdString();
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    auto exec = ModuleExecutor(*live.module);
+    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    EXPECT_TRUE(live.Exec({u"SELECT * FROM v_outer"_s}).isEmpty());
+
+    MxRunCases({
+        {"the reader changed with it", kMxViewsOverViews, [](TkrModelInstance &m) {
+             MxViewText(m, u"v_inner"_s, u"SELECT a FROM t"_s);
+             MxViewText(m, u"v_outer"_s, u"SELECT a FROM v_inner"_s);
+         }},
+    });
+}
+
+// A model spelling its names in capitals takes a foreign key the database
+// gained with its columns linked, paired as the comparison pairs names;
+// the next comparison finds nothing. Tables in capitals too.
+TEST(MySyncMatrixLive, ModelInCapitalsTakesTheDatabasesNewForeignKey)
+{
+    for (const LiveServer *server : {&kLiveMy, &kLivePg})
+        for (const bool tablesToo : {false, true}) {
+            SCOPED_TRACE(std::string(server->driver) + (tablesToo ? " tables in capitals" : " columns in capitals"));
+            LiveCompare live;
+            if (!live.Load(*server, QString()))
+                return;
+            ASSERT_TRUE(live.Exec({u"CREATE TABLE parent (id int PRIMARY KEY, code int)"_s,
+                                   u"CREATE TABLE child (id int PRIMARY KEY, parent_id int)"_s})
+                            .isEmpty());
+            live.ReadModel();
+            for (TkrEntityInstance *e : live.model->Entities()) {
+                if (tablesToo)
+                    e->SetPhysicalName(e->PhysicalName().toUpper());
+                for (TkrAttribute *a : e->Attributes())
+                    a->SetColumnName(a->ColumnName().toUpper());
+            }
+            ASSERT_TRUE(live.Compare(true, ddModel).isEmpty());
+            ASSERT_TRUE(live.Exec({u"ALTER TABLE child ADD CONSTRAINT fk_child_parent FOREIGN KEY (parent_id) "
+                                   u"REFERENCES parent (id)"_s})
+                            .isEmpty());
+            const QStringList diff = live.Compare(true, ddModel);
+            ASSERT_FALSE(diff.isEmpty());
+            const QStringList passed = UpdateModelAsUser(live);
+            EXPECT_TRUE(passed.isEmpty()) << passed.join(u'\n').toStdString();
+            TkrEntityInstance *child = live.model->Entities().FindPName(u"child"_s, false);
+            ASSERT_TRUE(child);
+            ASSERT_EQ(live.model->Relations().Count(), 1);
+            const TkrAttribute *fk = child->Attributes().FindPName(u"PARENT_ID"_s, true);
+            ASSERT_TRUE(fk);
+            EXPECT_TRUE(fk->FKItems().IndexOf(live.model->Relations()[0]));
+            const QStringList again = live.Compare(true, ddModel);
+            EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n'
+                                         << diff.join(u'\n').toStdString();
+        }
+}
