@@ -651,6 +651,25 @@ void TMigRun::Table(int index)
         // What each target column keeps of a value, where the source's may hold more.
         const QHash<QString, TColFacts> targetFacts =
             ColumnFacts(to, m_job.ToType, schema, table, Q(schema) + u'.' + Q(table));
+        // A MariaDB/MySQL trigger that runs before each row may set its values
+        // anew; only a run that switches the triggers off keeps them: named
+        // before the rows go.
+        if (m_job.ToType == dtMySQL && !m_job.DelFK) {
+            auto q = to.open(u"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = ? "
+                             u"AND EVENT_OBJECT_TABLE = ? AND EVENT_MANIPULATION = 'INSERT' AND "
+                             u"ACTION_TIMING = 'BEFORE'"_s,
+                             {schema, table});
+            QStringList names;
+            while (q && q->next())
+                names << q->value(0).toString();
+            if (!names.isEmpty()) {
+                Both(u"%1.%2: BEFORE INSERT トリガー (%3) が移行する行の値を書き換えることがあります。"
+                     u"「移行先DBの外部キーを無視する」を選ぶと、トリガーを外して移行します。"_s.arg(
+                         schema, table, names.join(u", "_s)));
+                ++m_r.Warnings;
+                passedOver = true;
+            }
+        }
         QStringList targets;
         for (qsizetype i = 0; i < e.Attributes().Count(); ++i) {
             const TkrAttribute *a = e.Attributes()[i];

@@ -418,6 +418,24 @@ TEST_P(LiveMig, ATriggerMadeAgainKeepsItsOwnSqlMode)
     EXPECT_EQ(Rows(u"SELECT note FROM tm WHERE id = 2"_s), QStringList{u"xb"_s});
 }
 
+// Without the switch, a MariaDB target's BEFORE INSERT trigger runs on every
+// row: the run names it before the rows go and never ends plain.
+TEST_P(LiveMig, ABeforeInsertTriggerOfTheTargetIsNamedWhenItStaysOn)
+{
+    if (To() != dtMySQL)
+        GTEST_SKIP() << "PostgreSQL triggers are switched off with the keys";
+    Source(u"CREATE TABLE tb (id INTEGER PRIMARY KEY, note VARCHAR(20))"_s);
+    Source(u"INSERT INTO tb VALUES (1, 'a')"_s);
+    Target(u"CREATE TABLE tb (id INTEGER PRIMARY KEY, note VARCHAR(20))"_s);
+    Target(u"CREATE TRIGGER tb_note BEFORE INSERT ON tb FOR EACH ROW SET NEW.note = 'set'"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"tb"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"note"_s, u"VARCHAR"_s, 20).Get();
+    const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"tb"_s}}));
+    EXPECT_FALSE(r.Clean()) << Memo();
+    EXPECT_NE(r.FinalText, u"すべてのデータ移行が終了しました。"_s);
+    EXPECT_TRUE(memo.join(u'\n').contains(u"BEFORE INSERT トリガー (tb_note)"_s)) << Memo();
+}
+
 TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)
 {
     Source(u"CREATE TABLE v (id INTEGER PRIMARY KEY, qty INTEGER)"_s);
@@ -594,7 +612,8 @@ TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
             loads << loaded() - before;
             checks << Rows(u"CHECKSUM TABLE "_s + name).value(0).section(u'|', 1);
             EXPECT_EQ(results.last().RowsRefused, c.refused) << Memo();
-            EXPECT_EQ(results.last().Warnings, c.warnings) << Memo();
+            // The trigger of _b, which the run does not switch off, is named as one that may set values.
+            EXPECT_EQ(results.last().Warnings, c.warnings + (suffix == u"_b"_s ? 1 : 0)) << Memo();
         }
         EXPECT_EQ(checks.at(0), checks.at(1));
         EXPECT_EQ(checks.at(0), checks.at(2));
