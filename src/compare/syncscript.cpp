@@ -379,6 +379,8 @@ private:
 
     // --- indexes, keys, triggers, storage ---
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
+    void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
+    void PgPostIndexes(const TkrEntityInstance *e);
     // False when the target has no statement that drops it.
     bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop = true);
     // MySQL: a foreign key of the index's table that stays and whose
@@ -1339,6 +1341,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                              (from ? u" FROM "_s + live : QString())
                       << FTerm;
             }
+        if (c == dtPostgreSQL)
+            PgPostIndexes(e);
         if (c == dtOracle)
             FMain << u"COMMIT"_s << FTerm;
         if (swap) {
@@ -2654,6 +2658,40 @@ bool TSyncBuilder::ModelIndexServes(const TkrRelationInstance *r, const TkrIndex
     return false;
 }
 
+void TSyncBuilder::PgPostIndexes(const TkrEntityInstance *e)
+{
+    // The indexes and constraints the model keeps after its table (an
+    // access method, EXCLUDE, NO INHERIT) come back with the table, after
+    // its rows; the rest of that text the rebuild carries from the server.
+    QString statement;
+    for (const QString &line : e->PostSQL().split(u'\n')) {
+        const QString l = QString(line).remove(u'\r');
+        if (l.trimmed() != FTerm) {
+            statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
+            continue;
+        }
+        const QString up = statement.simplified().toUpper();
+        if (up.startsWith(u"CREATE INDEX "_s) || up.startsWith(u"CREATE UNIQUE INDEX "_s) ||
+            (up.startsWith(u"ALTER TABLE "_s) && up.contains(u" ADD CONSTRAINT "_s)))
+            FMain << statement.trimmed() << FTerm;
+        statement.clear();
+    }
+}
+
+void TSyncBuilder::PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di)
+{
+    // PostgreSQL: the columns of a primary key keep NOT NULL when it goes;
+    // a column the model lets hold NULL and keys no more loses it too.
+    if (FTarget != dtPostgreSQL || di->IndexType() != itPrimary || !mi || !mi->Entity() || !di->Entity())
+        return;
+    const TkrEntityInstance *e = mi->Entity();
+    const TColumnPairs pairs = PairColumns(e, di->Entity());
+    for (const TkrAttribute *a : e->Attributes())
+        if (const TkrAttribute *da = pairs.value(a);
+            da && di->Columns().Contains(da) && !a->NotNull() && !mi->Columns().Contains(a))
+            FMain << TableLine(e) << u"    ALTER COLUMN "_s + Q(a->ColumnName()) + u" DROP NOT NULL"_s << FTerm;
+}
+
 void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
 {
     if (FMarked.contains(n) || n->Code() != scDatabase)
@@ -2695,6 +2733,8 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         // Symfoware has no drop of its index objects: the index stays.
         if (!DropIndexWithKeys(di, false))
             PassOver(Path(n), u"インデックスを削除する文がありません"_s);
+        else
+            PgKeyNullsBack(FCurTable ? FCurTable->PrimaryKey() : nullptr, di);
         return;
     }
     static const QStringList always = {u"インデックスタイプ"_s, u"カラム名"_s, u"付加列"_s, u"ファンクション索引"_s,
@@ -2746,6 +2786,7 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
     if (!Handled(di)) {
         if (!hirdb) {
             DropIndexWithKeys(di, true);
+            PgKeyNullsBack(mi, di);
         } else if (di->Entity() && di->Entity()->PrimaryKey() == di) {
             RecreateTable(mi->Entity(), di->Entity());
             SetHandled(di);

@@ -183,6 +183,46 @@ inline const QList<Case> &Cases()
          {u"CREATE TABLE \"{p}Users\" (id integer PRIMARY KEY, y text)"_s,
           u"CREATE TABLE {p}users (id integer PRIMARY KEY, x text)"_s, u"INSERT INTO \"{p}Users\" VALUES (1)"_s,
           u"INSERT INTO {p}users VALUES (2, 'b')"_s}},
+        {"primary key dropped",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v text)"_s, u"INSERT INTO {p}t VALUES (1, 'a')"_s},
+         {u"CREATE TABLE {p}t (id integer, v text)"_s, u"INSERT INTO {p}t VALUES (1, 'a')"_s}},
+        {"column check and a named table check on one column",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, qty integer CHECK (qty > 0), "
+          u"CONSTRAINT {p}ck_t_qty CHECK (qty <= 50))"_s,
+          u"INSERT INTO {p}t VALUES (1, 5)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, qty integer CHECK (qty >= 0), "
+          u"CONSTRAINT {p}ck_t_qty CHECK (qty <= 50))"_s,
+          u"INSERT INTO {p}t VALUES (1, 5)"_s}},
+        {"checks with IN, BETWEEN and LIKE added",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, c text, n integer, s text)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a', 3, 'ab')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, c text CHECK (c IN ('a', 'b')), "
+          u"n integer CHECK (n BETWEEN 1 AND 5), s text CHECK (s LIKE 'a%'), "
+          u"CONSTRAINT {p}ck_t_not CHECK (c NOT IN ('x', 'y')))"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a', 3, 'ab')"_s}},
+        {"defaults of every literal kind",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, b bigint, c double precision, d text, "
+          u"e numeric(10,2), f boolean, g date)"_s,
+          u"INSERT INTO {p}t (id) VALUES (1)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer DEFAULT -1, b bigint DEFAULT 9000000000, "
+          u"c double precision DEFAULT 1e10, d text DEFAULT 'it''s', e numeric(10,2) DEFAULT 1.50, "
+          u"f boolean DEFAULT true, g date DEFAULT CURRENT_DATE)"_s,
+          u"INSERT INTO {p}t (id, a, b, c, d, e, f, g) VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s}},
+        {"unique key added and index methods",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a text, b integer)"_s, u"INSERT INTO {p}t VALUES (1, 'x', 2)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a text, b integer, CONSTRAINT {p}uq_t_a UNIQUE (a))"_s,
+          u"CREATE INDEX {p}ix_t_b ON {p}t (b DESC)"_s, u"INSERT INTO {p}t VALUES (1, 'x', 2)"_s}},
+        {"rebuild keeps what the model holds only after its table",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, r int4range, tags text[], n integer, "
+          u"CONSTRAINT {p}ex_t EXCLUDE USING gist (r WITH &&), CONSTRAINT {p}ck_t_n CHECK (n > 0) NO INHERIT)"_s,
+          u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}brin_t ON {p}t USING brin (id)"_s,
+          u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
+          u"INSERT INTO {p}t VALUES (1, '[1,5)', '{a}', 1)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, m text, r int4range, tags text[], n integer, "
+          u"CONSTRAINT {p}ex_t EXCLUDE USING gist (r WITH &&), CONSTRAINT {p}ck_t_n CHECK (n > 0) NO INHERIT)"_s,
+          u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}brin_t ON {p}t USING brin (id)"_s,
+          u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
+          u"INSERT INTO {p}t VALUES (1, NULL, '[1,5)', '{a}', 1)"_s}},
     };
     return cases;
 }
