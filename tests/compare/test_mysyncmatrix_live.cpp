@@ -13,6 +13,7 @@
 #include "common/sqltext.h"
 #include "compare/livecompare.h"
 #include "compare/myfeatures.h"
+#include "compare/modelupdate.h"
 #include "compare/syncscript.h"
 #include "db/dmysql.h"
 #include "db/forwarddb.h"
@@ -460,4 +461,63 @@ TEST(MySyncMatrixLive, ModelInCapitalsTakesTheDatabasesNewForeignKey)
             EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n'
                                          << diff.join(u'\n').toStdString();
         }
+}
+
+// A server that folds table names keeps them in lower case: a model that
+// spells them in mixed case pairs them in both directions, its views too.
+TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
+{
+    for (const bool toModel : {false, true}) {
+        SCOPED_TRACE(toModel ? "model direction" : "database direction");
+        LiveCompare live;
+        if (!live.Load(kLiveMyLc, QString()))
+            return;
+        ASSERT_TRUE(live.Exec({u"CREATE TABLE Customer (id int PRIMARY KEY, name varchar(20))"_s,
+                               u"CREATE TABLE Orders (id int PRIMARY KEY, customer_id int, CONSTRAINT fk_o_c "
+                               u"FOREIGN KEY (customer_id) REFERENCES Customer (id))"_s,
+                               u"INSERT INTO Customer VALUES (1, 'a')"_s, u"INSERT INTO Orders VALUES (1, 1)"_s,
+                               u"CREATE VIEW V_Orders AS SELECT id FROM Orders"_s})
+                        .isEmpty());
+        live.ReadModel();
+        for (TkrEntityInstance *e : live.model->Entities())
+            e->SetPhysicalName(e->PhysicalName() == u"orders"_s ? u"Orders"_s : u"Customer"_s);
+        for (TkrViewInstance *v : live.model->Views())
+            v->SetPhysicalName(u"V_Orders"_s);
+        const QStringList none = live.Compare(false, toModel ? ddModel : ddDatabase);
+        EXPECT_TRUE(none.isEmpty()) << none.join(u'\n').toStdString();
+        if (toModel) {
+            ASSERT_TRUE(live.Exec({u"ALTER TABLE Orders ADD COLUMN note varchar(10)"_s}).isEmpty());
+            const QStringList diff = live.Compare(false, ddModel);
+            ASSERT_FALSE(diff.isEmpty());
+            bool asked = false;
+            TkrModelUpdateOptions o;
+            o.DBType = live.type;
+            o.Module = live.module.get();
+            o.Database = live.name;
+            o.TableNamesFold = live.setup.TableNamesFold;
+            o.ConfirmDeletions = [&](const TkrModelDeletions &) { return asked = true; };
+            const QStringList passed = UpdateModel(*live.tree, *live.model, o).PassedOver;
+            EXPECT_FALSE(asked) << diff.join(u'\n').toStdString();
+            EXPECT_TRUE(passed.isEmpty()) << passed.join(u'\n').toStdString();
+            EXPECT_EQ(live.model->Entities().Count(), 2);
+            EXPECT_EQ(live.model->Views().Count(), 1);
+        } else {
+            MxMiddleColumn(*live.model, u"Orders"_s, u"added"_s);
+            const QStringList diff = live.Compare(false, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+            runner.SetStopGroups(script.StopGroups);
+            auto exec = ModuleExecutor(*live.module);
+            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n'
+                                      << diff.join(u'\n').toStdString();
+            for (const QString &bk : script.BackupTables)
+                live.Exec({u"DROP TABLE "_s + bk});
+        }
+        const QStringList again = live.Compare(false, toModel ? ddModel : ddDatabase);
+        EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+    }
 }
