@@ -62,7 +62,8 @@ const TkrDiffNode *Up(const TkrDiffNode *n, int levels)
 // For each of the database's columns the model's column of the table it
 // pairs with by the comparison's rule, or null; the database's names no
 // model column pairs with go into missing.
-QList<TkrAttribute *> PairedColumns(const QStringList &wanted, const TkrEntityInstance *table, QStringList &missing)
+QList<TkrAttribute *> PairedColumns(const QStringList &wanted, const TkrEntityInstance *table,
+                                    QStringList &missing)
 {
     const TkrModelInstance &m = *table->OwnerModel();
     QStringList held;

@@ -2779,7 +2779,8 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         QStringList columns;
         for (const TkrAttribute *a : mi->Columns())
             columns << Q(a->ColumnName());
-        FMain << TableLine(mi->Entity()) + u" DROP PRIMARY KEY, ADD PRIMARY KEY ("_s + columns.join(u", "_s) + u')'
+        FMain << TableLine(mi->Entity()) + u" DROP PRIMARY KEY, ADD PRIMARY KEY ("_s + columns.join(u", "_s) +
+                     u')'
               << FTerm;
         return;
     }
@@ -3130,8 +3131,8 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
 }
 
 // The server's own clause for a column the model cannot describe in full.
-void TSyncBuilder::MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrEntityInstance *d,
-                                     const TkrDiffNode *n)
+void TSyncBuilder::MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e,
+                                     const TkrEntityInstance *d, const TkrDiffNode *n)
 {
     // The model's column of each server column, paired as the comparison
     // pairs them whatever the model's spelling.

@@ -161,6 +161,26 @@ void TdmMySQL::ClearCache()
 {
     m_cache.clear();
     m_versionRead = false;
+    m_tableNamesFold.reset();
+}
+
+QString TdmMySQL::HeldName(const QHash<QString, Row> &rows, std::optional<QHash<QString, QString>> &folded,
+                           const QString &name)
+{
+    if (rows.contains(name))
+        return name;
+    if (!m_tableNamesFold) {
+        auto q = Open(u"select @@lower_case_table_names"_s);
+        m_tableNamesFold = q->next() && q->value(0).toInt() != 0;
+    }
+    if (!*m_tableNamesFold)
+        return {};
+    if (!folded) {
+        folded.emplace();
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            folded->insert(it.key().toLower(), it.key());
+    }
+    return folded->value(name.toLower());
 }
 
 int TdmMySQL::GetDBVersion(int)
@@ -255,8 +275,13 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     SchemaCache &c = Cache(ASchema);
     const auto &tables = Tables(ASchema);
     const auto found = tables.constFind(AName);
-    if (found == tables.cend())
+    if (found == tables.cend()) {
+        // Asked in another case of a server that folds table names: read
+        // as the server holds it.
+        if (const QString held = HeldName(tables, c.foldedTables, AName); !held.isEmpty())
+            return ReverseEntity(AModel, ASchema, held, ADBMapID, ADBNm);
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
+    }
     const Row &table = *found;
     const QString comment = RowText(table, 1);
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
@@ -775,8 +800,11 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     SchemaCache &c = Cache(ASchema);
     const auto &views = ReadOnce(c.views, kViewsSql.arg(m_mariaDB ? u"ALGORITHM"_s : u"''"_s), ASchema);
     const auto it = views.constFind(AName);
-    if (it == views.constEnd())
+    if (it == views.constEnd()) {
+        if (const QString held = HeldName(views, c.foldedViews, AName); !held.isEmpty())
+            return ReverseView(AModel, ASchema, held, ADBMapID, ADBNm);
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
+    }
     // The server gives the text only to the view's definer and to an account
     // with the SHOW VIEW right: a view without it is never made.
     if (RowText(*it, 1).trimmed().isEmpty())

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 #include "db/dbmodule.h"
 
 class TdmMySQL final : public TkrDbModule
@@ -75,7 +77,16 @@ private:
         bool allTriggers = false;
         QSet<QString> triggerTables;
         bool routines = false;
+        // A server that folds table names: folded name -> held name, of the
+        // tables and of the views.
+        std::optional<QHash<QString, QString>> foldedTables, foldedViews;
     };
+    // The name the server holds for a table or view asked by name: the
+    // name itself, or on a server that folds table names
+    // (lower_case_table_names 1 or 2) the one that name folds to; empty
+    // when there is none.
+    QString HeldName(const QHash<QString, Row> &rows, std::optional<QHash<QString, QString>> &folded,
+                     const QString &name);
 
     SchemaCache &Cache(const QString &schema);
     // The schema's tables by name (its sequences go into the cache alongside).
@@ -100,6 +111,7 @@ private:
     bool m_versionRead = false;
     bool m_mariaDB = false;
     int m_version = 0;
+    std::optional<bool> m_tableNamesFold; // lower_case_table_names is not 0
 };
 
 // "`name`" with back quotes inside doubled.

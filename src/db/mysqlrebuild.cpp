@@ -99,7 +99,8 @@ TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
     // Only the columns whose clause the model cannot write.
     read(s.columns,
          u"select TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, EXTRA, GENERATION_EXPRESSION, CHARACTER_SET_NAME, "
-         u"COLLATION_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? and (GENERATION_EXPRESSION is not null "
+         u"COLLATION_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? "
+         u"and (GENERATION_EXPRESSION is not null "
          u"or EXTRA like '%INVISIBLE%' or COLUMN_TYPE like '%zerofill%' or COLUMN_TYPE like '%COMPRESSED%') "
          u"order by TABLE_NAME, ORDINAL_POSITION"_s,
          {schema}, 7);
@@ -140,9 +141,10 @@ QString TkrMySqlCarryReader::ColumnCheck(const QString &schema, const QString &t
         s.columnChecks.emplace();
         // MySQL keeps no column checks of this kind (nor the LEVEL column):
         // the question fails there and nothing is found.
-        auto q = FSession.open(u"select TABLE_NAME, CONSTRAINT_NAME from information_schema.CHECK_CONSTRAINTS "
-                               u"where CONSTRAINT_SCHEMA = ? and LEVEL = 'Column'"_s,
-                               {schema});
+        auto q =
+            FSession.open(u"select TABLE_NAME, CONSTRAINT_NAME from information_schema.CHECK_CONSTRAINTS "
+                          u"where CONSTRAINT_SCHEMA = ? and LEVEL = 'Column'"_s,
+                          {schema});
         while (q && q->next())
             s.columnChecks->insert(q->value(0).toString() + QChar(31) + q->value(1).toString().toUpper(),
                                    q->value(1).toString());
@@ -200,7 +202,8 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
 
     // A MEMORY table's indexes may name their kind: the clause is read too.
     const QString engine = t.value(5).toString();
-    const bool indexClauses = s.indexes.contains(table) || engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0;
+    const bool indexClauses =
+        s.indexes.contains(table) || engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0;
     if (!special.isEmpty() || partitioned || indexClauses) {
         auto q = FSession.open(u"SHOW CREATE TABLE "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table));
         const QString text = q && q->next() ? q->value(1).toString() : QString();

@@ -42,6 +42,8 @@ struct LiveServer
 };
 inline const LiveServer kLivePg{"KR_TEST_PG", "QPSQL", dtPostgreSQL};
 inline const LiveServer kLiveMy{"KR_TEST_MYSQL", "QMYSQL", dtMySQL};
+// A MariaDB that folds table names (lower_case_table_names=1).
+inline const LiveServer kLiveMyLc{"KR_TEST_MYSQL_LC", "QMYSQL", dtMySQL};
 
 class LiveCompare
 {

@@ -13,6 +13,7 @@
 #include "common/sqltext.h"
 #include "compare/livecompare.h"
 #include "compare/myfeatures.h"
+#include "compare/modelupdate.h"
 #include "compare/syncscript.h"
 #include "db/dmysql.h"
 #include "db/forwarddb.h"
@@ -30,7 +31,8 @@ namespace {
 // Every kind of column the server has, with the edge values of each.
 const QStringList kMxEveryType = {
     u"CREATE TABLE vals (id int NOT NULL PRIMARY KEY, "
-    u"ti tinyint, tiu tinyint unsigned, si smallint, siu smallint unsigned, mi mediumint, miu mediumint unsigned, "
+    u"ti tinyint, tiu tinyint unsigned, si smallint, siu smallint unsigned, mi mediumint, miu mediumint "
+    u"unsigned, "
     u"i int, iu int unsigned, bi bigint, biu bigint unsigned, iz int(6) unsigned zerofill, "
     u"f float, fu float unsigned, fw float(7,3), fwu float(7,3) unsigned, "
     u"d double, du double unsigned, dw double(12,4) unsigned, r real, "
@@ -115,11 +117,11 @@ void MxMiddleColumn(TkrModelInstance &m, const QString &table, const QString &na
 struct TMxCase
 {
     const char *what;
-    QStringList setup;                                   // tables with their rows, before the model is read
-    std::function<void(TkrModelInstance &)> change;      // the model's change
-    QStringList added;                                   // columns the change adds, left out of the rows
-    QStringList refusedAfter;                            // statements the server must still refuse
-    QStringList passedOver;                              // words the passed-over lines must hold; none: nothing passed
+    QStringList setup;                              // tables with their rows, before the model is read
+    std::function<void(TkrModelInstance &)> change; // the model's change
+    QStringList added;                              // columns the change adds, left out of the rows
+    QStringList refusedAfter;                       // statements the server must still refuse
+    QStringList passedOver; // words the passed-over lines must hold; none: nothing passed
     QStringList sameCreate; // tables whose SHOW CREATE TABLE stays, but for the added columns and letter case
 };
 
@@ -171,9 +173,9 @@ void MxRunCase(const TMxCase &c, TMxBy by)
     options.Module = live.module.get();
     const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
     const QString passed = script.PassedOver.join(u'\n');
-    const std::string text =
-        QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') + u"\n--- passed over\n"_s + passed)
-            .toStdString();
+    const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') +
+                                     u"\n--- passed over\n"_s + passed)
+                                 .toStdString();
     if (c.passedOver.isEmpty())
         EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
     for (const QString &w : c.passedOver)
@@ -199,8 +201,10 @@ void MxRunCase(const TMxCase &c, TMxBy by)
     const QStringList again = live.Compare(true, ddDatabase);
     EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
     for (const QString &t : tables)
-        EXPECT_EQ(MxRowBytes(live, t, c.added).join(u'\n').toStdString(), before.value(t).join(u'\n').toStdString())
-            << t.toStdString() << '\n' << text;
+        EXPECT_EQ(MxRowBytes(live, t, c.added).join(u'\n').toStdString(),
+                  before.value(t).join(u'\n').toStdString())
+            << t.toStdString() << '\n'
+            << text;
     for (const QString &t : c.sameCreate)
         EXPECT_EQ(MxCreateText(live, t, c.added).toStdString(), created.value(t).toStdString()) << text;
     for (const QString &sql : c.refusedAfter)
@@ -229,18 +233,20 @@ void MxCommentAll(TkrModelInstance &m, const QString &table)
 TEST(MySyncMatrixLive, EveryColumnTypeKeepsItsValues)
 {
     MxRunCases({
-        {"a comment on every column", kMxEveryType,
-         [](TkrModelInstance &m) { MxCommentAll(m, u"vals"_s); }},
+        {"a comment on every column", kMxEveryType, [](TkrModelInstance &m) { MxCommentAll(m, u"vals"_s); }},
         {"a default on every number", kMxEveryType,
          [](TkrModelInstance &m) {
              for (TkrAttribute *a : LiveTable(m, u"vals"_s)->Attributes())
-                 if (a->ColumnName() != u"id"_s && a->ColumnName() != u"iz"_s && a->DataType() != u"POINT"_s &&
+                 if (a->ColumnName() != u"id"_s && a->ColumnName() != u"iz"_s &&
+                     a->DataType() != u"POINT"_s &&
                      (a->DataType().startsWith(u"FLOAT"_s) || a->DataType().startsWith(u"DOUBLE"_s) ||
                       a->DataType().startsWith(u"DECIMAL"_s) || a->DataType().contains(u"INT"_s)))
                      a->SetDefaultValue(u"0"_s);
          }},
-        {"the table rebuilt", kMxEveryType,
-         [](TkrModelInstance &m) { MxMiddleColumn(m, u"vals"_s, u"added"_s); }, {u"added"_s}},
+        {"the table rebuilt",
+         kMxEveryType,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"vals"_s, u"added"_s); },
+         {u"added"_s}},
     });
 }
 
@@ -264,28 +270,39 @@ TEST(MySyncMatrixLive, EveryColumnTypeKeepsItsValuesMadeNotNull)
 TEST(MySyncMatrixLive, ColumnChecksSurviveTheirColumnsChange)
 {
     const QStringList setup = {
-        u"CREATE TABLE chk (id int PRIMARY KEY, a int CHECK (a > 0), j json, v varchar(10) CHECK (v <> 'bad'), "
+        u"CREATE TABLE chk (id int PRIMARY KEY, a int CHECK (a > 0), j json, v varchar(10) CHECK (v <> "
+        u"'bad'), "
         u"w int, CONSTRAINT w CHECK (w < 100))"_s,
         u"INSERT INTO chk VALUES (1, 5, '{\"k\": [1, 2.5]}', 'ok', 1), (2, NULL, NULL, NULL, NULL)"_s,
     };
-    const QStringList refused = {u"INSERT INTO chk (id, a) VALUES (10, -1)"_s,
-                                 u"INSERT INTO chk (id, j) VALUES (11, '{bad')"_s,
-                                 u"INSERT INTO chk (id, v) VALUES (12, 'bad')"_s,
-                                 u"INSERT INTO chk (id, w) VALUES (13, 500)"_s};
+    const QStringList refused = {
+        u"INSERT INTO chk (id, a) VALUES (10, -1)"_s, u"INSERT INTO chk (id, j) VALUES (11, '{bad')"_s,
+        u"INSERT INTO chk (id, v) VALUES (12, 'bad')"_s, u"INSERT INTO chk (id, w) VALUES (13, 500)"_s};
     MxRunCases({
-        {"a comment on every column", setup, [](TkrModelInstance &m) { MxCommentAll(m, u"chk"_s); }, {},
+        {"a comment on every column",
+         setup,
+         [](TkrModelInstance &m) { MxCommentAll(m, u"chk"_s); },
+         {},
          refused},
-        {"a length changed", setup,
-         [](TkrModelInstance &m) { LiveColumn(m, u"chk"_s, u"v"_s)->SetDataLength(20); }, {}, refused},
-        {"a default on every column", setup,
+        {"a length changed",
+         setup,
+         [](TkrModelInstance &m) { LiveColumn(m, u"chk"_s, u"v"_s)->SetDataLength(20); },
+         {},
+         refused},
+        {"a default on every column",
+         setup,
          [](TkrModelInstance &m) {
              LiveColumn(m, u"chk"_s, u"a"_s)->SetDefaultValue(u"1"_s);
              LiveColumn(m, u"chk"_s, u"v"_s)->SetDefaultValue(u"'v'"_s);
              LiveColumn(m, u"chk"_s, u"w"_s)->SetDefaultValue(u"2"_s);
          },
-         {}, refused},
-        {"the table rebuilt", setup, [](TkrModelInstance &m) { MxMiddleColumn(m, u"chk"_s, u"added"_s); },
-         {u"added"_s}, refused},
+         {},
+         refused},
+        {"the table rebuilt",
+         setup,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"chk"_s, u"added"_s); },
+         {u"added"_s},
+         refused},
     });
 }
 
@@ -414,7 +431,8 @@ TEST(MySyncMatrixLive, AViewOfTheComparisonLosingItsColumnIsNamed)
     EXPECT_TRUE(live.Exec({u"SELECT * FROM v_outer"_s}).isEmpty());
 
     MxRunCases({
-        {"the reader changed with it", kMxViewsOverViews, [](TkrModelInstance &m) {
+        {"the reader changed with it", kMxViewsOverViews,
+         [](TkrModelInstance &m) {
              MxViewText(m, u"v_inner"_s, u"SELECT a FROM t"_s);
              MxViewText(m, u"v_outer"_s, u"SELECT a FROM v_inner"_s);
          }},
@@ -428,7 +446,8 @@ TEST(MySyncMatrixLive, ModelInCapitalsTakesTheDatabasesNewForeignKey)
 {
     for (const LiveServer *server : {&kLiveMy, &kLivePg})
         for (const bool tablesToo : {false, true}) {
-            SCOPED_TRACE(std::string(server->driver) + (tablesToo ? " tables in capitals" : " columns in capitals"));
+            SCOPED_TRACE(std::string(server->driver) +
+                         (tablesToo ? " tables in capitals" : " columns in capitals"));
             LiveCompare live;
             if (!live.Load(*server, QString()))
                 return;
@@ -443,9 +462,10 @@ TEST(MySyncMatrixLive, ModelInCapitalsTakesTheDatabasesNewForeignKey)
                     a->SetColumnName(a->ColumnName().toUpper());
             }
             ASSERT_TRUE(live.Compare(true, ddModel).isEmpty());
-            ASSERT_TRUE(live.Exec({u"ALTER TABLE child ADD CONSTRAINT fk_child_parent FOREIGN KEY (parent_id) "
-                                   u"REFERENCES parent (id)"_s})
-                            .isEmpty());
+            ASSERT_TRUE(
+                live.Exec({u"ALTER TABLE child ADD CONSTRAINT fk_child_parent FOREIGN KEY (parent_id) "
+                           u"REFERENCES parent (id)"_s})
+                    .isEmpty());
             const QStringList diff = live.Compare(true, ddModel);
             ASSERT_FALSE(diff.isEmpty());
             const QStringList passed = UpdateModelAsUser(live);
@@ -460,4 +480,64 @@ TEST(MySyncMatrixLive, ModelInCapitalsTakesTheDatabasesNewForeignKey)
             EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n'
                                          << diff.join(u'\n').toStdString();
         }
+}
+
+// A server that folds table names keeps them in lower case: a model that
+// spells them in mixed case pairs them in both directions, its views too.
+TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
+{
+    for (const bool toModel : {false, true}) {
+        SCOPED_TRACE(toModel ? "model direction" : "database direction");
+        LiveCompare live;
+        if (!live.Load(kLiveMyLc, QString()))
+            return;
+        ASSERT_TRUE(
+            live.Exec({u"CREATE TABLE Customer (id int PRIMARY KEY, name varchar(20))"_s,
+                       u"CREATE TABLE Orders (id int PRIMARY KEY, customer_id int, CONSTRAINT fk_o_c "
+                       u"FOREIGN KEY (customer_id) REFERENCES Customer (id))"_s,
+                       u"INSERT INTO Customer VALUES (1, 'a')"_s, u"INSERT INTO Orders VALUES (1, 1)"_s,
+                       u"CREATE VIEW V_Orders AS SELECT id FROM Orders"_s})
+                .isEmpty());
+        live.ReadModel();
+        for (TkrEntityInstance *e : live.model->Entities())
+            e->SetPhysicalName(e->PhysicalName() == u"orders"_s ? u"Orders"_s : u"Customer"_s);
+        for (TkrViewInstance *v : live.model->Views())
+            v->SetPhysicalName(u"V_Orders"_s);
+        const QStringList none = live.Compare(false, toModel ? ddModel : ddDatabase);
+        EXPECT_TRUE(none.isEmpty()) << none.join(u'\n').toStdString();
+        if (toModel) {
+            ASSERT_TRUE(live.Exec({u"ALTER TABLE Orders ADD COLUMN note varchar(10)"_s}).isEmpty());
+            const QStringList diff = live.Compare(false, ddModel);
+            ASSERT_FALSE(diff.isEmpty());
+            bool asked = false;
+            TkrModelUpdateOptions o;
+            o.DBType = live.type;
+            o.Module = live.module.get();
+            o.Database = live.name;
+            o.TableNamesFold = live.setup.TableNamesFold;
+            o.ConfirmDeletions = [&](const TkrModelDeletions &) { return asked = true; };
+            const QStringList passed = UpdateModel(*live.tree, *live.model, o).PassedOver;
+            EXPECT_FALSE(asked) << diff.join(u'\n').toStdString();
+            EXPECT_TRUE(passed.isEmpty()) << passed.join(u'\n').toStdString();
+            EXPECT_EQ(live.model->Entities().Count(), 2);
+            EXPECT_EQ(live.model->Views().Count(), 1);
+        } else {
+            MxMiddleColumn(*live.model, u"Orders"_s, u"added"_s);
+            const QStringList diff = live.Compare(false, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+            runner.SetStopGroups(script.StopGroups);
+            auto exec = ModuleExecutor(*live.module);
+            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n'
+                                      << diff.join(u'\n').toStdString();
+            for (const QString &bk : script.BackupTables)
+                live.Exec({u"DROP TABLE "_s + bk});
+        }
+        const QStringList again = live.Compare(false, toModel ? ddModel : ddDatabase);
+        EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+    }
 }

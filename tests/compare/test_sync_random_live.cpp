@@ -204,6 +204,17 @@ TEST(SyncRandomLive, MariaDBModelDirection)
     RunRounds(cmptest::kLiveMy, Direction::Model);
 }
 
+// The same on a server that folds table names, as Windows servers do.
+TEST(SyncRandomLive, MariaDBFoldingTableNamesDatabaseDirection)
+{
+    RunRounds(cmptest::kLiveMyLc, Direction::Database);
+}
+
+TEST(SyncRandomLive, MariaDBFoldingTableNamesModelDirection)
+{
+    RunRounds(cmptest::kLiveMyLc, Direction::Model);
+}
+
 // --- Small cases that once failed, kept as they shrank ----------------------
 
 namespace {
