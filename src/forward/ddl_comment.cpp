@@ -57,7 +57,7 @@ QString SQLServerLevel(const TkrDBOption &o)
 }
 
 // Appends S as a string literal, quotes (and for MySQL backslashes)
-// doubled, without the copies a literal built piece by piece makes: there is
+// doubled, for MySQL a CR escaped, without the copies a literal built piece by piece makes: there is
 // one per column comment.
 void AppendLiteral(QString &Out, QStringView S, bool Backslashes)
 {
@@ -68,6 +68,11 @@ void AppendLiteral(QString &Out, QStringView S, bool Backslashes)
         if (c == u'\'' || (Backslashes && c == u'\\')) {
             Out += S.mid(from, i + 1 - from);
             Out += c;
+            from = i + 1;
+        } else if (Backslashes && c == u'\r') {
+            // The MySQL client drops a CR before a line break even here.
+            Out += S.mid(from, i - from);
+            Out += u"\\r";
             from = i + 1;
         }
     }
