@@ -2,6 +2,7 @@
 
 #include "common/krmisc.h"
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 #include "forward/ddl_tabletext.h"
 #include "model/attribute.h"
@@ -232,7 +233,7 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
         // column is restated. A default holding AUTO_INCREMENT is a column
         // attribute, not a value, as in the CREATE TABLE text.
         QString def;
-        const QString &dv = Attr->DefaultValue();
+        const QString dv = MySQLClientText(Attr->DefaultValue());
         if (!dv.isEmpty())
             def = dv.toUpper().contains(u"AUTO_INCREMENT"_s) ? QString(u' ' + dv)
                                                              : QString(u" DEFAULT "_s + dv);
