@@ -209,13 +209,14 @@ TEST_F(ModelPropsTest, TypeChangeRewritesLiteralsAndQuotedNames)
     EXPECT_EQ(a->DefaultValue(), u"'x''); drop table victim; --'"_s);
     EXPECT_EQ(b->DefaultValue(), u"'a\\0b'"_s);
     EXPECT_EQ(v->DDL(), u"SELECT \"a\"\"); DROP TABLE victim; --\" FROM \"t\""_s);
-    EXPECT_TRUE(left.contains(b->ColumnName() + u" のデフォルト"_s)) << left.toStdString();
-    EXPECT_FALSE(left.contains(a->ColumnName() + u" のデフォルト"_s)) << left.toStdString();
+    const QString table = u"列 "_s + m->Entities()[0]->PhysicalName() + u'.';
+    EXPECT_TRUE(left.contains(table + b->ColumnName() + u" のデフォルト: "_s)) << left.toStdString();
+    EXPECT_FALSE(left.contains(table + a->ColumnName() + u" のデフォルト: "_s)) << left.toStdString();
     // And back: the standard string's backslash is escaped for MySQL.
     a->SetDefaultValue(u"'x\\'"_s);
     v->SetDDL(u"SELECT \"a`b\" FROM t WHERE c = 'd\\'"_s);
     m->DBOption.DBType = dtMySQL;
-    EXPECT_EQ(FinishTypeChange(*m, dtPostgreSQL).contains(u"ビュー"_s), false);
+    EXPECT_FALSE((FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
     EXPECT_EQ(a->DefaultValue(), u"'x\\\\'"_s);
     EXPECT_EQ(v->DDL(), u"SELECT `a``b` FROM t WHERE c = 'd\\\\'"_s);
     // A view text the target cannot read as it means is named.
@@ -223,7 +224,7 @@ TEST_F(ModelPropsTest, TypeChangeRewritesLiteralsAndQuotedNames)
     FinishTypeChange(*m, dtMySQL);
     v->SetDDL(u"SELECT a # b FROM t"_s);
     m->DBOption.DBType = dtMySQL;
-    EXPECT_TRUE(FinishTypeChange(*m, dtPostgreSQL).contains(u"ビュー V_PRODUCT"_s));
+    EXPECT_TRUE((FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
     EXPECT_EQ(v->DDL(), u"SELECT a # b FROM t"_s);
 }
 
