@@ -216,7 +216,7 @@ TEST_F(ModelPropsTest, TypeChangeRewritesLiteralsAndQuotedNames)
     a->SetDefaultValue(u"'x\\'"_s);
     v->SetDDL(u"SELECT \"a`b\" FROM t WHERE c = 'd\\'"_s);
     m->DBOption.DBType = dtMySQL;
-    EXPECT_FALSE((FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
+    EXPECT_FALSE(QString(FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
     EXPECT_EQ(a->DefaultValue(), u"'x\\\\'"_s);
     EXPECT_EQ(v->DDL(), u"SELECT `a``b` FROM t WHERE c = 'd\\\\'"_s);
     // A view text the target cannot read as it means is named.
@@ -224,7 +224,7 @@ TEST_F(ModelPropsTest, TypeChangeRewritesLiteralsAndQuotedNames)
     FinishTypeChange(*m, dtMySQL);
     v->SetDDL(u"SELECT a # b FROM t"_s);
     m->DBOption.DBType = dtMySQL;
-    EXPECT_TRUE((FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
+    EXPECT_TRUE(QString(FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
     EXPECT_EQ(v->DDL(), u"SELECT a # b FROM t"_s);
 }
 
