@@ -1,5 +1,7 @@
 #include "sqltext.h"
 
+#include "mysqlliteral.h"
+
 #include "kroption.h"
 #include "krutils.h"
 
@@ -508,4 +510,307 @@ QString SQLCommentText(const QString &text)
     out.replace(QStringLiteral("*/"), QStringLiteral("* /"));
     out.replace(QStringLiteral("/*"), QStringLiteral("/ *"));
     return out;
+}
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool pieceNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+// The characters of a backslash escape from pos (just after the backslash)
+// as the server reads it; next is where the literal goes on.
+QString pieceEscape(const QString &s, qsizetype pos, bool mysql, qsizetype *next)
+{
+    const QChar c = s.at(pos);
+    *next = pos + 1;
+    if (mysql) {
+        switch (c.unicode()) {
+        case u'0': return QString(QChar(u'\0'));
+        case u'b': return u"\b"_s;
+        case u'n': return u"\n"_s;
+        case u'r': return u"\r"_s;
+        case u't': return u"\t"_s;
+        case u'Z': return QString(QChar(0x1A));
+        // LIKE's escapes keep their backslash.
+        case u'%': return u"\\%"_s;
+        case u'_': return u"\\_"_s;
+        default: return QString(c);
+        }
+    }
+    auto digits = [&](int base, int most) {
+        qsizetype e = pos;
+        uint v = 0;
+        while (e < s.size() && e - pos < most) {
+            const int d = s.at(e).isDigit() || base == 8 ? s.at(e).unicode() - u'0'
+                          : s.at(e).toLower() >= u'a' && s.at(e).toLower() <= u'f'
+                              ? s.at(e).toLower().unicode() - u'a' + 10
+                              : -1;
+            if (d < 0 || d >= base)
+                break;
+            v = v * uint(base) + uint(d);
+            ++e;
+        }
+        *next = e;
+        return v;
+    };
+    switch (c.unicode()) {
+    case u'b': return u"\b"_s;
+    case u'f': return u"\f"_s;
+    case u'n': return u"\n"_s;
+    case u'r': return u"\r"_s;
+    case u't': return u"\t"_s;
+    case u'x': {
+        const qsizetype start = pos + 1;
+        pos = start;
+        const uint v = digits(16, 2);
+        if (*next == start) {
+            *next = start;
+            return u"x"_s;
+        }
+        return QString(QChar(char16_t(v)));
+    }
+    case u'u':
+    case u'U': {
+        const int most = c == u'u' ? 4 : 8;
+        const qsizetype start = pos + 1;
+        pos = start;
+        const uint v = digits(16, most);
+        if (*next - start != most) {
+            *next = start;
+            return QString(c);
+        }
+        const char32_t cp = v;
+        return QString::fromUcs4(&cp, 1);
+    }
+    default:
+        if (c >= u'0' && c <= u'7') {
+            const uint v = digits(8, 3);
+            return QString(QChar(char16_t(v & 0xFF)));
+        }
+        return QString(c);
+    }
+}
+
+} // namespace
+
+QList<TkrSqlPiece> SplitSQLPieces(const QString &text, TkrDatabaseType type)
+{
+    const bool my = type == dtMySQL;
+    const bool pg = type == dtPostgreSQL;
+    const bool ms = type == dtSQLServer || type == dtSQLAzure;
+    const qsizetype n = text.size();
+    QList<TkrSqlPiece> out;
+    qsizetype code = 0; // where the code not yet given out starts
+    auto flush = [&](qsizetype end) {
+        if (end > code)
+            out.append({TkrSqlPiece::Code, code, end - code, QString(), true});
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        const QChar d = charAt(text, i + 1);
+        TkrSqlPiece p;
+        p.start = i;
+        if (c == u'\'' || (my && c == u'"')) {
+            // PostgreSQL's E'...' takes backslash escapes; the E belongs to it.
+            bool escapes = my;
+            if (pg && i > code && (text.at(i - 1) == u'E' || text.at(i - 1) == u'e') &&
+                (i - 1 == 0 || !pieceNameChar(text.at(i - 2)))) {
+                escapes = true;
+                p.start = i - 1;
+            }
+            p.kind = TkrSqlPiece::Literal;
+            p.closed = false;
+            qsizetype j = i + 1;
+            while (j < n) {
+                const QChar ch = text.at(j);
+                if (escapes && ch == u'\\' && j + 1 < n) {
+                    p.value += pieceEscape(text, j + 1, my, &j);
+                } else if (ch == c) {
+                    if (charAt(text, j + 1) == c) {
+                        p.value += c;
+                        j += 2;
+                    } else {
+                        ++j;
+                        p.closed = true;
+                        break;
+                    }
+                } else {
+                    p.value += ch;
+                    ++j;
+                }
+            }
+            i = j;
+        } else if (pg && c == u'$' && (i == 0 || !pieceNameChar(text.at(i - 1)))) {
+            qsizetype j = i + 1;
+            while (j < n && (text.at(j).isLetter() || text.at(j) == u'_' || (j > i + 1 && text.at(j).isDigit())))
+                ++j;
+            if (j >= n || text.at(j) != u'$') {
+                ++i;
+                continue;
+            }
+            const QString tag = text.mid(i, j - i + 1);
+            const qsizetype end = text.indexOf(tag, j + 1);
+            p.kind = TkrSqlPiece::Literal;
+            p.closed = end >= 0;
+            p.value = text.mid(j + 1, (end >= 0 ? end : n) - j - 1);
+            i = end >= 0 ? end + tag.size() : n;
+        } else if ((!my && c == u'"') || (my && c == u'`') || (ms && c == u'[')) {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            p.kind = TkrSqlPiece::QuotedName;
+            p.closed = false;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (text.at(j) == close) {
+                    if (charAt(text, j + 1) == close) {
+                        p.value += close;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    p.closed = true;
+                    break;
+                }
+                p.value += text.at(j++);
+            }
+            i = j;
+        } else if ((c == u'-' && d == u'-' &&
+                    (!my || i + 2 >= n || text.at(i + 2).unicode() <= 0x20)) ||
+                   (my && c == u'#')) {
+            p.kind = TkrSqlPiece::LineComment;
+            qsizetype j = i;
+            while (j < n && text.at(j) != u'\n' && text.at(j) != u'\r')
+                ++j;
+            p.value = text.mid(i + (c == u'#' ? 1 : 2), j - i - (c == u'#' ? 1 : 2));
+            i = j;
+        } else if (c == u'/' && d == u'*') {
+            p.kind = TkrSqlPiece::BlockComment;
+            p.closed = false;
+            int depth = 0;
+            qsizetype j = i;
+            while (j < n) {
+                if (text.at(j) == u'/' && charAt(text, j + 1) == u'*' && (depth == 0 || pg || ms)) {
+                    ++depth;
+                    j += 2;
+                } else if (text.at(j) == u'*' && charAt(text, j + 1) == u'/') {
+                    j += 2;
+                    if (--depth == 0) {
+                        p.closed = true;
+                        break;
+                    }
+                } else {
+                    ++j;
+                }
+            }
+            p.value = text.mid(i + 2, (p.closed ? j - 2 : n) - i - 2);
+            i = j;
+        } else {
+            ++i;
+            continue;
+        }
+        flush(p.start);
+        p.length = i - p.start;
+        out.append(p);
+        code = i;
+    }
+    flush(n);
+    return out;
+}
+
+QString MySQLLiteral(const QString &value)
+{
+    QString v = value;
+    // The MySQL client drops a CR before a line break even inside a literal.
+    v.replace(u'\\', u"\\\\"_s).replace(u'\'', u"''"_s).replace(QChar(u'\0'), u"\\0"_s).replace(u'\r', u"\\r"_s);
+    return u'\'' + v + u'\'';
+}
+
+QString MySQLClientText(const QString &text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString r;
+    r.reserve(text.size() + 8);
+    for (const TkrSqlPiece &p : SplitSQLPieces(text, dtMySQL)) {
+        if (p.kind == TkrSqlPiece::Literal && p.closed && p.value.contains(u'\r'))
+            r += MySQLLiteral(p.value);
+        else
+            r += QStringView(text).mid(p.start, p.length);
+    }
+    return r;
+}
+
+bool ConvertSQLText(const QString &text, TkrDatabaseType from, TkrDatabaseType to, QString *out)
+{
+    if (from == to) {
+        *out = text;
+        return true;
+    }
+    const bool toMy = to == dtMySQL;
+    const bool toMs = to == dtSQLServer || to == dtSQLAzure;
+    QString r;
+    r.reserve(text.size() + 8);
+    for (const TkrSqlPiece &p : SplitSQLPieces(text, from)) {
+        if (!p.closed)
+            return false;
+        switch (p.kind) {
+        case TkrSqlPiece::Code: {
+            QString s = text.mid(p.start, p.length);
+            // MySQL's "--" before no blank is two minus signs; elsewhere it
+            // opens a comment. "#" opens one on MySQL, "[" a name on SQL Server.
+            if (from == dtMySQL)
+                s.replace(u"--"_s, u"- -"_s);
+            if ((toMy && s.contains(u'#')) || (toMs && s.contains(u'[')))
+                return false;
+            r += s;
+            break;
+        }
+        case TkrSqlPiece::Literal:
+            if (toMy) {
+                r += MySQLLiteral(p.value);
+            } else {
+                if (p.value.contains(QChar(u'\0')))
+                    return false;
+                r += QuoteSQLStr(p.value);
+            }
+            break;
+        case TkrSqlPiece::QuotedName: {
+            if (p.value.contains(QChar(u'\0')))
+                return false;
+            QString v = p.value;
+            if (toMy)
+                r += u'`' + v.replace(u'`', u"``"_s) + u'`';
+            else if (toMs)
+                r += u'[' + v.replace(u']', u"]]"_s) + u']';
+            else if (to == dtOracle && v.contains(u'"'))
+                return false;
+            else
+                r += u'"' + v.replace(u'"', u"\"\""_s) + u'"';
+            break;
+        }
+        case TkrSqlPiece::LineComment:
+            r += u"--"_s;
+            if (!p.value.isEmpty() && p.value.at(0).unicode() > 0x20)
+                r += u' ';
+            r += p.value;
+            break;
+        case TkrSqlPiece::BlockComment: {
+            // MySQL runs /*! ... */ as code.
+            if (from == dtMySQL && (p.value.startsWith(u'!') || p.value.startsWith(u"M!"_s)))
+                return false;
+            QString v = p.value;
+            v.replace(u"/*"_s, u"/ *"_s).replace(u"*/"_s, u"* /"_s);
+            if (toMy && (v.startsWith(u'!') || v.startsWith(u"M!"_s)))
+                v.prepend(u' ');
+            r += u"/*"_s + v + u"*/"_s;
+            break;
+        }
+        }
+    }
+    *out = r;
+    return true;
 }

@@ -73,3 +73,27 @@ bool HoldsRulePlaceholder(const QString &check);
 // list-index message when an identifier is not in oids.
 QString PgTypeNames(const QString &argTypes, const QStringList &oids, const QStringList &typeNames,
                     const QStringList &schemas, const QString &schema);
+
+// The pieces of a statement as the server of a target type reads them.
+struct TkrSqlPiece
+{
+    enum Kind { Code, Literal, QuotedName, LineComment, BlockComment };
+    Kind kind = Code;
+    qsizetype start = 0, length = 0; // where the piece stands in the text, its marks included
+    QString value;                   // a literal's characters, a quoted name's name
+    bool closed = true;              // a literal, name or comment ends before the text does
+};
+// Splits text into pieces: literals ('...', MySQL "..." and backslash
+// escapes, PostgreSQL E'...' and $tag$...$tag$), quoted names ("...",
+// `...` on MySQL, [...] on SQL Server), line and block comments (nested on
+// PostgreSQL and SQL Server, "#" and "-- " on MySQL), and the code between.
+QList<TkrSqlPiece> SplitSQLPieces(const QString &text, TkrDatabaseType type);
+
+// A text of the from type's SQL written for the to type: each literal
+// quoted and escaped as the target reads it (backslash escapes on MySQL,
+// standard strings elsewhere), each quoted name in the target's quotes, line
+// comments in a form the target reads. False, with out untouched, when the
+// text cannot be carried as it means: a literal, name or comment left open,
+// a character the target's literal cannot hold, code the target would read
+// as a comment.
+bool ConvertSQLText(const QString &text, TkrDatabaseType from, TkrDatabaseType to, QString *out);

@@ -1,6 +1,7 @@
 #include "db/dbmodule.h"
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "db/ddb2.h"
 #include "db/dhirdb.h"
 #include "db/dsymfoware.h"
@@ -62,10 +63,52 @@ TkrDbConnectParams ParseConnInfo(const QString &connInfo, const QString &driver)
     return p;
 }
 
-QString CleanStatementText(const QString &S)
+QString CleanStatementText(const QString &S, TkrDatabaseType type)
 {
-    return TrimBlank(RemoveCR(S));
+    // Line ends of the code and comments lose their CR (a lone one becomes
+    // LF); literals and quoted names are the user's data and stay as sent.
+    QString out;
+    out.reserve(S.size());
+    for (const TkrSqlPiece &p : SplitSQLPieces(S, type)) {
+        const QStringView part = QStringView(S).mid(p.start, p.length);
+        if (p.kind == TkrSqlPiece::Literal || p.kind == TkrSqlPiece::QuotedName) {
+            out += part;
+            continue;
+        }
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (part.at(i) != u'\r')
+                out += part.at(i);
+            else if (i + 1 >= part.size() || part.at(i + 1) != u'\n')
+                out += u'\n';
+        }
+    }
+    return TrimBlank(out);
 }
+
+namespace {
+
+TkrDatabaseType ModuleSlotType(TkrCatalogueSlot slot)
+{
+    switch (slot) {
+    case TkrCatalogueSlot::Oracle:
+        return dtOracle;
+    case TkrCatalogueSlot::PostgreSQL:
+        return dtPostgreSQL;
+    case TkrCatalogueSlot::MySQL:
+        return dtMySQL;
+    case TkrCatalogueSlot::DB2:
+        return dtDB2;
+    case TkrCatalogueSlot::HiRDB:
+        return dtHiRDB;
+    case TkrCatalogueSlot::Symfoware:
+        return dtSymfoware;
+    case TkrCatalogueSlot::SQLServer:
+    default:
+        return dtSQLServer;
+    }
+}
+
+} // namespace
 
 TkrDbModule::TkrDbModule(TkrCatalogueSlot slot, QString name)
     : m_slot(slot)
@@ -170,7 +213,7 @@ QStringList TkrDbModule::MigTables(TkrMigSide side, const QString &schema)
 void TkrDbModule::MigExecSQL(TkrMigSide side, const QString &sql)
 {
     TkrDbSession &s = RequireMig(side);
-    if (!s.execute(CleanStatementText(sql)))
+    if (!s.execute(CleanStatementText(sql, ModuleSlotType(m_slot))))
         throw EkrError(s.lastError().text);
 }
 
@@ -203,7 +246,7 @@ void TkrDbModule::ExecSQL(const QString &S)
     // A statement may change what the catalogue holds.
     ClearCache();
     ++m_statements;
-    if (!session.execute(CleanStatementText(S)))
+    if (!session.execute(CleanStatementText(S, ModuleSlotType(m_slot))))
         RaiseSessionError();
 }
 

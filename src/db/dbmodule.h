@@ -314,5 +314,7 @@ class TdmMySQL;
 TdmPostgreSQL &dmPostgreSQL();
 TdmMySQL &dmMySQL();
 
-// ExecSQL's cleaning: every CR removed, then blanks, TAB, CR and LF trimmed.
-QString CleanStatementText(const QString &S);
+// ExecSQL's cleaning: the CR of each line end outside literals and quoted
+// names (as the server of type reads them) removed, then blanks, TAB, CR and
+// LF trimmed.
+QString CleanStatementText(const QString &S, TkrDatabaseType type);

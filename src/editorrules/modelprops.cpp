@@ -133,10 +133,15 @@ QString ConvertModelForType(TkrModelInstance &model, TkrDatabaseType oldType, bo
     return text;
 }
 
-void FinishTypeChange(TkrModelInstance &model, TkrDatabaseType oldType)
+QString FinishTypeChange(TkrModelInstance &model, TkrDatabaseType oldType)
 {
     if (model.DBOption.DBType == oldType)
-        return;
+        return {};
     model.ClearDBOption();
-    RewriteViewDDLForType(model, oldType);
+    const QStringList left = RewriteViewDDLForType(model, oldType);
+    if (left.isEmpty())
+        return {};
+    return u"次のテキストは新しいデータベースの書き方に変換できないため、そのままにしました。"
+           u"DDL を出力する前に見直してください:\n"_s +
+           left.join(u'\n');
 }

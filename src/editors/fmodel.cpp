@@ -299,7 +299,8 @@ void TfrmModel::Apply()
                 MsgBox(done, MB_OK | MB_ICONINFORMATION);
         }
     }
-    FinishTypeChange(*FModel, FOldType);
+    if (const QString left = FinishTypeChange(*FModel, FOldType); !left.isEmpty())
+        MsgBox(left, MB_OK | MB_ICONWARNING);
 }
 
 bool TfrmModel::ShowWindow(TkrModelHost *window, int TabIndex)

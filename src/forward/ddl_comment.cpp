@@ -2,6 +2,7 @@
 
 #include "common/krmisc.h"
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 #include "forward/ddl_tabletext.h"
 #include "model/attribute.h"
@@ -57,7 +58,7 @@ QString SQLServerLevel(const TkrDBOption &o)
 }
 
 // Appends S as a string literal, quotes (and for MySQL backslashes)
-// doubled, without the copies a literal built piece by piece makes: there is
+// doubled, for MySQL a CR escaped, without the copies a literal built piece by piece makes: there is
 // one per column comment.
 void AppendLiteral(QString &Out, QStringView S, bool Backslashes)
 {
@@ -68,6 +69,11 @@ void AppendLiteral(QString &Out, QStringView S, bool Backslashes)
         if (c == u'\'' || (Backslashes && c == u'\\')) {
             Out += S.mid(from, i + 1 - from);
             Out += c;
+            from = i + 1;
+        } else if (Backslashes && c == u'\r') {
+            // The MySQL client drops a CR before a line break even here.
+            Out += S.mid(from, i - from);
+            Out += u"\\r";
             from = i + 1;
         }
     }
@@ -227,7 +233,7 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
         // column is restated. A default holding AUTO_INCREMENT is a column
         // attribute, not a value, as in the CREATE TABLE text.
         QString def;
-        const QString &dv = Attr->DefaultValue();
+        const QString dv = MySQLClientText(Attr->DefaultValue());
         if (!dv.isEmpty())
             def = dv.toUpper().contains(u"AUTO_INCREMENT"_s) ? QString(u' ' + dv)
                                                              : QString(u" DEFAULT "_s + dv);

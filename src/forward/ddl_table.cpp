@@ -5,6 +5,7 @@
 
 #include "common/kroption.h"
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 #include "forward/ddl_tabletext.h"
 #include "forward/forwardscript.h"
@@ -276,7 +277,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             continue;
         physical.append({a, quote(a->ColumnName()), a->GetStrType()});
         const QString &column = physical.last().Quoted;
-        const TDefault dflt = DefaultOf(a->DefaultValue());
+        const TDefault dflt = DefaultOf(db == dtMySQL ? MySQLClientText(a->DefaultValue()) : a->DefaultValue());
         const qsizetype pad = qMax(0, kColumnNameWidth - GetDisplayWidth(column));
         QString line;
         line.reserve(4 + column.size() + pad + 1 + physical.last().StrType.size() + a->Collate().size() +
@@ -475,7 +476,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             // Only Oracle defers a check; the others refuse the clause.
             const QString deferral =
                 oracle && FRules.GetDeferrable(i) ? u" DEFERRABLE INITIALLY DEFERRED"_s : QString();
-            QString body = u"CHECK ("_s + value + u')' + deferral;
+            QString body = u"CHECK ("_s + (db == dtMySQL ? MySQLClientText(value) : value) + u')' + deferral;
             if (!TrimBlank(name).isEmpty())
                 body = u"CONSTRAINT "_s + (db == dtMySQL ? quote(name) : CheckNameText(*FModel, name)) + u' ' + body;
             S << u"ALTER TABLE "_s + table

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 #include "model/modelinstance.h"
 #include "model/sqlsplitter.h"
@@ -93,7 +94,7 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
     }
     if (head)
         S << u"AS"_s;
-    S << body << terminator;
+    S << (o.DBType == dtMySQL ? MySQLClientText(body) : body) << terminator;
 
     if (IsAddVComment)
         GetSQLViewComment(S, false);

@@ -14,6 +14,7 @@
 #include "common/sqltext.h"
 #include "forward/ddl_tabletext.h"
 #include "model/bufferpool.h"
+#include "model/domain.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -627,11 +628,60 @@ QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, Tkr
     return view.DDL();
 }
 
-void RewriteViewDDLForType(TkrModelInstance &model, TkrDatabaseType oldType)
+QStringList RewriteViewDDLForType(TkrModelInstance &model, TkrDatabaseType oldType)
 {
     const TkrDatabaseType newType = model.DBOption.DBType;
-    if (oldType == newType || (newType != dtSQLServer && oldType != dtSQLServer))
-        return;
-    for (TkrViewInstance *v : model.Views())
+    QStringList left;
+    if (oldType == newType)
+        return left;
+    auto convert = [&](const QString &text, QString *out) { return ConvertSQLText(text, oldType, newType, out); };
+    QString text;
+    // Defaults and checks: their literals and names as the new target reads them.
+    auto carry = [&](const QString &value, auto &&set, const QString &what) {
+        if (value.isEmpty())
+            return;
+        if (!convert(value, &text))
+            left << what + u": "_s + value;
+        else if (text != value)
+            set(text);
+    };
+    for (TkrDomain *d : model.Domains()) {
+        carry(d->DefaultValue(), [d](const QString &t) { d->SetDefaultValue(t); },
+              u"ドメイン "_s + d->Name() + u" のデフォルト"_s);
+        carry(d->RuleValue(), [d](const QString &t) { d->SetRuleValue(t); },
+              u"ドメイン "_s + d->Name() + u" のチェック"_s);
+    }
+    for (TkrEntityInstance *e : model.Entities()) {
+        for (TkrAttribute *a : e->Attributes()) {
+            const QString column = u"列 "_s + e->PhysicalName() + u'.' + a->ColumnName();
+            carry(a->DefaultValue(), [a](const QString &t) { a->SetDefaultValue(t); }, column + u" のデフォルト"_s);
+            carry(a->RuleValue(), [a](const QString &t) { a->SetRuleValue(t); }, column + u" のチェック"_s);
+        }
+        TkrTabRuleList &rules = e->Rules();
+        for (qsizetype i = 0; i < rules.Count(); ++i)
+            carry(rules.GetValue(i), [&rules, i](const QString &t) { rules.SetValue(i, t); },
+                  u"テーブル "_s + e->PhysicalName() + u" のチェック "_s + rules.GetName(i));
+    }
+    // Views: the whole text or nothing of it changes.
+    for (TkrViewInstance *v : model.Views()) {
+        bool ok = convert(v->DDL(), &text);
+        TkrViewColumnList &cols = v->Columns();
+        QStringList values;
+        for (qsizetype i = 0; ok && i < cols.Count(); ++i) {
+            QString value;
+            ok = convert(cols.GetValue(i), &value);
+            values << value;
+        }
+        if (ok) {
+            v->SetDDL(text);
+            for (qsizetype i = 0; i < cols.Count(); ++i)
+                if (cols.GetValue(i) != values.at(i))
+                    cols.SetValue(i, values.at(i));
+        } else {
+            left << u"ビュー "_s + v->PhysicalName();
+        }
+        // The SQL Server head is the new type's own.
         v->SetDDL(ViewDDLForType(*v, oldType, newType));
+    }
+    return left;
 }

@@ -101,7 +101,10 @@ bool SaveForwardScript(const QString &path, const QStringList &S, QString *error
 // switch to SQL Server adds it (unless the text already starts with a CREATE
 // VIEW head of its own) and a switch away from SQL Server cuts the
 // text at its first SELECT (the whole text stays when there is none). Azure
-// SQL Database is not SQL Server here.
-void RewriteViewDDLForType(TkrModelInstance &model, TkrDatabaseType oldType);
+// SQL Database is not SQL Server here. On any switch the literals and quoted
+// names of the views' texts, the defaults and the checks are re-written as
+// the new type reads them; a text that cannot be carried is left as it was and named
+// in the answer.
+QStringList RewriteViewDDLForType(TkrModelInstance &model, TkrDatabaseType oldType);
 // One view's text for the same switch; the model's type must be the new one.
 QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, TkrDatabaseType newType);

@@ -4,6 +4,8 @@
 #include <exception>
 #include <iterator>
 
+#include <QRegularExpression>
+
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "platform/abort.h"
@@ -137,6 +139,16 @@ QStringList TkrScriptRun::TakeStatement(qsizetype *first)
             if (lines.isEmpty())
                 continue; // two terminators in a row
             break;
+        }
+        // The MySQL client's DELIMITER line between statements: the
+        // terminator lines that follow are its own.
+        if (lines.isEmpty() && m_type == dtMySQL) {
+            static const QRegularExpression delimiter(u"^\\s*DELIMITER\\s+(\\S+)\\s*$"_s,
+                                                      QRegularExpression::CaseInsensitiveOption);
+            if (const QRegularExpressionMatch m = delimiter.match(entry); m.hasMatch()) {
+                m_terminator = m.captured(1);
+                continue;
+            }
         }
         if (lines.isEmpty() && first)
             *first = m_pos - 1;

@@ -504,7 +504,7 @@ void TMigRun::SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling)
         QString error;
         if (!m_to || !m_to->connected())
             error = u"データベース未接続"_s;
-        else if (!m_to->execute(CleanStatementText(s.Sql)))
+        else if (!m_to->execute(CleanStatementText(s.Sql, m_job.ToType)))
             error = m_to->lastError().text;
         if (error.isEmpty()) {
             if (disabling && !s.Key.isEmpty())

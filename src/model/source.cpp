@@ -3,6 +3,7 @@
 #include "common/xmlwriter.h"
 
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
@@ -62,6 +63,29 @@ void AppendDDLStatement(QStringList &S, const QString &text, const QString &term
         return;
     S.append(body);
     S.append(terminator);
+}
+
+void AppendDDLStatement(QStringList &S, const QString &text, TkrDatabaseType type)
+{
+    const QString terminator = GetTerminator(type);
+    if (type != dtMySQL) {
+        AppendDDLStatement(S, text, terminator);
+        return;
+    }
+    const QString body = MySQLClientText(DDLStatementText(text, terminator));
+    if (body.isEmpty())
+        return;
+    bool compound = false;
+    for (const TkrSqlPiece &p : SplitSQLPieces(body, type))
+        compound = compound || (p.kind == TkrSqlPiece::Code && QStringView(body).mid(p.start, p.length).contains(u';'));
+    if (!compound) {
+        S << body << terminator;
+        return;
+    }
+    QString delimiter = u"//"_s;
+    while (body.contains(delimiter))
+        delimiter += u'/';
+    S << u"DELIMITER "_s + delimiter << body << delimiter << u"DELIMITER "_s + terminator;
 }
 
 TkrSource::TkrSource(TkrModelObject *AOwner, qint64 AID)
@@ -125,7 +149,7 @@ void TkrSource::SaveToXML(TkrXmlWriter &w) const
 void TkrSource::GetSQLCreate(QStringList &S) const
 {
     TkrSQLWaitCursor wait;
-    AppendDDLStatement(S, LinesText(FDDL), GetTerminator(FModel->DBOption.DBType));
+    AppendDDLStatement(S, LinesText(FDDL), FModel->DBOption.DBType);
 }
 
 void TkrSource::GetSQLDrop(QStringList &S) const

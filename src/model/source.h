@@ -27,6 +27,11 @@ QString DDLStatementText(const QString &text, const QString &terminator);
 // DDLStatementText as one entry followed by a terminator line; nothing for a
 // blank text.
 void AppendDDLStatement(QStringList &S, const QString &text, const QString &terminator);
+// The same with the terminator of type. A MySQL text that holds a ";" of its
+// own (a BEGIN ... END body) goes between DELIMITER lines, under a delimiter
+// the text does not hold, so the MySQL client sends it whole; the script
+// runner reads the same lines.
+void AppendDDLStatement(QStringList &S, const QString &text, TkrDatabaseType type);
 
 class TkrSource : public TkrModelObject
 {

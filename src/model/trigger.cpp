@@ -67,7 +67,7 @@ void TkrTrigger::SaveToXML(TkrXmlWriter &w) const
 void TkrTrigger::GetSQLCreate(QStringList &S) const
 {
     TkrSQLWaitCursor wait;
-    AppendDDLStatement(S, LinesText(FDDL), GetTerminator(FModel->DBOption.DBType));
+    AppendDDLStatement(S, LinesText(FDDL), FModel->DBOption.DBType);
 }
 
 void TkrTrigger::GetSQLDrop(QStringList &S) const

@@ -1,4 +1,5 @@
 #include "common/kroption.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,103 @@ TEST(SqlTextTest, PgTypeNamesUnknownIdentifierRaisesTheListIndexError)
     // Lists of unequal length: an index past the schemas is the same error.
     EXPECT_THROW(PgTypeNames("25", {"23", "25"}, {"int4", "text"}, {"pg_catalog"}, "public"),
                  std::out_of_range);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// --- ConvertSQLText ---
+
+struct ConvertCase
+{
+    const char *name;
+    TkrDatabaseType from, to;
+    QString text;
+    QString expected; // null: refused
+};
+
+class ConvertSQLTextTest : public ::testing::TestWithParam<ConvertCase>
+{
+};
+
+TEST_P(ConvertSQLTextTest, LiteralsAndNamesAsTheTargetReadsThem)
+{
+    const ConvertCase &c = GetParam();
+    QString out = u"untouched"_s;
+    const bool ok = ConvertSQLText(c.text, c.from, c.to, &out);
+    EXPECT_EQ(ok, !c.expected.isNull()) << out.toStdString();
+    EXPECT_EQ(out, c.expected.isNull() ? u"untouched"_s : c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, ConvertSQLTextTest,
+    ::testing::Values(
+        // A MySQL escape ends no PostgreSQL literal early, nor the other way.
+        ConvertCase{"MyEscapedQuoteToPg", dtMySQL, dtPostgreSQL, u"'x\\'); drop table victim; --'"_s,
+                    u"'x''); drop table victim; --'"_s},
+        ConvertCase{"PgBackslashToMy", dtPostgreSQL, dtMySQL, u"'x\\'"_s, u"'x\\\\'"_s},
+        ConvertCase{"PgEscapeStringToMy", dtPostgreSQL, dtMySQL, u"E'a\\tb\\'c'"_s, u"'a\tb''c'"_s},
+        ConvertCase{"PgEscapeStringToOracle", dtPostgreSQL, dtOracle, u"e'a\\nb'"_s, u"'a\nb'"_s},
+        ConvertCase{"MyDoubleQuotedStringToPg", dtMySQL, dtPostgreSQL, u"\"it's\""_s, u"'it''s'"_s},
+        ConvertCase{"MyLikeEscapesKeepTheirBackslash", dtMySQL, dtPostgreSQL, u"'50\\%'"_s, u"'50\\%'"_s},
+        ConvertCase{"MyNulRefusedOnPg", dtMySQL, dtPostgreSQL, u"'a\\0b'"_s, QString()},
+        ConvertCase{"PgDollarQuoteToMy", dtPostgreSQL, dtMySQL, u"$q$a'b\\$q$"_s, u"'a''b\\\\'"_s},
+        // Quoted names in the target's quotes, their quote characters doubled.
+        ConvertCase{"MyNamesToPg", dtMySQL, dtPostgreSQL,
+                    u"SELECT `a\"b`.`c``d` FROM `x\"); DROP TABLE victim; --`"_s,
+                    u"SELECT \"a\"\"b\".\"c`d\" FROM \"x\"\"); DROP TABLE victim; --\""_s},
+        ConvertCase{"PgNamesToMy", dtPostgreSQL, dtMySQL, u"SELECT \"a`b\", \"c\"\"d\" FROM t"_s,
+                    u"SELECT `a``b`, `c\"d` FROM t"_s},
+        ConvertCase{"SqlServerNamesToPg", dtSQLServer, dtPostgreSQL, u"SELECT [a]]b], \"c\" FROM [t]"_s,
+                    u"SELECT \"a]b\", \"c\" FROM \"t\""_s},
+        ConvertCase{"PgNamesToSqlServer", dtPostgreSQL, dtSQLServer, u"SELECT \"a]b\" FROM t"_s,
+                    u"SELECT [a]]b] FROM t"_s},
+        ConvertCase{"OracleHoldsNoQuoteInAName", dtMySQL, dtOracle, u"`a\"b`"_s, QString()},
+        // Comments as the target reads them; code the target would read as
+        // a comment or a name is refused.
+        ConvertCase{"MyHashCommentToPg", dtMySQL, dtPostgreSQL, u"1 #x\n+ 2"_s, u"1 -- x\n+ 2"_s},
+        ConvertCase{"MyMinusMinusIsNoComment", dtMySQL, dtPostgreSQL, u"1--1"_s, u"1- -1"_s},
+        ConvertCase{"PgNestedCommentToMy", dtPostgreSQL, dtMySQL, u"/* a /* b */ c */ 1"_s,
+                    u"/* a / * b * / c */ 1"_s},
+        ConvertCase{"PgHashOperatorRefusedOnMy", dtPostgreSQL, dtMySQL, u"1 # 2"_s, QString()},
+        ConvertCase{"MyExecutableCommentRefused", dtMySQL, dtPostgreSQL, u"/*!50001 x */ 1"_s, QString()},
+        ConvertCase{"OpenLiteralRefused", dtMySQL, dtPostgreSQL, u"'abc"_s, QString()},
+        ConvertCase{"OpenNameRefused", dtPostgreSQL, dtMySQL, u"\"abc"_s, QString()},
+        ConvertCase{"SameTypeUnchanged", dtMySQL, dtMySQL, u"'a\\'"_s, u"'a\\'"_s},
+        // The MySQL client drops a CR before a line break, also in a literal.
+        ConvertCase{"CrEscapedForMy", dtPostgreSQL, dtMySQL, u"'a\r\nb'"_s, u"'a\\r\nb'"_s}),
+    [](const ::testing::TestParamInfo<ConvertCase> &info) { return std::string(info.param.name); });
+
+// --- MySQLClientText ---
+
+TEST(SqlTextTest, MySQLLiteralsHoldingACrAreEscaped)
+{
+    EXPECT_EQ(MySQLClientText(u"SET x = 'a\r\nb\\''; -- c\r\nSELECT \"d\r\""_s),
+              u"SET x = 'a\\r\nb'''; -- c\r\nSELECT 'd\\r'"_s);
+    EXPECT_EQ(MySQLClientText(u"'a\\%'"_s), u"'a\\%'"_s);
+    EXPECT_EQ(MySQLClientText(u"`a\rb`"_s), u"`a\rb`"_s);
+}
+
+// --- SplitSQLPieces ---
+
+TEST(SqlTextTest, PiecesOfEachDialect)
+{
+    auto kinds = [](const QString &text, TkrDatabaseType type) {
+        QStringList out;
+        for (const TkrSqlPiece &p : SplitSQLPieces(text, type))
+            out << QString::number(int(p.kind)) + u':' + text.mid(p.start, p.length) + (p.closed ? u""_s : u"…"_s);
+        return out;
+    };
+    EXPECT_EQ(kinds(u"a 'b\\'c' `d`"_s, dtMySQL), (QStringList{u"0:a "_s, u"1:'b\\'c'"_s, u"0: "_s, u"2:`d`"_s}));
+    EXPECT_EQ(kinds(u"a 'b\\' c"_s, dtPostgreSQL), (QStringList{u"0:a "_s, u"1:'b\\'"_s, u"0: c"_s}));
+    EXPECT_EQ(kinds(u"x E'b\\'c' $$d$$"_s, dtPostgreSQL),
+              (QStringList{u"0:x "_s, u"1:E'b\\'c'"_s, u"0: "_s, u"1:$$d$$"_s}));
+    EXPECT_EQ(kinds(u"[a]]b] -- c\r\nd"_s, dtSQLServer),
+              (QStringList{u"2:[a]]b]"_s, u"0: "_s, u"3:-- c"_s, u"0:\r\nd"_s}));
+    EXPECT_EQ(kinds(u"\"a"_s, dtOracle), (QStringList{u"2:\"a…"_s}));
 }
 
 } // namespace

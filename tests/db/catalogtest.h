@@ -85,9 +85,11 @@ inline QString RunClient(const QString &program, const QStringList &args, const 
 }
 
 // Runs the script as the script runner splits it: an entry holding only the
-// terminator ends a statement. Answers the failures.
-inline QStringList RunScript(TkrDbSession &session, const QStringList &script, const QString &terminator)
+// terminator ends a statement, a MySQL client's DELIMITER entry between
+// statements sets the terminator. Answers the failures.
+inline QStringList RunScript(TkrDbSession &session, const QStringList &script, const QString &terminatorLine)
 {
+    QString terminator = terminatorLine;
     QStringList failures, lines;
     auto flush = [&] {
         const QString sql = lines.join(u"\r\n"_s);
@@ -97,9 +99,13 @@ inline QStringList RunScript(TkrDbSession &session, const QStringList &script, c
         if (!session.execute(sql))
             failures << sql + u"\n  -> "_s + session.lastError().text;
     };
+    static const QRegularExpression delimiter(u"^\\s*DELIMITER\\s+(\\S+)\\s*$"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
     for (const QString &entry : script) {
         if (entry.trimmed().compare(terminator, Qt::CaseInsensitive) == 0)
             flush();
+        else if (const QRegularExpressionMatch m = delimiter.match(entry); lines.isEmpty() && m.hasMatch())
+            terminator = m.captured(1);
         else
             lines << entry;
     }

@@ -110,8 +110,15 @@ TEST(DbErrorAdaptTest, MySQLVersionTexts)
 
 TEST(DbErrorAdaptTest, StatementTextsAndNames)
 {
-    EXPECT_EQ(CleanStatementText(u"\r\n  \tSELECT 1\r\nFROM t :x &y {fn now()}\r\n  "_s),
+    EXPECT_EQ(CleanStatementText(u"\r\n  \tSELECT 1\r\nFROM t :x &y {fn now()}\r\n  "_s, dtPostgreSQL),
               u"SELECT 1\nFROM t :x &y {fn now()}"_s);
+    // Only line ends of the code lose their CR: literals and quoted names are
+    // data, as each server reads them.
+    EXPECT_EQ(CleanStatementText(u"INSERT INTO \"cr\rx\"\r\nVALUES ('h\ri', 'a\r\nb')\r"_s, dtPostgreSQL),
+              u"INSERT INTO \"cr\rx\"\nVALUES ('h\ri', 'a\r\nb')"_s);
+    EXPECT_EQ(CleanStatementText(u"INSERT INTO `cr\rx` VALUES ('h\\'\ri', \"\r\")\r\n-- c\rSELECT 1"_s, dtMySQL),
+              u"INSERT INTO `cr\rx` VALUES ('h\\'\ri', \"\r\")\n-- c\nSELECT 1"_s);
+    EXPECT_EQ(CleanStatementText(u"SELECT [a\rb]\r\nFROM t"_s, dtSQLServer), u"SELECT [a\rb]\nFROM t"_s);
     EXPECT_EQ(MySqlQuoteName(u"a`b"_s), u"`a``b`"_s);
     // Only the schema right before the object after its keyword goes; a
     // definer or a body naming the schema stays.

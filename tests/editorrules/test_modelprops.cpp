@@ -192,4 +192,43 @@ TEST_F(ModelPropsTest, ViewTextsGetAndLoseTheSQLServerHead)
     EXPECT_EQ(v->DDL(), u"(SELECT 1)"_s);
 }
 
+
+// A type change re-writes the literals and quoted names of defaults and view
+// texts as the new type reads them: a MySQL escape does not end a PostgreSQL
+// literal early, a backtick name holding a double quote stays one name. What
+// cannot be carried stays as it was and is named.
+TEST_F(ModelPropsTest, TypeChangeRewritesLiteralsAndQuotedNames)
+{
+    TkrViewInstance *v = View(u"V_PRODUCT"_s);
+    ASSERT_TRUE(v);
+    TkrAttribute *a = m->Entities()[0]->Attributes()[0];
+    TkrAttribute *b = m->Entities()[0]->Attributes()[1];
+    m->DBOption.DBType = dtMySQL;
+    a->SetDefaultValue(u"'x\\'); drop table victim; --'"_s);
+    b->SetDefaultValue(u"'a\\0b'"_s); // NUL: no PostgreSQL literal holds it
+    v->SetDDL(u"SELECT `a\"); DROP TABLE victim; --` FROM `t`"_s);
+    m->DBOption.DBType = dtPostgreSQL;
+    const QString left = FinishTypeChange(*m, dtMySQL);
+    EXPECT_EQ(a->DefaultValue(), u"'x''); drop table victim; --'"_s);
+    EXPECT_EQ(b->DefaultValue(), u"'a\\0b'"_s);
+    EXPECT_EQ(v->DDL(), u"SELECT \"a\"\"); DROP TABLE victim; --\" FROM \"t\""_s);
+    const QString table = u"列 "_s + m->Entities()[0]->PhysicalName() + u'.';
+    EXPECT_TRUE(left.contains(table + b->ColumnName() + u" のデフォルト: "_s)) << left.toStdString();
+    EXPECT_FALSE(left.contains(table + a->ColumnName() + u" のデフォルト: "_s)) << left.toStdString();
+    // And back: the standard string's backslash is escaped for MySQL.
+    a->SetDefaultValue(u"'x\\'"_s);
+    v->SetDDL(u"SELECT \"a`b\" FROM t WHERE c = 'd\\'"_s);
+    m->DBOption.DBType = dtMySQL;
+    EXPECT_FALSE(QString(FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
+    EXPECT_EQ(a->DefaultValue(), u"'x\\\\'"_s);
+    EXPECT_EQ(v->DDL(), u"SELECT `a``b` FROM t WHERE c = 'd\\\\'"_s);
+    // A view text the target cannot read as it means is named.
+    m->DBOption.DBType = dtPostgreSQL;
+    FinishTypeChange(*m, dtMySQL);
+    v->SetDDL(u"SELECT a # b FROM t"_s);
+    m->DBOption.DBType = dtMySQL;
+    EXPECT_TRUE(QString(FinishTypeChange(*m, dtPostgreSQL) + u'\n').contains(u"ビュー V_PRODUCT\n"_s));
+    EXPECT_EQ(v->DDL(), u"SELECT a # b FROM t"_s);
+}
+
 } // namespace

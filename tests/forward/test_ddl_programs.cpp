@@ -135,3 +135,31 @@ TEST(ProgramDDL, StatementOfAStoredText)
     for (const auto &c : cases)
         EXPECT_EQ(DDLStatementText(c.text, c.terminator), c.expected) << qPrintable(c.text);
 }
+
+// A MySQL text with a ";" of its own goes between DELIMITER lines under a
+// delimiter it does not hold; one without, and every other target, as before.
+TEST(ProgramDDL, MySQLCompoundBodiesGoBetweenDelimiterLines)
+{
+    const struct
+    {
+        TkrDatabaseType type;
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        {dtMySQL, u"CREATE TRIGGER T BEFORE INSERT ON A FOR EACH ROW BEGIN DELETE FROM B; END"_s,
+         {u"DELIMITER //"_s, u"CREATE TRIGGER T BEFORE INSERT ON A FOR EACH ROW BEGIN DELETE FROM B; END"_s, u"//"_s,
+          u"DELIMITER ;"_s}},
+        {dtMySQL, u"CREATE PROCEDURE P() BEGIN SELECT '//'; END\r\n;\r\n"_s,
+         {u"DELIMITER ///"_s, u"CREATE PROCEDURE P() BEGIN SELECT '//'; END\r\n"_s, u"///"_s, u"DELIMITER ;"_s}},
+        // A ";" inside a literal or comment is no end of a statement.
+        {dtMySQL, u"CREATE TRIGGER T BEFORE INSERT ON A FOR EACH ROW SET NEW.X = ';' -- ;"_s,
+         {u"CREATE TRIGGER T BEFORE INSERT ON A FOR EACH ROW SET NEW.X = ';' -- ;"_s, u";"_s}},
+        {dtPostgreSQL, u"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql"_s,
+         {u"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql"_s, u";"_s}},
+    };
+    for (const auto &c : cases) {
+        QStringList S;
+        AppendDDLStatement(S, c.text, c.type);
+        EXPECT_EQ(S, c.expected) << qPrintable(c.text);
+    }
+}

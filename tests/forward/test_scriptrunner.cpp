@@ -96,7 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"A"_s, u"ｇｏ"_s, u"B"_s, u"ＧＯ"_s}, {u"A\nｇｏ\nB"_s}},
         SplitCase{"StoredProgramEntryKeepsItsLines", dtOracle, u"/"_s,
                   {u"CREATE PROCEDURE P IS\nBEGIN\n  NULL;\nEND;"_s, u"/"_s},
-                  {u"CREATE PROCEDURE P IS\nBEGIN\n  NULL;\nEND;"_s}}),
+                  {u"CREATE PROCEDURE P IS\nBEGIN\n  NULL;\nEND;"_s}},
+        // The MySQL client's DELIMITER lines: a body's lines and its own
+        // ";" lines go whole until the delimiter's line.
+        SplitCase{"MySQLDelimiterLines", dtMySQL, u";"_s,
+                  {u"CREATE TABLE A (X int)"_s, u";"_s, u"DELIMITER //"_s, u"CREATE TRIGGER T BEFORE INSERT ON A"_s,
+                   u"FOR EACH ROW BEGIN"_s, u"DELETE FROM B;"_s, u";"_s, u"END"_s, u"//"_s, u"delimiter ;"_s,
+                   u"CREATE TABLE B (Y int)"_s, u";"_s},
+                  {u"CREATE TABLE A (X int)"_s,
+                   u"CREATE TRIGGER T BEFORE INSERT ON A\nFOR EACH ROW BEGIN\nDELETE FROM B;\n;\nEND"_s,
+                   u"CREATE TABLE B (Y int)"_s}},
+        SplitCase{"DelimiterIsTextElsewhere", dtPostgreSQL, u";"_s,
+                  {u"DELIMITER //"_s, u";"_s}, {u"DELIMITER //"_s}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Runner, FiveInsertsShowOneNoticeAndOneResult)

@@ -18,6 +18,10 @@
 #include "common/sqltext.h"
 #include "compare/livecompare.h"
 #include "compare/syncscript.h"
+#include "common/krutils.h"
+#include "db/forwarddb.h"
+#include "editorrules/modelprops.h"
+#include "forward/scriptrunner.h"
 #include "db/catalogtest.h"
 #include "migrate/insertexport.h"
 #include "forward/ddltestmodel.h"
@@ -575,6 +579,306 @@ TEST_P(HostileNamesLiveTest, ScriptsRunWithTheClientMakingExactlyTheNamedObjects
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileNamesLiveTest,
+                         ::testing::Values(LiveTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
+                                           LiveTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),
+                         [](const ::testing::TestParamInfo<LiveTarget> &info) {
+                             return std::string(info.param.type == dtMySQL ? "MariaDB" : "PostgreSQL");
+                         });
+
+// --- Hostile texts: what is not a name but reaches a script ---
+//
+// Check names at both levels, a default literal, check expressions, a
+// comment, a view's body and (MySQL) a trigger's and a procedure's bodies
+// drawn from the same pieces, written for the server's type by a model of
+// that type or of the other server's type changed over. The DDL runs by the
+// server's own client and by our runner, the synchronisation script by the
+// client: the sentinel keeps its row, the named objects exist and every text
+// arrives as it was.
+
+struct TextCase
+{
+    quint32 seed = 0;
+    QStringList texts; // check names (table, column), index name, default, literal, view literal, trigger value
+};
+
+QString HostileText(QRandomGenerator &rnd, const QStringList &pieces)
+{
+    QString t;
+    for (int n = 1 + rnd.bounded(4); n > 0; --n)
+        t += pieces.at(rnd.bounded(pieces.size()));
+    return t;
+}
+
+TextCase DrawTexts(quint32 seed, TkrDatabaseType type)
+{
+    QRandomGenerator rnd(seed);
+    // Pieces both servers hold in a name and in a literal.
+    QStringList pieces = Pieces(dtPostgreSQL);
+    pieces.removeAll(u"drop table victim"_s);
+    pieces << u"'); DROP TABLE victim; --"_s << u"\\'); DROP TABLE victim; --"_s << u"\"; DROP TABLE victim; --"_s
+           << u"`; DROP TABLE victim; --"_s << u"END; DROP TABLE victim; --"_s;
+    TextCase c;
+    c.seed = seed;
+    QSet<QString> names;
+    while (c.texts.size() < 3) {
+        // Names: no blanks at the ends, within the server's length, distinct.
+        const QString n = TrimCtl(CutToTarget(HostileText(rnd, pieces), type, 60));
+        if (n.isEmpty() || !UnholdableNameReason(n, dtPostgreSQL).isEmpty() ||
+            !UnholdableNameReason(n, dtMySQL).isEmpty() || names.contains(n.toLower()))
+            continue;
+        names.insert(n.toLower());
+        c.texts << n;
+    }
+    for (int i = 0; i < 4; ++i)
+        c.texts << HostileText(rnd, pieces);
+    return c;
+}
+
+// A literal as the server of type reads it.
+QString LiteralFor(const QString &text, TkrDatabaseType type)
+{
+    if (type != dtMySQL)
+        return QuoteSQLStr(text);
+    QString v = text;
+    return u'\'' + v.replace(u'\\', u"\\\\"_s).replace(u'\'', u"''"_s) + u'\'';
+}
+
+const QString kTextTable = u"ht"_s;
+
+// The model of a case in the source type, then changed over to the target.
+void BuildTexts(TestModel &m, const TextCase &c, TkrDatabaseType source)
+{
+    const TkrDatabaseType target = m->DBOption.DBType;
+    m->DBOption.DBType = source;
+    m->DBOption.DropSQL = false;
+    const krtest::RoundTripTypes types = krtest::RoundTripTypesFor(source);
+    auto b = m.Table(kTextTable);
+    b.Col(u"id"_s, types.integer.name, types.integer.length).Key();
+    b.Col(u"v"_s, types.varchar.name, 200).Default(LiteralFor(c.texts.at(3), source));
+    b.Comment(c.texts.at(4));
+    b.Col(u"w"_s, types.varchar.name, 200);
+    // "~" is in no piece: the check never refuses the row.
+    if (source != dtMySQL) {
+        b.Rule(u"@ <> "_s + LiteralFor(c.texts.at(4) + u"~"_s, source));
+        b.Last()->SetRuleName(c.texts.at(1));
+    }
+    b.Check(c.texts.at(0), u"v <> "_s + LiteralFor(c.texts.at(3) + u"~"_s, source));
+    b.Index(c.texts.at(2), {u"w"_s});
+    b.Definition(c.texts.at(4));
+    TkrViewInstance *v = m.View(u"hv"_s, {{b.Get(), QString()}},
+                                {{LiteralFor(c.texts.at(5), source), u"a\"`b"_s, QString()}, {u"v"_s, QString(), QString()}});
+    v->SetDDL(u"SELECT "_s + LiteralFor(c.texts.at(5), source) + u" AS "_s + DQuoteFor(u"a\"`b"_s, source, true) +
+              u", "_s + DQuoteFor(u"v"_s, source, true) + u" FROM "_s + DQuoteFor(kTextTable, source, true));
+    if (source == dtMySQL && target == dtMySQL) {
+        b.Trigger(u"htr"_s, {u"CREATE TRIGGER htr BEFORE INSERT ON ht FOR EACH ROW BEGIN"_s,
+                             u"  SET NEW.w = "_s + LiteralFor(c.texts.at(6), source) + u';',
+                             u"  DELETE FROM victim WHERE id = NEW.id + 1000;"_s, u"END"_s});
+        m.Source(u"hp"_s, stProc,
+                 {u"CREATE PROCEDURE hp() BEGIN"_s, u"  SELECT "_s + LiteralFor(c.texts.at(6), source) + u';',
+                  u"  DELETE FROM victim;"_s, u"END"_s});
+    }
+    m->DBOption.DBType = target;
+    if (source != target)
+        EXPECT_EQ(FinishTypeChange(m.Root(), source), QString());
+}
+
+class TextRound
+{
+public:
+    TextRound(const LiveTarget &t, const TextCase &c, TkrDatabaseType source)
+        : target(t)
+        , texts(c)
+        , source(source)
+    {
+    }
+
+    Finding Run()
+    {
+        if (!dbs.Open(target.env, QString::fromLatin1(target.driver)))
+            return Fail(1, "no server: " + dbs.Failure().toStdString());
+        TestModel m(target.type);
+        BuildTexts(m, texts, source);
+        TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
+        sel.Triggers = true;
+        QStringList ddl;
+        MakeForwardSQL(m.Root(), sel, ddl);
+
+        const QString byClient = NewDatabase();
+        const QString path = cattest::WriteScriptFile(dir.path(), ddl);
+        const QString err = My() ? dbs.RunMyFile(byClient, path, true) : dbs.RunPgFile(byClient, path);
+        if (!err.isEmpty())
+            return Fail(2, "DDL fails with the client:\n" + err.toStdString() + Script(ddl));
+        if (const Finding g = Check(byClient, "DDL by the client", ddl))
+            return g;
+
+        const QString byRunner = NewDatabase();
+        {
+            const std::unique_ptr<TkrDbModule> module = cattest::NewLiveModule(target.type);
+            module->Connect(dbs.ParamsFor(byRunner));
+            TkrScriptRun run(target.type, ddl, GetTerminator(target.type));
+            auto exec = ModuleExecutor(*module);
+            if (run.Run(*exec, false) != TkrScriptRun::Outcome::Finished || run.NG() != 0)
+                return Fail(2, "DDL fails with the runner:\n" + run.Log().join(u'\n').toStdString() + Script(ddl));
+        }
+        if (const Finding g = Check(byRunner, "DDL by the runner", ddl))
+            return g;
+
+        // The synchronisation script against a database of the sentinel alone.
+        cmptest::LiveCompare live;
+        if (!live.Load({target.env, target.driver, target.type}, QString()))
+            return Fail(1, "no comparison database");
+        if (const QStringList e = live.Exec(SentinelSql()); !e.isEmpty())
+            return Fail(1, e.join(u'\n').toStdString());
+        m->DBOption.Database = live.name;
+        live.outside = &m.Root();
+        live.Compare(false, ddDatabase);
+        TkrSyncOptions options;
+        options.DBType = target.type;
+        options.Module = live.module.get();
+        const TkrSyncScript sync = CreateSyncScript(*live.tree, m.Root(), *live.dbSide, options);
+        live.module->Disconnect();
+        const QString syncPath = cattest::WriteScriptFile(dir.path(), sync.Lines);
+        const QString syncErr = My() ? dbs.RunMyFile(live.name, syncPath, true) : dbs.RunPgFile(live.name, syncPath);
+        if (!syncErr.isEmpty())
+            return Fail(2, "sync script fails with the client:\n" + syncErr.toStdString() + Script(sync.Lines));
+        // The comparison makes no procedures.
+        return Check(live.name, "sync script by the client", sync.Lines, false);
+    }
+
+private:
+    bool My() const { return target.type == dtMySQL; }
+    QStringList SentinelSql() const
+    {
+        return {u"CREATE TABLE "_s + kSentinel + u" (id INT PRIMARY KEY)"_s,
+                u"INSERT INTO "_s + kSentinel + u" VALUES (7)"_s};
+    }
+    QString NewDatabase()
+    {
+        const QString name = My() ? dbs.Create("htext", u" CHARACTER SET utf8mb4"_s) : dbs.Create("htext");
+        TkrQtSqlSession s;
+        if (s.connect(dbs.ParamsFor(name)))
+            for (const QString &sql : SentinelSql())
+                s.execute(sql);
+        return name;
+    }
+    static std::string Script(const QStringList &lines)
+    {
+        return "\n--- script:\n" + lines.join(u'\n').left(8000).toStdString();
+    }
+    Finding Fail(int step, const std::string &text) const
+    {
+        Finding f;
+        f.step = step;
+        f.text = text;
+        return f;
+    }
+    QString Lit(const QString &text) const { return LiteralFor(text, target.type); }
+
+    // The sentinel's row, the named checks and index, the default, the
+    // comment, the view's values and (MySQL) what the trigger sets.
+    Finding Check(const QString &database, const char *what, const QStringList &script, bool programs = true)
+    {
+        TkrQtSqlSession s;
+        if (!s.connect(dbs.ParamsFor(database)))
+            return Fail(1, "no connection");
+        const std::string where = std::string(what) + Script(script);
+        if (cattest::QueryRows(s, u"SELECT id FROM "_s + kSentinel) != QStringList{u"7"_s})
+            return Fail(3, "the sentinel's row is gone after the " + where);
+        QStringList checks{texts.texts.at(0)};
+        if (!My() && source != dtMySQL)
+            checks << texts.texts.at(1);
+        checks.sort();
+        const QString checkSql =
+            My() ? u"SELECT constraint_name FROM information_schema.check_constraints WHERE constraint_schema = "
+                   u"DATABASE() AND table_name = 'ht' ORDER BY 1"_s
+                 : u"SELECT conname FROM pg_constraint WHERE conrelid = 'ht'::regclass AND contype = 'c' ORDER BY 1"_s;
+        QStringList gotChecks = cattest::QueryRows(s, checkSql);
+        gotChecks.sort();
+        if (gotChecks != checks)
+            return Fail(3, "checks " + gotChecks.join(u" | "_s).toStdString() + " instead of " +
+                               checks.join(u" | "_s).toStdString() + " after the " + where);
+        const QString indexSql = My() ? u"SELECT DISTINCT index_name FROM information_schema.statistics WHERE "
+                                        u"table_schema = DATABASE() AND table_name = 'ht' AND index_name <> "
+                                        u"'PRIMARY'"_s
+                                      : u"SELECT indexname FROM pg_indexes WHERE tablename = 'ht' AND indexname = "_s +
+                                            QuoteSQLStr(texts.texts.at(2));
+        if (cattest::QueryRows(s, indexSql) != QStringList{texts.texts.at(2)})
+            return Fail(3, "no index " + texts.texts.at(2).toStdString() + " after the " + where);
+        if (!s.execute(u"INSERT INTO ht (id) VALUES (1)"_s))
+            return Fail(3, "no row into ht: " + s.lastError().text.toStdString() + " after the " + where);
+        const QStringList want = {texts.texts.at(3)};
+        if (cattest::QueryRows(s, u"SELECT v FROM ht"_s) != want)
+            return Fail(3, "the default arrives as " + cattest::QueryRows(s, u"SELECT v FROM ht"_s).join(u'|').toStdString() +
+                               " after the " + where);
+        const QString alias = My() ? u"`a\"``b`"_s : u"\"a\"\"`b\""_s;
+        if (cattest::QueryRows(s, u"SELECT "_s + alias + u" FROM hv"_s) != QStringList{texts.texts.at(5)})
+            return Fail(3, "the view's literal differs after the " + where);
+        {
+            const QString commentSql =
+                My() ? u"SELECT column_comment FROM information_schema.columns WHERE table_schema = DATABASE() "
+                       u"AND table_name = 'ht' AND column_name = 'v'"_s
+                     : u"SELECT col_description('ht'::regclass, 2)"_s;
+            const QStringList got = cattest::QueryRows(s, commentSql);
+            if (got != QStringList{texts.texts.at(4)})
+                return Fail(3, "the comment arrives as " + got.join(u'|').toStdString() + " after the " + where);
+        }
+        if (My() && source == dtMySQL) {
+            if (cattest::QueryRows(s, u"SELECT w FROM ht"_s) != QStringList{texts.texts.at(6)})
+                return Fail(3, "the trigger sets no value after the " + where);
+            if (programs && cattest::QueryRows(s, u"SELECT COUNT(*) FROM information_schema.routines WHERE "
+                                                  u"routine_schema = DATABASE() AND routine_name = 'hp'"_s) !=
+                                QStringList{u"1"_s})
+                return Fail(3, "no procedure after the " + where);
+        }
+        return {};
+    }
+
+    LiveTarget target;
+    TextCase texts;
+    TkrDatabaseType source;
+    cattest::TestDatabases dbs;
+    QTemporaryDir dir;
+};
+
+std::string ShownTexts(const QStringList &texts)
+{
+    return Shown(texts);
+}
+
+class HostileTextsLiveTest : public ::testing::TestWithParam<LiveTarget>
+{
+protected:
+    ddlt::OptionGuard guard;
+};
+
+TEST_P(HostileTextsLiveTest, ScriptsRunAsWrittenAndEveryTextArrives)
+{
+    const LiveTarget target = GetParam();
+    if (!krtest::dbParams(target.env).valid)
+        GTEST_SKIP() << target.env << " is not set";
+    const quint32 first =
+        qEnvironmentVariableIsSet("KR_NAMES_SEED") ? qEnvironmentVariableIntValue("KR_NAMES_SEED") : 1;
+    const int rounds = qEnvironmentVariableIsSet("KR_NAMES_LIVE_ROUNDS")
+                           ? qEnvironmentVariableIntValue("KR_NAMES_LIVE_ROUNDS")
+                           : 3;
+    const TkrDatabaseType other = target.type == dtMySQL ? dtPostgreSQL : dtMySQL;
+    for (int i = 0; i < rounds; ++i) {
+        const quint32 seed = first + quint32(i);
+        const TextCase c = DrawTexts(seed, target.type);
+        for (const TkrDatabaseType source : {target.type, other}) {
+            const Finding f = TextRound(target, c, source).Run();
+            if (!f)
+                continue;
+            ADD_FAILURE() << "seed " << seed << " (replay: KR_NAMES_SEED=" << seed
+                          << " KR_NAMES_LIVE_ROUNDS=1), model of type " << int(source)
+                          << ", texts: " << ShownTexts(c.texts) << "\n"
+                          << f.text;
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HostileTextsLiveTest,
                          ::testing::Values(LiveTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
                                            LiveTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),
                          [](const ::testing::TestParamInfo<LiveTarget> &info) {
