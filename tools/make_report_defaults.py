@@ -76,7 +76,7 @@ LAYOUTS = [
          columns=[(1, "No.", "SEQ"), (2, "エンティティ名", "ENTITYNAME"), (3, "テーブル名", "ENTITYP-NAME"),
                   (4, "属性名", "ATTRNAME"), (5, "カラム名", "COLUMNNAME"), (6, "属性定義", "ATTRCOMMENT")]),
     dict(name="コード定義書", header="CODEDEFINE", body="DEFINES", output=1,
-         widths=[5, 20, 40],
+         widths=[14, 20, 40],
          fields=[(3, 1, 1, 2, 3, "コード定義名", "CODEDEFINENAME")],
          body_top=6, body_count=30,
          columns=[(1, "No.", "SEQ"), (2, "コード", "CODE"), (3, "コード名", "CODENAME")]),

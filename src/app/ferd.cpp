@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSet>
 #include <QSplitter>
 #include <QTabBar>
@@ -478,6 +479,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     FSplit->addWidget(FPages);
     FSplit->setStretchFactor(1, 1);
     FSplit->setSizes({184, 806});
+    connect(FSplit, &QSplitter::splitterMoved, this, [this] { FTreeWidth = FSplit->sizes().value(0); });
     // The branch bar keeps no padding, so its buttons fit the panel's default width.
     setStyleSheet(QStringLiteral("#pnlTree, #pnlFind, #spl1 { background: #D0EAD0; }"
                                  " #pnlShowTree { padding: 0px; spacing: 0px; }"));
@@ -1420,6 +1422,7 @@ void TfrmERD::GetPosition()
     gRegistry->CloseKey();
     if (down[5] && down[6])
         down[6] = false;
+    FTreeWidth = width;
     FSplit->setSizes({width, std::max(1, this->width() - width)});
     for (int i = 0; i < 7; ++i)
         FBranchButtons[i]->setChecked(down[i]);
@@ -1437,6 +1440,20 @@ void TfrmERD::showEvent(QShowEvent *event)
 {
     FShown = true;
     QWidget::showEvent(event);
+}
+
+// The splitter shares a change of width out in proportion: a window made
+// at one size and shown at another (the first one after a start, inside a
+// smaller frame) would narrow the tree. The tree keeps its width; the pages
+// take the change.
+void TfrmERD::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int total = FSplit->width() - FSplit->handleWidth();
+    if (FTreeWidth > 0 && total > 0) {
+        const int tree = std::min(FTreeWidth, std::max(0, total - 1));
+        FSplit->setSizes({tree, total - tree});
+    }
 }
 
 void TfrmERD::SetPosition()

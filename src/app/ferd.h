@@ -147,6 +147,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -174,6 +175,7 @@ private:
     bool FClosed = false;
     mutable int FUntitledNo = 0; // 0: none taken yet
     bool FShown = false;         // laid out at least once
+    int FTreeWidth = 184;        // the tree's width the user left: a resize keeps it
     // A tab drag: where the left button went down, and whether the mouse has
     // since moved far enough for it to be a drag.
     QPoint FTabPress{-1, -1};

@@ -37,6 +37,7 @@
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
 #include "diagram/showtype.h"
+#include "db/dbmodule.h"
 #include "common/ddbmanager.h"
 #include "common/history.h"
 #include "common/krenv.h"
@@ -1522,7 +1523,12 @@ TfrmERD *TfrmMain::NewModel()
 {
     TfrmERD *erd = AddModelWindow();
     TkrModel *doc = erd->Model();
-    doc->Instance()->DBOption.DBType = gOption.DatabaseType;
+    // A model made while a database is connected is that database's.
+    TkrDatabaseType type = gOption.DatabaseType;
+    for (TkrDatabaseType t : {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2, dtHiRDB, dtSymfoware})
+        if (TkrDbModule *module = CatalogueModuleFor(t); module != nullptr && module->Connected())
+            type = t == dtSQLServer && DbProgramState().gIsAzure ? dtSQLAzure : t;
+    doc->Instance()->DBOption.DBType = type;
     auto *page = new TkrModelView(doc);
     page->SetCaption(QStringLiteral("メインモデル"));
     erd->SetTreeAll();

@@ -4,9 +4,7 @@
 #include "platform/msgbox.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
-#include <QUrl>
 
 #ifndef KR_VERSION
 #define KR_VERSION "0"
@@ -19,21 +17,20 @@ constexpr quintptr kNewFeaturesTopic = 50;
 
 QList<TkrHomePage> &HomePages()
 {
+    // Pages of this program's own: no address outside it is offered.
     static QList<TkrHomePage> pages = {
-        {"actHelpHomePageTop", QStringLiteral("https://www.krerano.example/")},
-        {"actHelpHomePageTec", QStringLiteral("https://www.krerano.example/tips/")},
-        {"actHelpHomePageFaq", QStringLiteral("https://www.krerano.example/faq/")},
+        {"actHelpHomePageTop", QStringLiteral("home.html")},
+        {"actHelpHomePageTec", QStringLiteral("tips.html")},
+        {"actHelpHomePageFaq", QStringLiteral("faq.html")},
     };
     return pages;
 }
-
-std::function<bool(const QUrl &)> OpenWebPage = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
 void SetHomePage(QMenu *menu, const std::function<QAction *(const QString &)> &command)
 {
     menu->clear();
     for (const TkrHomePage &p : HomePages())
-        if (!p.Url.isEmpty())
+        if (!p.Page.isEmpty())
             if (QAction *a = command(QString::fromLatin1(p.Action)))
                 menu->addAction(a);
 }
@@ -41,9 +38,8 @@ void SetHomePage(QMenu *menu, const std::function<QAction *(const QString &)> &c
 void OpenHomePage(const QString &action)
 {
     for (const TkrHomePage &p : HomePages())
-        if (action == QLatin1String(p.Action) && !p.Url.isEmpty() && OpenWebPage &&
-            !OpenWebPage(QUrl(p.Url)))
-            MsgBox(QStringLiteral("%1 を開けません。").arg(p.Url), MB_OK | MB_ICONERROR);
+        if (action == QLatin1String(p.Action) && !p.Page.isEmpty())
+            ShowHelpPage(p.Page);
 }
 
 void ShowHelpContents()

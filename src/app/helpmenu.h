@@ -1,6 +1,7 @@
 #pragma once
-// The help menu: the help pages beside the program, the product's web pages
-// and the version information.
+// The help menu: the help pages beside the program (the contents, one page
+// per window, what is new, where to report a fault) and the version
+// information.
 
 #include <QList>
 #include <QString>
@@ -9,23 +10,21 @@
 
 class QAction;
 class QMenu;
-class QUrl;
 
-// A web page of "ホームページを開く" and the command that opens it.
+// A page of "ホームページを開く", one of the help pages beside the program,
+// and the command that opens it.
 struct TkrHomePage
 {
     const char *Action;
-    QString Url;
+    QString Page; // a file of the help folder
 };
-// The pages in menu order; an empty address leaves its command out.
+// The pages in menu order; an empty page leaves its command out.
 QList<TkrHomePage> &HomePages();
-// Opens a web page in the browser; false when it could not. Tests put a
-// recorder here.
-extern std::function<bool(const QUrl &)> OpenWebPage;
 
 // Empties menu, then adds the command of each page that has an address.
 void SetHomePage(QMenu *menu, const std::function<QAction *(const QString &)> &command);
-// Opens the command's page.
+// Opens the command's page through the help caller, which tells when it is
+// missing.
 void OpenHomePage(const QString &action);
 
 // The contents page of the help; the help caller tells when it is missing.

@@ -6,7 +6,10 @@
 #include "common/krutils.h"
 #include "compare/diffview.h"
 #include "db/dbmodule.h"
+#include "diagram/clearroute.h"
+#include "diagram/drawobject.h"
 #include "diagram/importplace.h"
+#include "diagram/modelview.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
@@ -228,6 +231,14 @@ TkrModelUpdateResult TUpdater::Run()
     const TkrModelDeletions deletions = ModelDeletions(FTree);
     FDeleteAllowed = deletions.Any() && O.ConfirmDeletions && O.ConfirmDeletions(deletions);
 
+    // Where the page's boxes stood, by object: a box the update makes grow
+    // over its neighbours makes room once the walk is over.
+    QHash<qint64, TRect> stood;
+    if (O.Page)
+        for (const TkrRectObject *box : O.Page->RItems())
+            if (const TkrModelObject *o = box->ModelObject())
+                stood.insert(o->ID(), box->OrgRect());
+
     const QList<TkrDiffNode *> order = DiffTreeOrder(FTree);
     // What each row had on the model's side before anything went: a row
     // whose object went with another is passed over, never taken for one
@@ -295,6 +306,11 @@ TkrModelUpdateResult TUpdater::Run()
                                                   !x->PhysicalName().isEmpty())
             PassOver(n, u"インデックス %1 に列がありません"_s.arg(x->PhysicalName()));
     if (O.Page) {
+        QList<std::pair<TkrRectObject *, TRect>> grown;
+        for (TkrRectObject *box : O.Page->RItems())
+            if (const TkrModelObject *o = box->ModelObject(); o && stood.contains(o->ID()))
+                grown.append({box, stood.value(o->ID())});
+        MakeRoomForGrownBoxes(O.Page, grown);
         PlaceImportedFigures(O.Page, FNewTables, FNewViews);
         AddMissingLines(O.Page, ShownObjects(O.Page));
     }

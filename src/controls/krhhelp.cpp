@@ -134,6 +134,22 @@ bool THTMLHelp::OnApplicationHelp(quint16 Command, quintptr Data, bool &CallHelp
     return false;
 }
 
+bool THTMLHelp::ShowPage(const QString &page)
+{
+    const QString helpFile = CurrentHelpFile();
+    if (showTopic(helpFile, page))
+        return true;
+    MsgBox(QStringLiteral("%1 を開けません。").arg(QDir::toNativeSeparators(QDir(helpFolder(helpFile)).filePath(page))),
+           MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void ShowHelpPage(const QString &page)
+{
+    if (THTMLHelp *help = THTMLHelp::ApplicationHelp())
+        help->ShowPage(page);
+}
+
 void ShowHelpContext(quintptr context)
 {
     if (THTMLHelp *help = THTMLHelp::ApplicationHelp()) {

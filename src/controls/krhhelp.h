@@ -53,6 +53,10 @@ public:
     // program's own file name with the extension ".chm".
     QString CurrentHelpFile() const;
 
+    // Shows a page of the help folder by its file name ("faq.html"); a page
+    // that is missing is told as a topic is. False when it was not shown.
+    bool ShowPage(const QString &page);
+
     QPoint PopupPos() const { return FPopupPos; }
     void SetViewer(TkrHelpViewer viewer);
 
@@ -68,6 +72,8 @@ private:
 // Shows the topic of a help context through the application's help handler;
 // nothing when there is none.
 void ShowHelpContext(quintptr context);
+// Shows a page of the help folder likewise.
+void ShowHelpPage(const QString &page);
 
 class QAbstractButton;
 class QWidget;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -367,6 +368,7 @@ void TfrmDBSize::FillGrids()
     }
     FillDBSizeSheet(*FModel, FDBType, filter, rdoRatio->isChecked() ? 1 : 0, FSheet);
     SheetToGrid();
+    FitColumns();
     grdTables->SetCol(dsTabInit);
     grdIndexes->SetCol(dsIdxPctFree);
 }
@@ -410,6 +412,29 @@ void TfrmDBSize::SheetToGrid()
     put(grdIndexes, FSheet.Indexes);
 }
 
+// The widths were set for a narrower font: a column shown is widened to its
+// heading, and the name columns to their longest name (up to a limit); a
+// column the user made wider stays so.
+void TfrmDBSize::FitColumns()
+{
+    constexpr int kPadding = 10, kNameLimit = 360;
+    for (TkrStringGrid *g : {grdTables, grdIndexes}) {
+        const QFontMetrics metrics(g->font());
+        for (int c = 0; c < g->ColCount(); ++c) {
+            const int now = g->ColWidths(c);
+            if (now <= 0)
+                continue; // hidden
+            int need = metrics.horizontalAdvance(g->Cells(c, 0)) + kPadding;
+            const bool names = g == grdTables ? c <= dsTabPName : c <= dsIdxPName;
+            if (names)
+                for (int r = 1; r < g->RowCount(); ++r)
+                    need = std::max(need, std::min(kNameLimit, metrics.horizontalAdvance(g->Cells(c, r)) + kPadding));
+            if (need > now)
+                g->SetColWidths(c, need);
+        }
+    }
+}
+
 void TfrmDBSize::Estimate()
 {
     CommitActiveInput();
@@ -446,6 +471,7 @@ void TfrmDBSize::ModeClicked()
     const QString caption = rdoRatio->isChecked() ? u"増加率(%)"_s : u"年間件数"_s;
     grdTables->SetCells(dsTabInc, 0, caption);
     grdIndexes->SetCells(dsIdxInc, 0, caption);
+    FitColumns();
     if (FSheet.Tables.size() > 0)
         FSheet.Tables[0][dsTabInc] = caption;
     if (FSheet.Indexes.size() > 0)

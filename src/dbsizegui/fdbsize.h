@@ -79,6 +79,7 @@ private:
     TkrDBSizeInputs Inputs() const;
     void GridToSheet();
     void SheetToGrid();
+    void FitColumns();
     // The tablespace or file-group names again, the chosen one kept.
     void RefillFilter();
     void VarSizeExit();

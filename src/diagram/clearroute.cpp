@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "diagram/connectline.h"
@@ -352,4 +353,71 @@ void ClearLinksAndJunctions(TkrModelView *view, const QList<TkrSubType *> &junct
     for (TkrLineObject *l : lines)
         if (l->Visible() && MeetsOtherBox(l, index))
             RouteAround(l, index, scratch);
+}
+
+void ClearLink(TkrModelView *view, TkrLineObject *line)
+{
+    if (line != nullptr)
+        ClearLinksAndJunctions(view, {}, {line});
+}
+
+void MakeRoomForGrownBoxes(TkrModelView *view, const QList<std::pair<TkrRectObject *, TRect>> &grown)
+{
+    struct Growth
+    {
+        int Edge, By;
+    };
+    std::vector<Growth> across, down; // by the old right edge, the old bottom
+    bool covers = false;
+    BoxIndex index(view);
+    for (const auto &[box, before] : grown) {
+        const TRect now = box->OrgRect();
+        const int dx = now.Right - before.Right, dy = now.Bottom - before.Bottom;
+        if ((dx <= 0 && dy <= 0) || !box->Visible())
+            continue;
+        if (dx > 0)
+            across.push_back({before.Right, dx});
+        if (dy > 0)
+            down.push_back({before.Bottom, dy});
+        auto meets = [](const TRect &a, const TRect &b) {
+            return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+        };
+        covers = covers || index.Until(now, [&](const TkrRectObject *other, const TRect &r) {
+            return other != box && meets(now, r) && !meets(before, r);
+        });
+    }
+    if (!covers)
+        return;
+    // The shift of an edge at x: what every box whose old right edge lies at
+    // or left of x grew. Growing only moves boxes away from one another.
+    auto sums = [](std::vector<Growth> &g) {
+        std::sort(g.begin(), g.end(), [](const Growth &a, const Growth &b) { return a.Edge < b.Edge; });
+        for (size_t i = 1; i < g.size(); ++i)
+            g[i].By += g[i - 1].By;
+    };
+    sums(across);
+    sums(down);
+    auto shift = [](const std::vector<Growth> &g, int at) {
+        const auto it = std::upper_bound(g.begin(), g.end(), at, [](int v, const Growth &e) { return v < e.Edge; });
+        return it == g.begin() ? 0 : std::prev(it)->By;
+    };
+    struct Move
+    {
+        TkrRectObject *Box;
+        int Dx, Dy;
+    };
+    std::vector<Move> moves;
+    for (TkrRectObject *b : view->RItems()) {
+        if (!b->Visible())
+            continue;
+        const int dx = shift(across, b->OrgLeft()), dy = shift(down, b->OrgTop());
+        if (dx != 0 || dy != 0)
+            moves.push_back({b, dx, dy});
+    }
+    const double zoom = view->Zoom();
+    for (const Move &m : moves) {
+        m.Box->SetLeft(int(std::lround((m.Box->OrgLeft() + m.Dx) * zoom)));
+        m.Box->SetTop(int(std::lround((m.Box->OrgTop() + m.Dy) * zoom)));
+    }
+    ClearLinksAndJunctions(view, {}, view->LItems());
 }

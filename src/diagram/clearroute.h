@@ -12,8 +12,13 @@
 
 #include <QList>
 
+#include <utility>
+
+#include "diagram/geometry.h"
+
 class TkrModelView;
 class TkrLineObject;
+class TkrRectObject;
 class TkrSubType;
 
 // Moves each junction to the free place nearest the middle between its
@@ -25,3 +30,16 @@ class TkrSubType;
 // boxes.
 void ClearLinksAndJunctions(TkrModelView *view, const QList<TkrSubType *> &junctions,
                             const QList<TkrLineObject *> &lines);
+
+// Boxes that grew for what they show (after a synchronisation or an import
+// re-created their objects), each with the rectangle it had before. Where one
+// now covers a box it did not cover before, the boxes make room: every box
+// right of where a grown box's right edge was moves right by what that box
+// grew, every box below where its bottom was moves down likewise. Boxes
+// apart before stay apart, the layout keeps its order, and nothing moves
+// when no box came to cover another. The links that then meet a box go
+// around the boxes.
+void MakeRoomForGrownBoxes(TkrModelView *view, const QList<std::pair<TkrRectObject *, TRect>> &grown);
+
+// The link goes around the boxes it meets other than its own ends.
+void ClearLink(TkrModelView *view, TkrLineObject *line);

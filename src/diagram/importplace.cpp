@@ -141,17 +141,18 @@ void TakeKeptLook(TkrRectObject *box, const TkrKeptBox &k)
 
 } // namespace
 
-void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages)
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, TkrRestoredBoxes &restored)
 {
     for (const TkrKeptBox &k : kept) {
         if (entity->FindDrawObject(k.Page) != nullptr)
             continue;
         TakeKeptLook(new TkrEntity(k.Page, entity), k);
-        pages.insert(k.Page);
+        restored.Pages.insert(k.Page);
+        restored.Boxes.append({k.Page, entity->ID(), k.OrgRect});
     }
 }
 
-void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages)
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, TkrRestoredBoxes &restored)
 {
     for (const TkrKeptBox &k : kept) {
         if (view->FindDrawObject(k.Page) != nullptr)
@@ -159,16 +160,26 @@ void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<Tkr
         auto *box = new TkrView(k.Page, view);
         TakeKeptLook(box, k);
         view->RefreshViewRelation(box);
-        pages.insert(k.Page);
+        restored.Pages.insert(k.Page);
+        restored.Boxes.append({k.Page, view->ID(), k.OrgRect});
     }
 }
 
-void SettleRestoredPages(const QSet<TkrModelView *> &pages)
+void SettleRestoredPages(const TkrRestoredBoxes &restored)
 {
-    for (TkrModelView *page : pages) {
+    QHash<TkrModelView *, QList<std::pair<TkrRectObject *, TRect>>> grown;
+    for (TkrModelView *page : restored.Pages)
         for (TkrRectObject *box : page->RItems())
             if (dynamic_cast<TkrEntity *>(box) != nullptr)
                 box->CalcSize();
+    for (const TkrRestoredBoxes::TBox &b : restored.Boxes) {
+        const TkrModelInstance *m = restored.Pages.contains(b.Page) ? b.Page->Instance() : nullptr;
+        const TkrModelObject *o = m ? m->FindID(b.ObjectID) : nullptr;
+        if (auto *box = o ? dynamic_cast<TkrRectObject *>(o->FindDrawObject(b.Page)) : nullptr)
+            grown[b.Page].append({box, b.Was});
+    }
+    for (TkrModelView *page : restored.Pages) {
         AddMissingLines(page, ShownObjects(page));
+        MakeRoomForGrownBoxes(page, grown.value(page));
     }
 }

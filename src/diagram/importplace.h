@@ -42,10 +42,24 @@ struct TkrKeptBox
 
 // The boxes the object has, on every page.
 QList<TkrKeptBox> KeepBoxes(const TkrModelObject *object);
+// The pages that got back a box of an object made again, and each such box
+// by its object's ID with the rectangle it had.
+struct TkrRestoredBoxes
+{
+    QSet<TkrModelView *> Pages;
+    struct TBox
+    {
+        TkrModelView *Page;
+        qint64 ObjectID;
+        TRect Was;
+    };
+    QList<TBox> Boxes;
+};
 // Boxes for the object made again where the kept ones stood, measured for
-// what it shows now; adds the pages that got one to pages.
-void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages);
-void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages);
+// what it shows now.
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, TkrRestoredBoxes &restored);
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, TkrRestoredBoxes &restored);
 // Once the run that made them is over: the entity boxes of the pages measured
-// for what they show, and the lines of the relationships they lack.
-void SettleRestoredPages(const QSet<TkrModelView *> &pages);
+// for what they show, room made where a box grew over its neighbours, and
+// the lines of the relationships they lack.
+void SettleRestoredPages(const TkrRestoredBoxes &restored);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/kroption.h"
+#include "diagram/clearroute.h"
 #include "diagram/entitybox.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
@@ -149,6 +150,10 @@ TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *Start, TkrDrawObject 
     // their key columns, their show types, as after an entity edit.
     if (TkrModelInstance *m = Instance())
         ::ChangeRelationShowType(m);
+    // A new link goes around the boxes between its ends, also once the
+    // target took its size for its new key rows.
+    if (auto *line = dynamic_cast<TkrLineObject *>(made))
+        ClearLink(this, line);
     if (announce)
         ChildCreated(announce);
     return made;

@@ -545,7 +545,9 @@ void TkrAttrGridRules::ApplyDomain(int row, TkrModelObject *o)
     FCells->SetCell(acDataType, row, d->DataType());
     FCells->SetCell(acLength, row, d->GetStrLen());
     FCells->SetCell(acDomain, row, d->Name());
-    FCells->SetCell(acNotNull, row, d->NotNull() || IsPrimaryKeyRow(row) ? u"1"_s : QString());
+    // A domain without 必須 leaves the mark as it was: only one with it sets it.
+    if (d->NotNull() || IsPrimaryKeyRow(row))
+        FCells->SetCell(acNotNull, row, u"1"_s);
     FCells->SetObject(acDefault, row, d->Default());
     FCells->SetCell(acDefault, row, d->Default() ? d->Default()->Name() : d->DefaultValue());
     FCells->SetObject(acRule, row, d->Rule());

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -104,7 +105,9 @@ TfrmIndex::TfrmIndex(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex 
     actRefresh = acts.Refresh;
     actExit = acts.Exit;
 
-    auto *names = new QHBoxLayout;
+    // The entity on a line of its own: the two names get the width a long
+    // physical name needs.
+    auto *names = new QGridLayout;
     names->setContentsMargins(6, 2, 6, 2);
     txtEntityName = new QLineEdit(this);
     txtEntityName->setObjectName(u"txtEntityName"_s);
@@ -115,12 +118,14 @@ TfrmIndex::TfrmIndex(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex 
     txtPhysicalName->setObjectName(u"txtPhysicalName"_s);
     SetNameRules(txtIndexName, FModel->GetLNameSize(), gOption.LNameCase);
     SetNameRules(txtPhysicalName, FModel->GetPNameSize(), gOption.PNameCase);
-    names->addWidget(new QLabel(u"エンティティ"_s, this));
-    names->addWidget(txtEntityName, 1);
-    names->addWidget(new QLabel(u"インデックス名"_s, this));
-    names->addWidget(txtIndexName, 1);
-    names->addWidget(new QLabel(u"物理名"_s, this));
-    names->addWidget(txtPhysicalName, 1);
+    names->addWidget(new QLabel(u"エンティティ"_s, this), 0, 0);
+    names->addWidget(txtEntityName, 0, 1, 1, 3);
+    names->addWidget(new QLabel(u"インデックス名"_s, this), 1, 0);
+    names->addWidget(txtIndexName, 1, 1);
+    names->addWidget(new QLabel(u"物理名"_s, this), 1, 2);
+    names->addWidget(txtPhysicalName, 1, 3);
+    names->setColumnStretch(1, 1);
+    names->setColumnStretch(3, 1);
     root->addLayout(names);
     // The names follow each other by the naming rule.
     connect(txtIndexName, &QLineEdit::textEdited, this, [this](const QString &t) {

@@ -188,10 +188,12 @@ void TfrmInsertOutPut::ShowWindow(TkrModelHost *owner)
         return;
     TkrMainHost *main = TkrMainHost::Main();
     TfrmInsertOutPut form(owner, main ? main->MainWidget() : owner->HostWidget());
-    form.FDBType = gOption.DatabaseType;
-    // The open main connection, if any, fills the logon.
-    QString user, server, database;
-    int port = 0;
+    // The logon opens on the model's database as the comparison's does; an
+    // open main connection fills it instead.
+    const TkrDBOption &model = owner->Model()->Instance()->DBOption;
+    form.FDBType = model.DBType;
+    QString user = model.UserName, server = model.ServerName, database = model.Database;
+    int port = model.Port;
     for (TkrDatabaseType t : {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2}) {
         TkrDbModule *m = CatalogueModuleFor(t);
         if (!m || !m->Connected())
@@ -206,7 +208,7 @@ void TfrmInsertOutPut::ShowWindow(TkrModelHost *owner)
         port = isNumber ? p : 5432;
         break;
     }
-    if (!TfrmLogon::ShowWindow(form.FDBType, user, server, database, port))
+    if (!TfrmLogon::ShowWindow(form.FDBType, user, server, database, port, true))
         return;
     // The source type stays with the window: an export leaves the model as it is.
     try {

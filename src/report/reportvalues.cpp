@@ -249,7 +249,8 @@ QVariant DomainItemValue(const TkrDomain *d, int position, TkrRepData item)
     case rtDataType: return d->DataType();
     case rtDataLength: return d->DataLength();
     case rtDataScale: return d->DataScale();
-    case rtNotNull: return d->NotNull();
+    // The mark the other documents print, not the word for true.
+    case rtNotNull: return d->NotNull() ? u"Y"_s : QString();
     case rtDomainDefine: return ReportCellText(d->Definition());
     case rtDGroupName: {
         const TkrDomainGroup *g = d->DomainGroup();

@@ -594,7 +594,7 @@ public:
     }
 
     // Pages that show a re-created table or view where the old one stood.
-    QSet<TkrModelView *> boxedPages;
+    TkrRestoredBoxes boxedPages;
 
     // Entities re-created for their sheets: what they had that no sheet carries.
     TkrRecreatedEntities recreated;
@@ -954,6 +954,7 @@ public:
         // The tables to be made again, with the index names the sheets bring.
         QHash<TkrEntityInstance *, QSet<QString>> named;
         QList<TkrEntityInstance *> order;
+        QHash<const TkrEntityInstance *, TkrSheetShape> shapes;
         if (!options.EntityFiles.isEmpty() && LoadLayout(options.EntityTemplate)) {
             for (const QString &file : options.EntityFiles) {
                 std::unique_ptr<TkrWorkbook> book;
@@ -980,13 +981,30 @@ public:
                     if (!named.contains(old))
                         order << old;
                     QSet<QString> &names = named[old];
-                    int column = 0;
-                    for (const TkrExcelCell &c : std::as_const(layout.Body))
-                        if (c.Item == rtColumnName)
+                    int column = 0, columnRow = 1, keyCol = 0, keyRow = 1;
+                    for (const TkrExcelCell &c : std::as_const(layout.Body)) {
+                        if (c.Item == rtColumnName) {
                             column = c.Col;
+                            columnRow = c.Row;
+                        } else if (c.Item == rtIsPrimaryKey) {
+                            keyCol = c.Col;
+                            keyRow = c.Row;
+                        }
+                    }
+                    // The columns and key the sheet gives the table: what its
+                    // relationships are put together with again.
+                    TkrSheetShape &shape = shapes[old];
+                    shape = {};
                     int row = layout.BodyTop;
-                    while (column > 0 && !cells.Text(row, column).isEmpty() && row < TkrWorksheet::kMaxRows)
+                    while (column > 0 && row < TkrWorksheet::kMaxRows) {
+                        const QString name = cells.Text(row + columnRow - 1, column);
+                        if (name.isEmpty())
+                            break;
+                        shape.Columns.insert(name);
+                        if (keyCol > 0 && IsKeyMark(cells.Text(row + keyRow - 1, keyCol)))
+                            shape.Key.insert(name);
                         row += layout.BodyHeight;
+                    }
                     if (const int heading = layout.Body2.isEmpty() ? 0 : BlockHeading(cells, row))
                         for (int r = heading + 1; r < TkrWorksheet::kMaxRows; ++r) {
                             if (HeadingAgain(cells, r))
@@ -1031,9 +1049,12 @@ public:
                 }
             }
         }
+        const QHash<const TkrEntityInstance *, QStringList> lostRelations = RecreateLostRelations(order, shapes);
         QStringList lines;
         for (TkrEntityInstance *old : std::as_const(order)) {
-            const QStringList what = RecreateLosses(old, named.value(old));
+            QStringList what = RecreateLosses(old, named.value(old));
+            if (const QStringList gone = lostRelations.value(old); !gone.isEmpty())
+                what << u"リレーションシップ %1件（%2）"_s.arg(gone.size()).arg(gone.join(u", "_s));
             if (!what.isEmpty())
                 lines << u"%1: %2"_s.arg(old->PhysicalName(), what.join(u"、"_s));
         }

@@ -42,8 +42,8 @@ QString RecreateWarningText()
 {
     return u"既存のエンティティはブックの内容で作り直します。ブックにないサブタイプ、インデックス一覧にない"
            u"インデックスと主キー名、チェック制約、トリガー、前SQL・後SQL、見積りの件数、データ移行の移行元テ"
-           u"ーブル名は削除されます。リレーションシップは"
-           u"キー列が残るものだけ付け直します。削除したものはログに記録します。"_s;
+           u"ーブル名は削除されます。リレーションシップはキー列のないものと、"
+           u"キー列が残るものを付け直します。削除したものはログに記録します。"_s;
 }
 
 QStringList RecreateLosses(const TkrEntityInstance *old, const QSet<QString> &indexes)
@@ -78,6 +78,53 @@ QStringList RecreateLosses(const TkrEntityInstance *old, const QSet<QString> &in
     return what;
 }
 
+QHash<const TkrEntityInstance *, QStringList>
+RecreateLostRelations(const QList<TkrEntityInstance *> &order, const QHash<const TkrEntityInstance *, TkrSheetShape> &shapes)
+{
+    auto columnsAfter = [&](const TkrEntityInstance *e) {
+        if (const auto it = shapes.constFind(e); it != shapes.cend())
+            return it->Columns;
+        QSet<QString> out;
+        for (const TkrAttribute *a : e->Attributes())
+            out.insert(a->ColumnName());
+        return out;
+    };
+    auto keyAfter = [&](const TkrEntityInstance *e) {
+        if (const auto it = shapes.constFind(e); it != shapes.cend())
+            return it->Key;
+        QSet<QString> out;
+        if (const TkrIndex *pk = e->PrimaryKey())
+            for (const TkrAttribute *a : pk->Columns())
+                out.insert(a->ColumnName());
+        return out;
+    };
+    QHash<const TkrEntityInstance *, QStringList> lost;
+    QSet<const TkrRelationInstance *> looked;
+    for (const TkrEntityInstance *old : order)
+        for (const TkrRelationInstance *r : old->Relations()) {
+            // Subtypes are named apart.
+            if (r->SubType() != nullptr || looked.contains(r))
+                continue;
+            looked.insert(r);
+            QList<std::pair<QString, QString>> pairs;
+            if (const TkrIndex *key = r->Index())
+                for (const TkrAttribute *keyCol : key->Columns())
+                    if (const TkrAttribute *child = r->GetChildAttr(keyCol))
+                        pairs.append({child->ColumnName(), keyCol->ColumnName()});
+            if (pairs.isEmpty())
+                continue;
+            const QSet<QString> parentKey = keyAfter(r->ParentEntity());
+            const QSet<QString> childColumns = columnsAfter(r->ChildEntity());
+            bool stands = parentKey.size() == pairs.size();
+            for (const auto &[childName, parentName] : std::as_const(pairs))
+                stands = stands && parentKey.contains(parentName) && childColumns.contains(childName);
+            if (!stands)
+                lost[old] << u"%1 (%2 → %3)"_s.arg(r->PhysicalName(), r->ParentEntity()->PhysicalName(),
+                                                   r->ChildEntity()->PhysicalName());
+        }
+    return lost;
+}
+
 TkrRecreatedEntities::TkrRecreatedEntities() = default;
 TkrRecreatedEntities::~TkrRecreatedEntities() = default;
 
@@ -85,22 +132,26 @@ namespace {
 
 bool Reattach(TkrModelInstance &model, TkrEntityInstance *P, TkrEntityInstance *C, const TkrKeptRelation &k)
 {
-    if (P == nullptr || C == nullptr || k.Columns.isEmpty() || P->PrimaryKey() == nullptr)
+    if (P == nullptr || C == nullptr)
         return false;
-    // The parent's key must be the columns the relationship carried, and
-    // the child must hold each of them.
-    TkrIndex *key = P->PrimaryKey();
-    if (key->Columns().Count() != k.Columns.size())
-        return false;
+    // A relationship that carried no key columns (many-to-many, or a parent
+    // without a key) needs none to stand again.
+    TkrIndex *key = k.Columns.isEmpty() ? nullptr : P->PrimaryKey();
     QList<TkrAttribute *> children;
-    for (const TkrAttribute *keyCol : key->Columns()) {
-        TkrAttribute *child = nullptr;
-        for (const auto &[childName, parentName] : k.Columns)
-            if (parentName == keyCol->ColumnName())
-                child = C->Attributes().FindPName(childName, true);
-        if (child == nullptr)
+    if (!k.Columns.isEmpty()) {
+        // The parent's key must be the columns the relationship carried, and
+        // the child must hold each of them.
+        if (key == nullptr || key->Columns().Count() != k.Columns.size())
             return false;
-        children << child;
+        for (const TkrAttribute *keyCol : key->Columns()) {
+            TkrAttribute *child = nullptr;
+            for (const auto &[childName, parentName] : k.Columns)
+                if (parentName == keyCol->ColumnName())
+                    child = C->Attributes().FindPName(childName, true);
+            if (child == nullptr)
+                return false;
+            children << child;
+        }
     }
     if (P != C && C->CheckRecurrence(P) && k.Type == rtIdentifying)
         return false;
@@ -128,7 +179,8 @@ bool Reattach(TkrModelInstance &model, TkrEntityInstance *P, TkrEntityInstance *
         if (children[i]->FKItems().IndexOf(r) == nullptr)
             children[i]->FKItems().Add(r, keyCol, r->ID(), keyCol->ID());
     }
-    r->SetIndex(key);
+    if (key != nullptr)
+        r->SetIndex(key);
     // Its key columns are marked as such again: the boxes show them so.
     C->CalcSize();
     C->Invalidate();

@@ -4,6 +4,7 @@
 // everything, its relationships are made again where their key columns are
 // there, and what could not be is named.
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,6 +23,19 @@ QString RecreateWarningText();
 // What goes when old is made again from a sheet while the sheets and lists
 // bring back the indexes of these physical names: one phrase each.
 QStringList RecreateLosses(const TkrEntityInstance *old, const QSet<QString> &indexes);
+
+// The columns a sheet gives a table it makes again, and its key columns.
+struct TkrSheetShape
+{
+    QSet<QString> Columns, Key;
+};
+// The relationships of the tables in order (those a run makes again) that
+// would not stand again: made again where the parent's key and the child's
+// columns they carried are there afterwards, each table with the shape its
+// sheet gives or else as it is. By the first table of order each touches,
+// "name (parent → child)"; one that carries no key columns always stands.
+QHash<const TkrEntityInstance *, QStringList>
+RecreateLostRelations(const QList<TkrEntityInstance *> &order, const QHash<const TkrEntityInstance *, TkrSheetShape> &shapes);
 
 class TkrRecreatedEntities
 {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "db/reversehelpers.h"
+#include "diagram/importplace.h"
 #include "model/view.h"
 #include "reverse/scriptlexer.h"
 
@@ -72,7 +73,7 @@ struct TkrScriptTarget : TkrViewTableFinder
     QList<TkrEntityInstance *> newEntities; // created by the run, in order
     QList<TkrViewInstance *> newViews;
     // Pages that show a replaced table or view where the old one stood.
-    QSet<TkrModelView *> boxedPages;
+    TkrRestoredBoxes boxedPages;
     QStringList log;
     int passedOver = 0; // statements and foreign keys of the run that were not applied
     // The table of that name: written exactly so first, else in another

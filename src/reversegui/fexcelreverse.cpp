@@ -60,6 +60,17 @@ namespace {
 const QString kExcelReverseLayoutKey = u"GUI\\SCRIPTREV"_s;
 constexpr int kExcelReverseHelpContext = 15800;
 
+// The workbooks the file list offers.
+const QStringList kWorkbookFilters = {u"*.xlsx"_s, u"*.xls"_s};
+
+// The three lists as the window last closed, for its next opening in this
+// run of the program.
+QStringList &KeptFiles(int list)
+{
+    static QStringList kept[3];
+    return kept[list];
+}
+
 bool IsWorkbookName(const QString &path)
 {
     const QFileInfo info(path);
@@ -242,7 +253,16 @@ void TfrmExcelReverse::ShowWindow(TkrDatabaseType DBType)
             form.LoadModelOptions(w->Model()->Instance()->DBOption);
     if (gOption.ExcelRevFolder.isEmpty() || !form.SetFolder(gOption.ExcelRevFolder))
         form.SetFolder(QDir::currentPath());
+    // The workbooks gathered last time are there again, but for those gone since.
+    QListWidget *lists[] = {form.lstScript, form.lstScript2, form.lstScript3};
+    for (int i = 0; i < 3; ++i)
+        for (const QString &file : std::as_const(KeptFiles(i)))
+            if (QFileInfo::exists(file))
+                lists[i]->addItem(file);
+    form.UpdateActions();
     form.exec();
+    for (int i = 0; i < 3; ++i)
+        KeptFiles(i) = Files(lists[i]);
     form.SaveLayout();
 }
 
@@ -312,7 +332,7 @@ void TfrmExcelReverse::SaveLayout() const
 
 bool TfrmExcelReverse::SetFolder(const QString &folder)
 {
-    if (!ShowFileFolder(lstFile, cmbFolder, folder, &FFolder))
+    if (!ShowFileFolder(lstFile, cmbFolder, folder, &FFolder, kWorkbookFilters))
         return false;
     UpdateActions();
     return true;
@@ -343,6 +363,11 @@ void TfrmExcelReverse::AddFiles(QStringList paths)
     std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
         return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
     });
+    // The lists stay from one opening to the next: a workbook already there
+    // is not read twice.
+    const QStringList there = Files(ActiveList());
+    paths.removeIf([&there](const QString &p) { return there.contains(p); });
+    paths.removeDuplicates();
     ActiveList()->addItems(paths);
     UpdateActions();
 }

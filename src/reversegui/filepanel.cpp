@@ -59,7 +59,8 @@ QTreeWidget *NewFileList(QWidget *parent)
     return list;
 }
 
-bool ShowFileFolder(QTreeWidget *list, QComboBox *folders, const QString &folder, QString *shown)
+bool ShowFileFolder(QTreeWidget *list, QComboBox *folders, const QString &folder, QString *shown,
+                    const QStringList &nameFilters)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir())
@@ -73,9 +74,12 @@ bool ShowFileFolder(QTreeWidget *list, QComboBox *folders, const QString &folder
     list->setSortingEnabled(false);
     list->clear();
     QList<QTreeWidgetItem *> rows;
-    for (const QFileInfo &f : QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDot | QDir::System)) {
-        auto *row = new TFileRow;
+    const QDir dir(path);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::AllEntries | QDir::NoDot | QDir::System)) {
         const bool isDir = f.isDir();
+        if (!isDir && !nameFilters.isEmpty() && !QDir::match(nameFilters, f.fileName()))
+            continue;
+        auto *row = new TFileRow;
         row->setText(0, f.fileName());
         row->setData(0, kPathRole, f.absoluteFilePath());
         row->setData(0, kDirRole, isDir);

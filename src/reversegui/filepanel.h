@@ -19,8 +19,10 @@ class QWidget;
 // The list of a folder's entries: name, size, kind and date.
 QTreeWidget *NewFileList(QWidget *parent);
 // Shows the folder in the list and puts it first in the box; false (nothing
-// changed) when it is no folder. *shown gets its absolute path.
-bool ShowFileFolder(QTreeWidget *list, QComboBox *folders, const QString &folder, QString *shown);
+// changed) when it is no folder. *shown gets its absolute path. With name
+// filters ("*.xlsx") only the files they match are listed, every folder is.
+bool ShowFileFolder(QTreeWidget *list, QComboBox *folders, const QString &folder, QString *shown,
+                    const QStringList &nameFilters = {});
 QString FileRowPath(const QTreeWidgetItem *row);
 bool FileRowIsFolder(const QTreeWidgetItem *row);
 // The selected files in the order shown; folders are left out.

@@ -141,15 +141,24 @@ TEST_F(MainMenus, HelpContentsOpensTheIndexBesideTheProgramOrSaysItIsMissing)
     EXPECT_EQ(boxes.seen.size(), 1);
 }
 
-TEST_F(MainMenus, HomePageItemsOpenTheirPagesAndAnEmptyAddressHidesItsItem)
+// The home page items open pages of this program's own help folder (what
+// it is, handy features, questions and where to report a fault), never an
+// address outside it; a missing page is told by its path.
+TEST_F(MainMenus, HomePageItemsOpenLocalPagesAndAnEmptyPageHidesItsItem)
 {
     QList<QUrl> opened;
-    const auto savedOpener = OpenWebPage;
     const auto savedPages = HomePages();
-    OpenWebPage = [&](const QUrl &u) {
-        opened << u;
-        return u.path() != u"/faq/"_s; // the FAQ page fails to open
-    };
+    main->hlpMain()->SetHelpFile(dir.path() + u"/krer.chm"_s);
+    main->hlpMain()->SetViewer({[&](const QUrl &u) {
+                                    opened << u;
+                                    return true;
+                                },
+                                nullptr});
+    QDir().mkpath(dir.path() + u"/help"_s);
+    for (const QString &page : {u"home.html"_s, u"tips.html"_s}) {
+        QFile f(dir.path() + u"/help/"_s + page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     auto *menu = main->findChild<QMenu *>(u"mnuHelpHomePage"_s);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->menuAction()->text(), u"ホームページを開く"_s);
@@ -174,20 +183,21 @@ TEST_F(MainMenus, HomePageItemsOpenTheirPagesAndAnEmptyAddressHidesItsItem)
         EXPECT_EQ(a->statusTip(), cases[i].status);
         Trigger(cases[i].name);
     }
-    ASSERT_EQ(opened.size(), 3);
-    EXPECT_EQ(opened[0], QUrl(HomePages()[0].Url));
-    EXPECT_EQ(opened[2], QUrl(HomePages()[2].Url));
-    // A page the browser could not open is told, under its address.
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(dir.path() + u"/help/home.html"_s),
+                                   QUrl::fromLocalFile(dir.path() + u"/help/tips.html"_s)}));
+    for (const QUrl &u : std::as_const(opened))
+        EXPECT_TRUE(u.isLocalFile());
+    // The FAQ page is missing here: told under its path.
     ASSERT_EQ(boxes.seen.size(), 1);
-    EXPECT_EQ(boxes.seen[0].text, HomePages()[2].Url + u" を開けません。"_s);
+    EXPECT_EQ(boxes.seen[0].text,
+              QDir::toNativeSeparators(dir.path() + u"/help/faq.html"_s) + u" を開けません。"_s);
 
-    HomePages()[1].Url.clear();
+    HomePages()[1].Page.clear();
     main.reset();
     main = std::make_unique<TfrmMain>();
     menu = main->findChild<QMenu *>(u"mnuHelpHomePage"_s);
     EXPECT_EQ(Names(menu), (QStringList{u"actHelpHomePageTop"_s, u"actHelpHomePageFaq"_s}));
     HomePages() = savedPages;
-    OpenWebPage = savedOpener;
 }
 
 TEST_F(MainMenus, VersionInformationNamesTheProgramAndItsVersion)

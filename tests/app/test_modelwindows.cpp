@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTreeView>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -339,6 +340,42 @@ TEST_F(ModelWindows, OnlyAShownTreeLeavesItsWidthForTheNextWindow)
     w = main->NewModel();
     QApplication::processEvents();
     EXPECT_EQ(w->findChild<QSplitter *>(u"spl1"_s)->sizes().value(0), chosen);
+}
+
+// After a start the first window is made while the frame is still small
+// and grows with it: the tree keeps the width stored, the canvas takes the
+// rest, and the branch names stand whole.
+TEST_F(ModelWindows, TheTreeKeepsItsStoredWidthWhenTheFrameGrowsAfterAStart)
+{
+    {
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(u"\\Software\\Zentavo\\KRER20\\GUI\\ERD"_s, true));
+        reg.WriteInteger(u"TreeWidth"_s, 184);
+        reg.CloseKey();
+    }
+    main->resize(560, 420);
+    QApplication::processEvents();
+    TfrmERD *w = main->NewModel();
+    QApplication::processEvents();
+    main->resize(1280, 860);
+    QApplication::processEvents();
+    auto *split = w->findChild<QSplitter *>(u"spl1"_s);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->sizes().value(0), 184);
+    QTreeView *tree = w->TreeView();
+    const QModelIndex first = tree->model()->index(0, 0);
+    ASSERT_TRUE(first.isValid());
+    const QString name = first.data().toString();
+    EXPECT_EQ(name, u"ディクショナリ"_s);
+    EXPECT_LE(tree->visualRect(first).left() + tree->fontMetrics().horizontalAdvance(name),
+              tree->viewport()->width())
+        << "the branch name is elided";
+    // A tree the user narrows stays so through a resize of the window.
+    split->setSizes({150, split->width() - 150});
+    Q_EMIT split->splitterMoved(150, 1);
+    main->resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(split->sizes().value(0), 150);
 }
 
 // Delete backups: this instance's and those of runs that are gone (a crash)

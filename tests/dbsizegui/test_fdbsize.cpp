@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -327,4 +328,39 @@ TEST_F(DBSizeWindow, AnOracleModelShowsIndexesFiltersAndRefusesABadRatio)
         SavePicture(f, u"krerano-dbsize-oracle.png"_s);
     });
     EXPECT_EQ(m->DBSize.TableSpace, 1);
+}
+
+// Every heading of both lists and every table's name stand whole in their
+// columns, in the font the lists are drawn with.
+TEST_F(DBSizeWindow, TheListsShowTheirHeadingsAndNamesWhole)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->DBOption.DBType = dtOracle;
+    auto *e = new TkrEntityInstance(m, m->MaxID());
+    e->SetName(u"会員ポイント履歴明細"_s);
+    e->SetPhysicalName(u"MEMBER_POINT_HISTORY_DETAIL"_s);
+    auto *id = new TkrAttribute(e, m->MaxID());
+    id->SetColumnName(u"MEMBER_POINT_HISTORY_DETAIL_ID"_s);
+    id->SetDataType(u"NUMBER"_s);
+    id->SetDataLength(10);
+    e->PrimaryKey()->Columns().Add(id);
+    w->Model()->SetModified(false);
+    OpenEstimate([&](TfrmDBSize *f) {
+        for (TkrStringGrid *g : {f->grdTables, f->grdIndexes}) {
+            const QFontMetrics metrics(g->font());
+            for (int c = 0; c < g->ColCount(); ++c) {
+                if (g->ColWidths(c) <= 0)
+                    continue;
+                for (int r = 0; r < g->RowCount(); ++r) {
+                    const QString text = g->Cells(c, r);
+                    const bool name = r == 0 || (g == f->grdTables ? c <= dsTabPName : c <= dsIdxPName);
+                    if (name && !text.isEmpty())
+                        EXPECT_LE(metrics.horizontalAdvance(text) + 4, g->ColWidths(c))
+                            << "column " << c << " row " << r << ": " << text.toStdString() << " is cut";
+                }
+            }
+        }
+    });
+    w->Model()->SetModified(false);
 }

@@ -270,6 +270,36 @@ TEST_F(CanvasTest, RelationshipToolsDrawEachKindFromParentToChild)
     EXPECT_EQ(Root()->Relations().Count(), 3);
 }
 
+// A link drawn between two boxes with a third between them goes around it,
+// for each kind the tools draw; its ends stay on its own boxes.
+TEST_F(CanvasTest, ADrawnLinkGoesAroundTheBoxesBetweenItsEnds)
+{
+    const TkrModelViewMode modes[] = {mmRelationMtoM, mmRelationNonIdent, mmRelationIdent};
+    int y = 40;
+    for (const TkrModelViewMode mode : modes) {
+        TkrEntity *from = Box(u"左%1"_s.arg(y), 40, y);
+        TkrEntity *between = Box(u"中%1"_s.arg(y), 320, y);
+        TkrEntity *to = Box(u"右%1"_s.arg(y), 600, y);
+        canvas->SetMode(mode);
+        Drag(Centre(from), Centre(to));
+        auto *line = dynamic_cast<TkrRelation *>(page->SelectItem());
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->ParentItem(), from);
+        ASSERT_EQ(line->ChildItem(), to);
+        const TPointList &pts = line->Line().OrgPoints();
+        ASSERT_GE(pts.size(), 2);
+        const TRect r = between->OrgRect();
+        for (qsizetype k = 1; k < pts.size(); ++k) {
+            const QPoint a = pts[k - 1], b = pts[k];
+            const bool crosses = std::max(std::min(a.x(), b.x()), r.Left) < std::min(std::max(a.x(), b.x()), r.Right) &&
+                                 std::max(std::min(a.y(), b.y()), r.Top) < std::min(std::max(a.y(), b.y()), r.Bottom);
+            EXPECT_FALSE(crosses) << int(mode) << ": piece " << k << " runs through the box between";
+        }
+        page->SetSelectItem(nullptr);
+        y += 200;
+    }
+}
+
 // A link drawn on the canvas names its relationships at once, numbered when
 // the name is taken, and a logical-only key makes the relationship logical-only.
 TEST_F(CanvasTest, ADrawnLinkNamesItsRelationshipsAndTakesTheShowTypeOfTheKey)

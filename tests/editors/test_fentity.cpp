@@ -255,6 +255,58 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     EXPECT_FALSE(w->Model()->Modified());
 }
 
+// Picking a domain in the grid takes its 必須 when it has one; a domain
+// without it leaves the attribute's mark as the user set it.
+TEST_F(EntityEditorScenario, ADomainWithoutNotNullLeavesTheAttributesMark)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"domainmark.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    for (const bool notNull : {false, true}) {
+        auto *domain = new TkrDomain(root, root->MaxID());
+        domain->SetName(notNull ? u"Required"_s : u"Amount"_s);
+        domain->SetColumnName(notNull ? u"REQUIRED"_s : u"AMOUNT"_s);
+        domain->SetDataType(u"NUMBER"_s);
+        domain->SetDataLength(12);
+        domain->SetNotNull(notNull);
+    }
+    TkrEntityInstance *product = root->Entities().FindLName(u"商品"_s, true);
+    ASSERT_TRUE(product);
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(product->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    bool shown = false;
+    krtest::MsgBoxScript answers;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        const int first = f->Rules()->TrailingRow();
+        TypeCell(g, acLName, first, u"単価"_s, true);
+        TypeCell(g, acPName, first, u"PRICE"_s);
+        ClickCell(g, acNotNull, first);
+        ASSERT_EQ(g->Cells(acNotNull, first), u"1"_s);
+        TypeCell(g, acDomain, first, u"amount"_s);
+        EXPECT_EQ(g->Cells(acDomain, first), u"Amount"_s);
+        EXPECT_EQ(g->Cells(acNotNull, first), u"1"_s) << "the domain has no 必須: the mark stays";
+        TypeCell(g, acLName, first + 1, u"区分"_s, true);
+        TypeCell(g, acPName, first + 1, u"KIND"_s);
+        ASSERT_EQ(g->Cells(acNotNull, first + 1), QString());
+        TypeCell(g, acDomain, first + 1, u"required"_s);
+        EXPECT_EQ(g->Cells(acNotNull, first + 1), u"1"_s) << "the domain's 必須 is taken";
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    const TkrAttribute *price = product->Attributes().FindLName(u"単価"_s, true);
+    ASSERT_TRUE(price);
+    EXPECT_TRUE(price->NotNull());
+    EXPECT_EQ(price->Domain()->Name(), u"Amount"_s);
+    const TkrAttribute *kind = product->Attributes().FindLName(u"区分"_s, true);
+    ASSERT_TRUE(kind);
+    EXPECT_TRUE(kind->NotNull());
+}
+
 TEST_F(EntityEditorScenario, TriggerNameWritesTheSkeletonAndRegisters)
 {
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"trigger.zev"_s));

@@ -414,6 +414,31 @@ TEST_F(KeyEditorScenario, LogicalOnlyColumnsTakeTheLogicalColour)
     w->Model()->SetModified(false);
 }
 
+// The index editor shows a long physical name whole, from its first letter,
+// as it opens the index.
+TEST_F(KeyEditorScenario, TheIndexEditorShowsALongPhysicalNameWhole)
+{
+    Load();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_TRUE(orders && orders->PrimaryKey());
+    orders->PrimaryKey()->SetPhysicalName(u"UX_CUSTOMER_EMAIL"_s);
+    {
+        TfrmIndex f(w, orders, orders->PrimaryKey());
+        f.show();
+        QApplication::processEvents();
+        for (const char *name : {"txtPhysicalName", "txtIndexName"}) {
+            auto *edit = f.findChild<QLineEdit *>(QLatin1String(name));
+            ASSERT_TRUE(edit) << name;
+            EXPECT_EQ(edit->cursorPosition(), 0) << name;
+            const int room = edit->contentsRect().width() - 8; // the frame's and the text's margins
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), room)
+                << name << ": " << edit->text().toStdString() << " is cut";
+        }
+        f.hide();
+    }
+    w->Model()->SetModified(false);
+}
+
 // The relationship editor and the entity editor's relationship command show
 // the line of the notation the diagram draws in now.
 TEST_F(KeyEditorScenario, RelationshipPicturesFollowTheNotation)

@@ -31,6 +31,7 @@
 #include "diagram/model.h"
 #include "editors/freportexec.h"
 #include "model/attribute.h"
+#include "model/domain.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "platform/workbook.h"
@@ -398,6 +399,79 @@ TEST_F(ReportExecWindow, AnEntityDeletedWhileTheWindowIsOpenIsNotWritten)
     const QList<QSet<QString>> sheets = SheetTexts(result.Files.first());
     EXPECT_GE(SheetWith(sheets, u"注文"_s), 0);
     EXPECT_EQ(SheetWith(sheets, u"顧客"_s), -1);
+}
+
+// Every label a written document shows fits its cells: a full-width
+// character takes about two widths of the standard font's digit.
+void ExpectLabelsWhole(const QString &path)
+{
+    const std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Open(path);
+    for (int s = 1; s <= book->SheetCount(); ++s) {
+        TkrWorksheet *sheet = book->Sheets(s);
+        QHash<std::pair<int, int>, int> lastColumn; // a merged area's first cell: its last column
+        for (const TkrCellRange &m : sheet->MergedCells())
+            lastColumn.insert({m.Top, m.Left}, m.Right);
+        const TkrCellRange used = sheet->UsedRange();
+        for (int row = used.Top; row <= used.Bottom; ++row)
+            for (int col = used.Left; col <= used.Right; ++col) {
+                const QString text = sheet->Text(row, col);
+                const TkrWorksheet::TCellLook look = sheet->Look(row, col);
+                if (text.isEmpty() || look.Wrap)
+                    continue;
+                double room = 0;
+                for (int c = col; c <= lastColumn.value({row, col}, col); ++c)
+                    room += sheet->ColumnWidth(c);
+                double needed = 1;
+                for (const QChar ch : text)
+                    needed += (ch.unicode() < 0x80 ? 1.0 : 2.0) * look.FontPoints / 11.0;
+                EXPECT_LE(needed, room) << sheet->Name().toStdString() << " " << row << "," << col << " "
+                                        << text.toStdString();
+            }
+    }
+}
+
+// コード定義書 of a model without code sets shows its label whole, and
+// ドメイン定義書 marks 必須 as the other documents do: "Y" or blank.
+TEST_F(ReportExecWindow, TheCodeAndDomainDocumentsShowLabelsWholeAndNotNullAsAMark)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    for (const bool notNull : {true, false}) {
+        auto *d = new TkrDomain(root, root->MaxID());
+        d->SetName(notNull ? u"必須の金額"_s : u"任意の金額"_s);
+        d->SetColumnName(notNull ? u"PRICE"_s : u"OPTIONAL_PRICE"_s);
+        d->SetDataType(u"numeric"_s);
+        d->SetNotNull(notNull);
+    }
+    QHash<QString, QStringList> files;
+    for (const QString report : {u"コード定義書"_s, u"ドメイン定義書"_s}) {
+        krtest::MsgBoxScript answers;
+        OnWindow(
+            [&](TfrmReportExec *f) {
+                Press(f, "btnXLSFile");
+                Press(f, "btnOK");
+                files.insert(report, f->LastResult().Files);
+                Press(f, "btnCancel");
+            },
+            [&] { FromMainMenu(report); });
+    }
+    ASSERT_FALSE(files.value(u"コード定義書"_s).isEmpty());
+    ASSERT_FALSE(files.value(u"ドメイン定義書"_s).isEmpty());
+    for (const QStringList &written : std::as_const(files))
+        for (const QString &file : written)
+            ExpectLabelsWhole(file);
+    // The domain sheets: 必須 beside its label, "Y" for one, blank for the other.
+    QStringList marks;
+    for (const QString &file : files.value(u"ドメイン定義書"_s)) {
+        const std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Open(file);
+        for (int s = 1; s <= book->SheetCount(); ++s) {
+            TkrWorksheet *sheet = book->Sheets(s);
+            ASSERT_EQ(sheet->Text(4, 4), u"必須"_s);
+            marks << sheet->Text(3, 3) + u'=' + sheet->Text(4, 5);
+        }
+    }
+    marks.sort();
+    EXPECT_EQ(marks, (QStringList{u"任意の金額="_s, u"必須の金額=Y"_s}));
 }
 
 TEST_F(ReportExecWindow, WindowPicture)

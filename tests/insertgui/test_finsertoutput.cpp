@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -19,6 +20,8 @@
 
 #include "app/apptestutil.h"
 #include "common/krreg.h"
+#include "common/logonlist.h"
+#include "common/kroption.h"
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
 #include "db/catalogtest.h"
@@ -349,4 +352,33 @@ TEST_F(InsertWindow, EscapeStopsTheRunAndTheMessageCountsWhatWasNotWritten)
         }
     });
     krSetMsgBoxHandler(previous);
+}
+
+// The logon opens on the model's database, not on the type of whatever
+// logon came last (a MariaDB one here), as the comparison's does.
+TEST_F(InsertWindow, TheLogonOpensOnTheModelsDatabaseType)
+{
+    {
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QString::fromUtf16(kLogonListKey), true));
+        reg.WriteInteger(u"DatabaseType"_s, int(dtMySQL));
+        reg.WriteString(u"UserName"_s, u"maria"_s);
+        reg.WriteString(u"Database"_s, u"shop"_s);
+        reg.CloseKey();
+    }
+    gOption.DatabaseType = dtOracle;
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    w->Model()->SetModified(false);
+    int shownType = -1;
+    const auto pg = krtest::PgLogonStep(dbs.db, name);
+    krtest::LogonAnswer logon([&](QWidget *d) {
+        shownType = krtest::Child<QComboBox>(d, "cmbDatabaseType")->currentIndex();
+        pg(d);
+    });
+    OpenExport([&](TfrmInsertOutPut *f) { EXPECT_EQ(f->SourceType(), dtPostgreSQL); });
+    EXPECT_EQ(logon.Logons, 1);
+    EXPECT_EQ(shownType, int(dtPostgreSQL));
+    EXPECT_FALSE(w->Model()->Modified());
 }

@@ -226,7 +226,10 @@ TEST_F(SalesValues, DefinitionsDomainsAndCodes)
     EXPECT_EQ(Typed(DomainItemValue(price, 0, rtDataLength)), u"i:12"_s);
     EXPECT_EQ(Typed(DomainItemValue(price, 0, rtDataScale)), u"i:2"_s);
     EXPECT_EQ(Typed(DomainItemValue(created, 0, rtDataLength)), u"i:0"_s);
-    EXPECT_EQ(Typed(DomainItemValue(price, 0, rtNotNull)), u"b:true"_s);
+    EXPECT_EQ(Typed(DomainItemValue(price, 0, rtNotNull)), u"s:Y"_s);
+    // The mark the other documents print for 必須, never the word for true.
+    for (TkrDomain *x : d->Domains())
+        EXPECT_EQ(Typed(DomainItemValue(x, 0, rtNotNull)), x->NotNull() ? u"s:Y"_s : QString());
     EXPECT_EQ(DomainItemValue(price, 0, rtDGroupName).toString(), u"金額"_s);
     EXPECT_EQ(DomainItemValue(price, 0, rtDomainDefine).toString(), u"税抜単価"_s);
     EXPECT_EQ(DomainItemValue(gender, 0, rtCodeDefineName).toString(), u"性別"_s);

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -24,15 +25,19 @@
 #include "app/fmaindb.h"
 #include "appcore/objecttree.h"
 #include "common/krreg.h"
+#include "common/ddbmanager.h"
 #include "common/reservedwords.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 #include "controls/krstsbar.h"
+#include "db/dbmodule.h"
+#include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/freportsetup.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/attribute.h"
 #include "model/modelinstance.h"
 #include "model/view.h"
 #include "report/reportdefaults.h"
@@ -44,6 +49,7 @@
 #include "app/apptestutil.h"
 #include "app/pagecheck.h"
 #include "reversegui/importwindowtest.h"
+#include "reversegui/relationtestutil.h"
 
 using namespace Qt::StringLiterals;
 
@@ -429,6 +435,176 @@ TEST_F(ExcelImportWindow, OverwritingSaysWhatGoesBeforeTheRunAndNamesItAfter)
     EXPECT_EQ(m->FindID<TkrEntityInstance>(oldID), nullptr);
     EXPECT_NE(box.seen[2].text, kDone);
     EXPECT_TRUE(box.seen[2].text.contains(u"1件"_s)) << box.seen[2].text.toStdString();
+}
+
+// Overwriting keeps the relationships that carry no key columns (many to
+// many, to a table of the run and to one outside it), and one whose key
+// column the sheet drops is named in the question before it goes.
+TEST_F(ExcelImportWindow, OverwritingKeepsRelationshipsWithoutKeyColumnsAndNamesTheOnesItRemoves)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    auto entity = [&](const QString &table, const QString &key) {
+        auto *e = new TkrEntityInstance(m, m->MaxID());
+        e->SetPhysicalName(table);
+        e->SetName(table);
+        auto *a = new TkrAttribute(e, m->MaxID());
+        a->SetName(key);
+        a->SetColumnName(key);
+        a->SetDataType(u"integer"_s);
+        a->SetIsPrimaryKey(true);
+        return e;
+    };
+    TkrEntityInstance *customer = entity(u"CUSTOMER"_s, u"CUSTOMER_ID"_s);
+    TkrEntityInstance *orders = entity(u"ORDERS"_s, u"ORDER_ID"_s);
+    TkrEntityInstance *supplier = entity(u"SUPPLIER"_s, u"SUPPLIER_ID"_s);
+    using importtest::TRelationKind;
+    importtest::Relate(m, customer, orders, TRelationKind::ManyToMany, u"CUSTOMER_ORDERS"_s);
+    importtest::Relate(m, customer, supplier, TRelationKind::ManyToMany, u"CUSTOMER_SUPPLIER"_s);
+    // ORDERS' sheet has no SUPPLIER_ID: this one cannot stand again.
+    importtest::Relate(m, supplier, orders, TRelationKind::NonIdentifying, u"FK_ORDERS_SUPPLIER"_s);
+    ASSERT_NE(orders->Attributes().FindPName(u"SUPPLIER_ID"_s, true), nullptr);
+    mine->Model()->SetModified(false);
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities});
+        SetAddMode(f);
+        f->pagReverse->setCurrentIndex(1);
+        f->fraReverseOption->chkAddRevReplace->click();
+        f->pagReverse->setCurrentIndex(0);
+        f->btnOk->click();
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    const QString question = box.seen[0].text;
+    EXPECT_TRUE(question.contains(u"リレーションシップ 1件（FK_ORDERS_SUPPLIER (SUPPLIER → ORDERS)）"_s))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains(u"CUSTOMER_ORDERS"_s)) << question.toStdString();
+    EXPECT_FALSE(question.contains(u"CUSTOMER_SUPPLIER"_s)) << question.toStdString();
+    EXPECT_EQ(importtest::Relationships(m),
+              (QStringList{u"CUSTOMER_ORDERS many-to-many CUSTOMER→ORDERS"_s,
+                           u"CUSTOMER_SUPPLIER many-to-many CUSTOMER→SUPPLIER"_s}));
+    EXPECT_NE(box.seen[1].text, kDone) << "the relationship that went is counted";
+}
+
+// A box the overwrite makes taller for the sheet's columns makes room: the
+// box below it moves down instead of being covered, the grown one keeps its
+// place, and no link runs through a box.
+TEST_F(ExcelImportWindow, ABoxThatGrowsInTheOverwriteMakesRoomForItsNeighbours)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    TkrModelView *page = mine->Model()->MainModel();
+    auto entity = [&](const QString &table, int top) {
+        auto *e = new TkrEntityInstance(m, m->MaxID());
+        e->SetPhysicalName(table);
+        e->SetName(table);
+        auto *a = new TkrAttribute(e, m->MaxID());
+        a->SetName(table + u"_ID"_s);
+        a->SetColumnName(table + u"_ID"_s);
+        a->SetDataType(u"integer"_s);
+        auto *box = new TkrEntity(page, e);
+        box->SetOrgRect(Bounds(40, top, box->OrgWidth(), box->OrgHeight()));
+        return box;
+    };
+    // Its sheet has four columns where the model has one.
+    TkrEntity *orders = entity(u"ORDERS"_s, 40);
+    // Right below its box, as the arrangement leaves them.
+    TkrEntity *below = entity(u"MEMO"_s, orders->OrgRect().Bottom + 10);
+    const TRect was = orders->OrgRect();
+    const int belowTop = below->OrgTop();
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities});
+        SetAddMode(f);
+        f->pagReverse->setCurrentIndex(1);
+        f->fraReverseOption->chkAddRevReplace->click();
+        f->pagReverse->setCurrentIndex(0);
+        f->btnOk->click();
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    auto *grown = dynamic_cast<TkrEntity *>(m->Entities().FindPName(u"ORDERS"_s, true)->FindDrawObject(page));
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->OrgLeft(), was.Left);
+    EXPECT_EQ(grown->OrgTop(), was.Top);
+    ASSERT_GT(grown->OrgRect().Bottom, was.Bottom) << "four columns where there was one";
+    EXPECT_EQ(below->OrgTop() - belowTop, grown->OrgRect().Bottom - was.Bottom) << "moved down by what it grew";
+    krtest::ExpectNoOverlap(page);
+}
+
+// A new model made while a database is connected is that database's: the
+// import into a new model with MariaDB connected gives a MySQL model, and
+// so does 新規作成; once disconnected, the option's type again.
+TEST_F(ExcelImportWindow, ANewModelTakesTheTypeOfTheConnectedDatabase)
+{
+    const krtest::DbParams db = krtest::dbParams("KR_TEST_MYSQL");
+    ASSERT_TRUE(db.valid) << "KR_TEST_MYSQL is not set; start the servers with tools/dbservers.sh";
+    gOption.DatabaseType = dtOracle;
+    TkrDbConnectParams p;
+    p.driver = u"QMYSQL"_s;
+    p.host = db.host;
+    p.port = db.port;
+    p.user = db.user;
+    p.password = db.password;
+    p.database = db.database;
+    CatalogueModuleFor(dtMySQL)->Connect(p);
+    const auto off = qScopeGuard([] { DisconnectAll(); });
+    ASSERT_TRUE(IsAnyConnected());
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities});
+        f->btnOk->click();
+    });
+    ASSERT_EQ(main->ModelWindows().size(), 1);
+    EXPECT_EQ(main->ModelWindows()[0]->Model()->Instance()->DBOption.DBType, dtMySQL);
+    Trigger("actFileNew");
+    ASSERT_EQ(main->ModelWindows().size(), 2);
+    EXPECT_EQ(main->GetActiveWindow()->Model()->Instance()->DBOption.DBType, dtMySQL);
+    DisconnectAll();
+    Trigger("actFileNew");
+    ASSERT_EQ(main->ModelWindows().size(), 3);
+    EXPECT_EQ(main->GetActiveWindow()->Model()->Instance()->DBOption.DBType, dtOracle);
+}
+
+// The file browser offers workbooks (and folders to go into), and the
+// lists gathered stay for the next opening, but for a workbook gone since.
+TEST_F(ExcelImportWindow, TheBrowserListsWorkbooksAndTheListsStayForTheNextOpening)
+{
+    QFile note(folder + u"/メモ.txt"_s);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("x");
+    note.close();
+    ASSERT_TRUE(QDir().mkpath(folder + u"/旧版"_s));
+    const QString gone = folder + u"/消えるブック.xlsx"_s;
+    ASSERT_TRUE(QFile::copy(views, gone));
+    QStringList shown;
+    Run([&](TfrmExcelReverse *f) {
+        ShowFolder(f, folder);
+        for (int i = 0; i < f->lstFile->topLevelItemCount(); ++i)
+            shown << f->lstFile->topLevelItem(i)->text(0);
+        f->AddFiles({entities});
+        KindTab(f, 1);
+        f->AddFiles({indexes});
+        KindTab(f, 2);
+        f->AddFiles({views, gone});
+    });
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{u".."_s, u"import-entities.xlsx"_s, u"import-entity-errors.xlsx"_s,
+                                  u"import-indexes.xlsx"_s, u"import-views.xlsx"_s, u"旧版"_s,
+                                  u"消えるブック.xlsx"_s}));
+    ASSERT_TRUE(QFile::remove(gone));
+    Run([&](TfrmExcelReverse *f) {
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript), QStringList{entities});
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript2), QStringList{indexes});
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript3), QStringList{views});
+        EXPECT_TRUE(f->btnOk->isEnabled());
+        for (QListWidget *list : {f->lstScript, f->lstScript2, f->lstScript3})
+            list->clear();
+    });
 }
 
 // An import into the user's model, adding or overwriting, is taken back in
