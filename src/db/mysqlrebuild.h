@@ -69,6 +69,7 @@ private:
         QList<TkrMySqlReadingView> views;
     };
     TSchema &Schema(const QString &schema);
+    bool ReadInnoKeys(QHash<QString, QList<QVariantList>> &into, const QString &schema);
     TkrDbSession &FSession;
     QHash<QString, TSchema> FSchemas;
 };
