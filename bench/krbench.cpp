@@ -97,6 +97,7 @@ struct GenOptions
     bool dateDefaults = false; // every DATE column defaults to SYSDATE
     int definitions = 0;       // shared definitions, see GenerateDefinitions
     int vary = 0;              // tables changed against the same model without it
+    bool longTexts = false;    // comments and view texts that wrap in the definition documents
 };
 
 int Generate(int n, const QString &out, const GenOptions &opt = {})
@@ -121,6 +122,10 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
         e->SetName(QStringLiteral("エンティティ%1").arg(i));
         e->SetPhysicalName(QStringLiteral("TABLE_%1").arg(i));
         e->SetDefinition(QStringLiteral("generated table %1").arg(i));
+        if (opt.longTexts)
+            e->SetDefinition(QStringLiteral("生成した表%1。受注の明細を一行ずつ持ち、出荷と請求の両方から参照される。\n"
+                                            "月末に締め、締めた後の行は変更できない。\n保存期間は十年。")
+                                 .arg(i));
         const int cols = 22 + rnd(7);
         for (int c = 0; c < cols; ++c) {
             auto *a = new TkrAttribute(e, m.MaxID());
@@ -137,6 +142,11 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
             if (opt.dateDefaults && a->DataType() == u"DATE")
                 a->SetDefaultValue(QStringLiteral("SYSDATE"));
             a->SetDefinition(QStringLiteral("column %1 of table %2").arg(c).arg(i));
+            if (opt.longTexts && c % 3 == 1)
+                a->SetDefinition(QStringLiteral("項目%1_%2の説明。画面と帳票の両方に表示され、値が空のときは既定値を使う。"
+                                                "締め処理の後は変更できず、訂正は赤黒の二行で行う。")
+                                     .arg(i)
+                                     .arg(c));
             if (c == 0)
                 a->SetIsPrimaryKey(true);
             else if (c < 3)
@@ -196,6 +206,17 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
         }
         // The SELECT text the view editor would build from the lists.
         v->CreateDDL();
+        // A text of many lines, as a designer's hand-written view: taller
+        // than a row can be, it goes on in rows below.
+        if (opt.longTexts) {
+            QStringList lines{QStringLiteral("CREATE VIEW V_TABLE_%1 AS").arg(i), QStringLiteral("SELECT T.COL_%1_0,").arg(i)};
+            for (int c = 1; c <= 40; ++c)
+                lines << QStringLiteral("       coalesce(T.COL_%1_%2, T.COL_%1_0, '既定値') AS EXTRA_%2,").arg(i).arg(c % 20);
+            lines << QStringLiteral("       T.COL_%1_1").arg(i) << QStringLiteral("  FROM TABLE_%1 T").arg(i)
+                  << QStringLiteral(" WHERE T.COL_%1_2 IS NOT NULL").arg(i);
+            v->SetDDL(lines.join(QStringLiteral("\r\n")));
+            v->SetDefinition(QStringLiteral("表%1の行を画面に見せる。\n価格表と在庫表の元になり、毎朝の集計が読む。").arg(i));
+        }
     }
     // The same model with tables changed, to compare against a database made
     // from the plain one: a column added at the end, one widened, an index
@@ -299,7 +320,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults] [--vary K]\n"
-            "      [--wide A:C] [--definitions K]\n"
+            "      [--wide A:C] [--definitions K] [--long-texts]\n"
             "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME | lists FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
@@ -323,7 +344,7 @@ int main(int argc, char **argv)
     try {
         if (job == u"gen") {
             // gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]
-            //   [--vary K]
+            //   [--vary K] [--long-texts]
             GenOptions opt;
             QStringList plain;
             for (qsizetype i = 1; i < args.size(); ++i) {
@@ -362,6 +383,8 @@ int main(int argc, char **argv)
                         return 2;
                     }
                     ++i;
+                } else if (args[i] == u"--long-texts") {
+                    opt.longTexts = true;
                 } else if (args[i] == u"--date-defaults") {
                     opt.dateDefaults = true;
                 } else if (args[i] == u"--wide" && i + 1 < args.size()) {

@@ -9,7 +9,13 @@
 #   tools/bench.sh insert    only the INSERT export jobs against pg_dump --inserts and mysqldump
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
-#   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql
+#   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql, and mysqldump
+#   tools/bench.sh syncmysql only the MariaDB synchronisation-script jobs against mysqldump
+#   tools/bench.sh against BASE_BUILD [ARGS...]
+#                            the jobs that ARGS name (as above; none: every job) run by
+#                            this build's program and then by BASE_BUILD's (a Release
+#                            build folder of an earlier commit), inputs made by this one;
+#                            prints both runs' lines and per job both times and their ratio
 #   tools/bench.sh dbsize    only the size-estimate jobs (1,000 and 5,000 entities)
 #   tools/bench.sh zev       only the model-file comparison and merge jobs against our load
 #   tools/bench.sh growth [SIZE...]
@@ -25,6 +31,32 @@ cd "$root"
 source tools/deps.sh
 kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-openpyxl pgloader
 
+if [ "${1:-}" = against ]; then
+  base=${2:?"usage: $0 against BASE_BUILD [ARGS...]"}
+  shift 2
+  [ -x "$base/bench/krbench" ] || { echo "$0: no $base/bench/krbench" >&2; exit 2; }
+  ours=$("$0" "$@")
+  theirs=$(KR_KRBENCH="$base/bench/krbench" "$0" "$@")
+  printf '%s\n' "$ours"
+  printf '%s\n' "$theirs" | sed 's/^job=/job=base-/'
+  python3 - "$ours" "$theirs" <<'PY'
+import re, sys
+def jobs(text):
+    out = {}
+    for line in text.splitlines():
+        m = re.match(r"job=(\S+) seconds=([0-9.]+)", line)
+        if m and not m.group(1).startswith("ratio-") and not m.group(1).startswith("growth-"):
+            out.setdefault(m.group(1), float(m.group(2)))
+    return out
+ours, theirs = jobs(sys.argv[1]), jobs(sys.argv[2])
+print(f"# against {'job':<44} {'ours':>9} {'base':>9} {'ratio':>6}")
+for name, t in ours.items():
+    if name in theirs and theirs[name] > 0:
+        print(f"job=against-{name} seconds=0 ours={t:.3f} base={theirs[name]:.3f} ratio={t / theirs[name]:.2f}")
+        print(f"# against {name:<44} {t:>9.3f} {theirs[name]:>9.3f} {t / theirs[name]:>6.2f}")
+PY
+  exit 0
+fi
 only=
 growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
@@ -34,6 +66,7 @@ if [ "${1:-}" = insert ]; then only=insert; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = excel ]; then only=excel; shift; fi
 if [ "${1:-}" = sync ]; then only=sync; shift; fi
+if [ "${1:-}" = syncmysql ]; then only=syncmysql; shift; fi
 if [ "${1:-}" = dbsize ]; then only=dbsize; shift; fi
 if [ "${1:-}" = zev ]; then only=zev; shift; fi
 if [ "${1:-}" = growth ]; then
@@ -56,7 +89,10 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-krbench=$build/bench/krbench
+krbench=${KR_KRBENCH:-$build/bench/krbench}
+# The models and scripts of the jobs are always made by this build's
+# program, also where another one is timed (see "against" below).
+krgen=$build/bench/krbench
 model=$work/model.zev
 
 # Reverse engineering from the live servers, timed against the servers' own
@@ -129,8 +165,8 @@ reverse_jobs() {
   for target in ${KR_REVERSE_TARGETS:-postgresql mysql}; do
     for tables in ${KR_REVERSE_SIZES:-1000 5000}; do
       dbname=krbench_${target}_$tables
-      "$krbench" gen "$tables" "$work/$dbname.zev" "$target" >/dev/null
-      "$krbench" ddl "$work/$dbname.zev" "$target" "$work/$dbname.sql" >/dev/null
+      "$krgen" gen "$tables" "$work/$dbname.zev" "$target" >/dev/null
+      "$krgen" ddl "$work/$dbname.zev" "$target" "$work/$dbname.sql" >/dev/null
       if [ "$target" = postgresql ]; then
         psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE $dbname" >&2
         psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" -v ON_ERROR_STOP=1 -f "$work/$dbname.sql" >/dev/null
@@ -209,13 +245,13 @@ sync_jobs() {
     dbname=krbench_postgresql_$tables
     # The database of the reverse jobs, made here when they did not run.
     if [ "$("${pg[@]}" -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$dbname'")" != 1 ]; then
-      "$krbench" gen "$tables" "$work/$dbname.zev" postgresql >/dev/null
-      "$krbench" ddl "$work/$dbname.zev" postgresql "$work/$dbname.sql" >/dev/null
+      "$krgen" gen "$tables" "$work/$dbname.zev" postgresql >/dev/null
+      "$krgen" ddl "$work/$dbname.zev" postgresql "$work/$dbname.sql" >/dev/null
       "${pg[@]}" -d postgres -c "CREATE DATABASE $dbname" >&2
       "${pg[@]}" -d "$dbname" -v ON_ERROR_STOP=1 -f "$work/$dbname.sql" >/dev/null
     fi
     conninfo="host=$pghost port=$pgport user=$pguser password= dbname=$dbname"
-    "$krbench" gen "$tables" "$work/sync-$tables.zev" postgresql --vary "$vary" >/dev/null
+    "$krgen" gen "$tables" "$work/sync-$tables.zev" postgresql --vary "$vary" >/dev/null
     # Both sides read warm catalogues: one untimed dump first.
     pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" >/dev/null
     start=$(now)
@@ -249,6 +285,58 @@ sync_jobs() {
   done
   ratio sync-script-postgresql-5000-vs-1000 5000 "${scriptsecs[5000]}" "${scriptsecs[1000]}"
   ratio sync-whole-postgresql-5000-vs-1000 5000 "${wholesecs[5000]}" "${wholesecs[1000]}"
+}
+# Synchronisation scripts on MariaDB: the generated model with a tenth of
+# its tables changed (krbench gen --vary: a column added, one widened, an
+# index added, and in every tenth a column in the middle, which rebuilds the
+# table with the keys that refer to it) compared with the database made from
+# the plain model and its script written, at 1,000 and 5,000 tables, each
+# database beside the other on the same server; timed against mysqldump
+# --no-data of that database in the same run. Goal: the whole job
+# (comparison and script) at most 0.3 times the dump.
+sync_mysql_jobs() {
+  start_servers
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local myhost myport myuser mypass tables vary dbname conninfo start dump comp script whole
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+  now() { date +%s.%N; }
+  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
+  secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; }
+  ratio() { # ratio NAME ITEMS A B
+    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
+  }
+  local my=(mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
+  # Both databases first (those of the reverse jobs where they ran), so
+  # that each size is compared beside the other schema.
+  for tables in 1000 5000; do
+    dbname=krbench_mysql_$tables
+    if [ -z "$("${my[@]}" -N -e "SHOW DATABASES LIKE '$dbname'")" ]; then
+      "$krgen" gen "$tables" "$work/$dbname.zev" mysql >/dev/null
+      "$krgen" ddl "$work/$dbname.zev" mysql "$work/$dbname.sql" >/dev/null
+      "${my[@]}" -e "CREATE DATABASE $dbname CHARACTER SET utf8mb4"
+      "${my[@]}" --init-command="SET foreign_key_checks=0" "$dbname" <"$work/$dbname.sql"
+    fi
+  done
+  for tables in 1000 5000; do
+    vary=$((tables / 10))
+    dbname=krbench_mysql_$tables
+    conninfo="host=$myhost port=$myport user=$myuser password=$mypass dbname=$dbname"
+    "$krgen" gen "$tables" "$work/sync-mysql-$tables.zev" mysql --vary "$vary" >/dev/null
+    local dumpcmd=(mysqldump --no-defaults --no-data -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname")
+    # Both sides read warm catalogues: one untimed dump first.
+    "${dumpcmd[@]}" >/dev/null
+    start=$(now)
+    "${dumpcmd[@]}" >"$work/sync-mysql-$tables.dump"
+    dump=$(since "$start")
+    echo "job=dump-schema-mysql-$tables seconds=$dump items=$tables"
+    comp=$("$krbench" dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql")
+    sed "s/^job=dbcomp-mysql /job=sync-compare-mysql-$tables /; s/^job=dbcomp-script-mysql /job=sync-script-mysql-$tables /" <<<"$comp"
+    script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
+    whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
+    echo "job=sync-whole-mysql-$tables seconds=$whole items=$tables"
+    ratio "sync-whole-mysql-$tables-vs-dump" "$tables" "$whole" "$dump"
+  done
 }
 # The servers of the live jobs, started once. They keep their data in memory
 # where they can: on a busy disk each CREATE TABLE waits for its file to be
@@ -613,9 +701,9 @@ growth_jobs() { # growth_jobs SIZE...
   # The xlsx-write part's form, made here when the full run has not made it.
   [ -f "$work/form.xlsx" ] || make_workbooks "$work/form.xlsx"
   for size in "$@"; do
-    "$krbench" gen "$size" "$work/growth-$size.zev" >/dev/null
-    "$krbench" gen "$size" "$work/growth-tree-$size.zev" --indexes 3 --pages 5 >/dev/null
-    "$krbench" gen "$size" "$work/dict-$size.zev" --date-defaults >/dev/null
+    "$krgen" gen "$size" "$work/growth-$size.zev" >/dev/null
+    "$krgen" gen "$size" "$work/growth-tree-$size.zev" --indexes 3 --pages 5 >/dev/null
+    "$krgen" gen "$size" "$work/dict-$size.zev" --date-defaults >/dev/null
   done
   for ((round = 1; round <= ${KR_GROWTH_ROUNDS:-3}; ++round)); do
     echo "# growth round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -704,7 +792,7 @@ PY
 dbsize_jobs() {
   local rounds=${KR_GROWTH_ROUNDS:-3} size round all=
   for size in 1000 5000; do
-    "$krbench" gen "$size" "$work/dbsize-$size.zev" --indexes 3 >/dev/null
+    "$krgen" gen "$size" "$work/dbsize-$size.zev" --indexes 3 >/dev/null
   done
   for round in $(seq "$rounds"); do
     for size in 1000 5000; do
@@ -730,8 +818,8 @@ report_jobs() {
   [ -x /usr/bin/python3 ] && py=/usr/bin/python3
   local -A secs peakmb
   # Both sizes carry the same indexes, so the growth compares like with like.
-  "$krbench" gen 500 "$work/report-500.zev" --indexes 3 >/dev/null
-  "$krbench" gen 2000 "$work/report-2000.zev" --indexes 3 >/dev/null
+  "$krgen" gen 500 "$work/report-500.zev" --indexes 3 >/dev/null
+  "$krgen" gen 2000 "$work/report-2000.zev" --indexes 3 >/dev/null
   for size in 500 2000; do
     line=$(/usr/bin/time -v -o "$work/report-time-$size.txt" \
              "$krbench" report "$work/report-$size.zev" エンティティ定義書 "$work/report-$size" --type 1 |
@@ -775,6 +863,53 @@ print(f"job=ratio-report-sheets-vs-openpyxl seconds=0 items=2000 ratio={ours / m
 print(f"job=ratio-report-sheets-2000-vs-500 seconds=0 items=2000 ratio={ours / max(small, 1e-6):.2f} "
       f"peak-mb-500={p500:.0f} peak-mb-2000={p2000:.0f}")
 PY
+  report_wrap_jobs
+}
+# Definition documents whose cells wrap: generated models of 200 and 1,000
+# entities (three indexes each) with long comments on entities and
+# attributes and a view per ten entities whose SQL is taller than a row can
+# be, written as one workbook per definition (entities, views); beside each,
+# openpyxl copying the same form and filling the cells our workbook holds.
+# Goal: each document at most 0.15 times openpyxl, and 1,000 entities at
+# most 5.5 times 200 (linear).
+report_wrap_jobs() {
+  local size doc line opx py=python3 total
+  [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  local -A secs
+  for size in 200 1000; do
+    "$krgen" gen "$size" "$work/wrap-$size.zev" --indexes 3 --long-texts >/dev/null
+    for doc in エンティティ定義書 ビュー定義書; do
+      line=$("$krbench" report "$work/wrap-$size.zev" "$doc" "$work/wrap-$size-$doc" --type 1 |
+             sed "s/^job=report /job=report-wrap-$doc-$size /")
+      echo "$line"
+      opx=$("$py" - "$root/resources/reports/$doc.xlsx" "$work/wrap-$size-$doc/$doc.xlsx" "$work/wrap-openpyxl.xlsx" "$doc-$size" <<'PY'
+import sys, time, openpyxl
+form, ours, dest, name = sys.argv[1:5]
+src = openpyxl.load_workbook(ours)
+sheets = [(ws.title, [(c.row, c.column, c.value) for row in ws.iter_rows() for c in row if c.value is not None])
+          for ws in src.worksheets]
+start = time.perf_counter()
+wb = openpyxl.load_workbook(form)
+base = wb.active
+targets = [base] + [wb.copy_worksheet(base) for _ in sheets[1:]]
+for ws, (title, cells) in zip(targets, sheets):
+    ws.title = title
+    for r, c, v in cells:
+        ws.cell(r, c, v)
+wb.save(dest)
+print(f"job=openpyxl-wrap-{name} seconds={time.perf_counter() - start:.3f} items={sum(len(c) for _, c in sheets)}")
+PY
+)
+      echo "$opx"
+      secs[$doc$size]=$(seconds_of <<<"$line")
+      python3 -c "import sys; print(f'job=ratio-report-wrap-{sys.argv[1]}-vs-openpyxl seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
+        "$doc-$size" "$size" "${secs[$doc$size]}" "$(seconds_of <<<"$opx")"
+    done
+  done
+  for doc in エンティティ定義書 ビュー定義書; do
+    python3 -c "import sys; print(f'job=ratio-report-wrap-{sys.argv[1]}-1000-vs-200 seconds=0 items=1000 ratio={float(sys.argv[3]) / max(float(sys.argv[2]), 1e-6):.2f}')" \
+      "$doc" "${secs[${doc}200]}" "${secs[${doc}1000]}"
+  done
 }
 # Model-file comparison and merge: A made with indexes and pages, B the same
 # with every tenth table changed (krbench gen --vary), at 500 and 2,000
@@ -791,8 +926,8 @@ zev_jobs() {
   local -A compsecs mergesecs
   for size in 500 2000; do
     a=$work/zev-$size-a.zev; b=$work/zev-$size-b.zev
-    "$krbench" gen "$size" "$a" --indexes 3 --pages 5 >/dev/null
-    "$krbench" gen "$size" "$b" --indexes 3 --pages 5 --vary $((size / 10)) >/dev/null
+    "$krgen" gen "$size" "$a" --indexes 3 --pages 5 >/dev/null
+    "$krgen" gen "$size" "$b" --indexes 3 --pages 5 --vary $((size / 10)) >/dev/null
     loads=$(python3 -c "import sys; print(float(sys.argv[1]) + float(sys.argv[2]))" \
       "$(secs "$("$krbench" load "$a")")" "$(secs "$("$krbench" load "$b")")")
     echo "job=zevload-$size seconds=$loads items=$((size * 2))"
@@ -844,6 +979,11 @@ if [ "$only" = dbsize ]; then
 fi
 if [ "$only" = sync ]; then
   sync_jobs
+  sync_mysql_jobs
+  exit 0
+fi
+if [ "$only" = syncmysql ]; then
+  sync_mysql_jobs
   exit 0
 fi
 if [ "$only" = zev ]; then
@@ -878,7 +1018,7 @@ done
 # with the print dialog's recording re-used and with its own.
 "$krbench" print "$model"
 for size in 500 1000 2000; do
-  "$krbench" gen "$size" "$work/route-$size.zev" >/dev/null
+  "$krgen" gen "$size" "$work/route-$size.zev" >/dev/null
   "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
 done
 
@@ -886,24 +1026,24 @@ done
 # and relationship names and show types over 2,000 and 5,000 nameless
 # relationships (N entities carry 1.25 N relationships).
 for boxes in 300:272 1000:909 3000:2727; do
-  "$krbench" gen "${boxes#*:}" "$work/arrange.zev" >/dev/null
+  "$krgen" gen "${boxes#*:}" "$work/arrange.zev" >/dev/null
   "$krbench" arrange "$work/arrange.zev" | sed "s/^job=arrange /job=arrange-${boxes%:*} /"
   "$krbench" links "$work/arrange.zev" | sed "s/^job=links /job=links-${boxes%:*} /"
 done
 for relations in 2000:1600 5000:4000; do
-  "$krbench" gen "${relations#*:}" "$work/showtype.zev" >/dev/null
+  "$krgen" gen "${relations#*:}" "$work/showtype.zev" >/dev/null
   "$krbench" showtype "$work/showtype.zev" | sed "s/^job=showtype /job=showtype-${relations%:*} /"
 done
 
 # The entity editor on a wide table with many children: opening it, and
 # registering a key type change that the children follow.
-"$krbench" gen 200 "$work/wide.zev" --wide 300:20 >/dev/null
+"$krgen" gen 200 "$work/wide.zev" --wide 300:20 >/dev/null
 "$krbench" entity "$work/wide.zev" エンティティ0
 
 # The object tree of a model window with attributes and indexes shown and
 # every page branch, built and filtered, at three sizes so the growth shows.
 for size in 500 2000 5000; do
-  "$krbench" gen "$size" "$work/tree-$size.zev" --indexes 3 --pages 5 >/dev/null
+  "$krgen" gen "$size" "$work/tree-$size.zev" --indexes 3 --pages 5 >/dev/null
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
@@ -912,7 +1052,7 @@ done
 # the type change to SQL Server with both conversions and the view texts (at
 # most 1 s at 2,000).
 for size in 500 2000 5000; do
-  "$krbench" gen "$size" "$work/submodel-$size.zev" >/dev/null
+  "$krgen" gen "$size" "$work/submodel-$size.zev" >/dev/null
   "$krbench" submodel "$work/submodel-$size.zev" | sed "s/^job=submodel /job=submodel-$size /"
   "$krbench" properties "$work/submodel-$size.zev" sqlserver | sed "s/^job=properties /job=properties-$size /"
 done
@@ -922,14 +1062,14 @@ done
 # most 1 s at 2,000), each filter (at most 0.5 s) and the enable state of
 # the domain creation with every row selected (at most 0.2 s).
 for size in 500 2000 5000; do
-  "$krbench" gen "$size" "$work/lists-$size.zev" --indexes 3 >/dev/null
+  "$krgen" gen "$size" "$work/lists-$size.zev" --indexes 3 >/dev/null
   "$krbench" lists "$work/lists-$size.zev" | sed "s/^job=lists-\([a-z-]*\) /job=lists-\1-$size /"
 done
 
 # The storage frame on a model of 2000 tables whose storages name 50
 # tablespaces, entity 0 partitioned at three sizes so the growth shows.
 for parts in 250 500 1000; do
-  "$krbench" gen 2000 "$work/storage-$parts.zev" --indexes 3 --tablespaces 50 --partitions "$parts" >/dev/null
+  "$krgen" gen 2000 "$work/storage-$parts.zev" --indexes 3 --tablespaces 50 --partitions "$parts" >/dev/null
   "$krbench" storage "$work/storage-$parts.zev" | sed "s/^job=storage-\([a-z-]*\) /job=storage-\1-$parts /"
 done
 
@@ -941,8 +1081,8 @@ for size in 1000 8000; do
   for type in postgresql oracle sqlserver azure mysql; do
     gen=postgresql
     case "$type" in sqlserver | azure) gen=sqlserver ;; mysql) gen=mysql ;; esac
-    [ -f "$work/import-$size-$gen.zev" ] || "$krbench" gen "$size" "$work/import-$size-$gen.zev" "$gen" >/dev/null
-    "$krbench" ddl "$work/import-$size-$gen.zev" "$type" "$work/import-$size-$type.sql" >/dev/null
+    [ -f "$work/import-$size-$gen.zev" ] || "$krgen" gen "$size" "$work/import-$size-$gen.zev" "$gen" >/dev/null
+    "$krgen" ddl "$work/import-$size-$gen.zev" "$type" "$work/import-$size-$type.sql" >/dev/null
     echo "import-$type-$size: $(stat -c %s "$work/import-$size-$type.sql") bytes" >&2
     "$krbench" import "$work/import-$size-$type.sql" "$type" | sed "s/^job=import /job=import-$type-$size /"
   done
@@ -967,6 +1107,7 @@ done
 
 reverse_jobs
 sync_jobs
+sync_mysql_jobs
 datagen_jobs
 migrate_jobs
 insert_jobs
@@ -982,8 +1123,8 @@ run_jobs() {
   myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
   now() { date +%s.%N; }
   for target in postgresql mysql; do
-    "$krbench" gen 1000 "$work/run-$target.zev" "$target" >/dev/null
-    "$krbench" ddl "$work/run-$target.zev" "$target" "$work/run-$target.sql" >/dev/null
+    "$krgen" gen 1000 "$work/run-$target.zev" "$target" >/dev/null
+    "$krgen" ddl "$work/run-$target.zev" "$target" "$work/run-$target.sql" >/dev/null
     if [ "$target" = postgresql ]; then
       psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE krrun_ours" -c "CREATE DATABASE krrun_theirs" >&2
       ours=$("$krbench" run "$work/run-$target.sql" "$target" "host=$pghost port=$pgport user=$pguser password= dbname=krrun_ours")
@@ -1018,14 +1159,14 @@ growth_jobs "${growth_sizes[@]}"
 # The conversion tables with a 20,000-row name dictionary written and read in
 # the three file forms.
 mkdir -p "$work/dictfiles"
-[ -f "$work/dict-2000.zev" ] || "$krbench" gen 2000 "$work/dict-2000.zev" --date-defaults >/dev/null
+[ -f "$work/dict-2000.zev" ] || "$krgen" gen 2000 "$work/dict-2000.zev" --date-defaults >/dev/null
 "$krbench" dictfiles "$work/dict-2000.zev" "$work/dictfiles"
 # Shared definitions: the defaults and rules dialogs and the code-set rows
 # with usage counts, 10,000 defaults imported from each file form, then the
 # domain list, a domain rename handed to its attributes and 5,000 domains
 # imported.
 for size in 500 2000; do
-  "$krbench" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
+  "$krgen" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
   "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=\(defs-[a-z-]*\|domain-[a-z]*\) /job=\1-$size /"
 done
 # The report definition editor: opened on the shipped entity definition, and

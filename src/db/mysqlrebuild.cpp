@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 #include "db/dmysql.h"
 #include "platform/dbsession.h"
 
@@ -117,14 +119,15 @@ TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
              u"and SEQ_IN_INDEX = 1 and (INDEX_COMMENT <> '' or IS_VISIBLE = 'NO')"_s,
              {schema}, 2);
     // Keyed by the table referred to.
-    read(s.keys,
-         u"select k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
-         u"k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, r.UPDATE_RULE from information_schema.KEY_COLUMN_USAGE k "
-         u"join information_schema.REFERENTIAL_CONSTRAINTS r on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
-         u"and r.TABLE_NAME = k.TABLE_NAME and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
-         u"where k.REFERENCED_TABLE_SCHEMA = ? "
-         u"order by k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
-         {schema}, 8);
+    if (!ReadInnoKeys(s.keys, schema))
+        read(s.keys,
+             u"select k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
+             u"k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, r.UPDATE_RULE from information_schema.KEY_COLUMN_USAGE k "
+             u"join information_schema.REFERENTIAL_CONSTRAINTS r on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
+             u"and r.TABLE_NAME = k.TABLE_NAME and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+             u"where k.REFERENCED_TABLE_SCHEMA = ? "
+             u"order by k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
+             {schema}, 8);
     // The server keeps a view's text with every table name qualified.
     auto v = FSession.open(u"select TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS "
                            u"where locate(?, VIEW_DEFINITION) > 0 order by TABLE_SCHEMA, TABLE_NAME"_s,
@@ -150,6 +153,62 @@ QString TkrMySqlCarryReader::ColumnCheck(const QString &schema, const QString &t
                                    q->value(1).toString());
     }
     return s.columnChecks->value(table + QChar(31) + column.toUpper());
+}
+
+// The keys that refer to a table of the schema from InnoDB's own list of
+// foreign keys, in the rows and order of the catalogue's read. MariaDB
+// answers KEY_COLUMN_USAGE asked by the table referred to only by opening
+// every table of every database; InnoDB's list names the tables by their
+// file names (decoded here by the server) and is read without opening any.
+// False where it cannot be read (no PROCESS right, a server without it):
+// the catalogue is asked then.
+bool TkrMySqlCarryReader::ReadInnoKeys(QHash<QString, QList<QVariantList>> &into, const QString &schema)
+{
+    // A name of the list as the catalogue spells it, in its collation.
+    auto name = [](const QString &part) -> QString {
+        return u"convert(convert(convert("_s + part + u" using binary) using filename) using utf8mb3)"_s;
+    };
+    // The rules as the catalogue names them, from InnoDB's bits.
+    auto rule = [](int cascade, int setNull, int noAction) -> QString {
+        return u"case when TYPE & %1 then 'CASCADE' when TYPE & %2 then 'SET NULL' when TYPE & %3 then 'NO ACTION' "
+               u"else 'RESTRICT' end"_s.arg(cascade).arg(setNull).arg(noAction);
+    };
+    const QString sql = u"select "_s + name(u"substring_index(REF_NAME, '/', -1)"_s) + u", "_s +
+                        name(u"substring_index(FOR_NAME, '/', 1)"_s) + u", "_s +
+                        name(u"substring_index(FOR_NAME, '/', -1)"_s) + u", substr(ID, locate('/', ID) + 1), ID, "_s +
+                        rule(1, 2, 16) + u", "_s + rule(4, 8, 32) +
+                        u" from information_schema.INNODB_SYS_FOREIGN where "_s +
+                        name(u"substring_index(REF_NAME, '/', 1)"_s) + u" = ? order by 1, 2, 3, 4"_s;
+    auto q = FSession.open(sql, {schema});
+    if (!q)
+        return false;
+    struct TKey
+    {
+        QVariantList head; // table referred to, schema, table, name
+        QString id;
+        QVariant onDelete, onUpdate;
+    };
+    QList<TKey> keys;
+    QHash<QString, QList<std::pair<QVariant, QVariant>>> columns; // by ID, in order
+    while (q->next()) {
+        keys.append({{q->value(0), q->value(1), q->value(2), q->value(3)}, q->value(4).toString(), q->value(5),
+                     q->value(6)});
+        columns.insert(keys.last().id, {});
+    }
+    q.reset();
+    if (keys.isEmpty())
+        return true;
+    auto c = FSession.open(
+        u"select ID, FOR_COL_NAME, REF_COL_NAME from information_schema.INNODB_SYS_FOREIGN_COLS order by ID, POS"_s);
+    if (!c)
+        return false;
+    while (c->next())
+        if (auto it = columns.find(c->value(0).toString()); it != columns.end())
+            it->append({c->value(1), c->value(2)});
+    for (const TKey &k : std::as_const(keys))
+        for (const auto &[column, referred] : columns.value(k.id))
+            into[k.head.first().toString()] << (QVariantList(k.head) << column << referred << k.onDelete << k.onUpdate);
+    return true;
 }
 
 TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table)

@@ -83,6 +83,7 @@ private:
         std::optional<QHash<QString, QString>> columnChecks; // table, folded column name -> check name
     };
     TSchema &Schema(const QString &schema);
+    bool ReadInnoKeys(QHash<QString, QList<QVariantList>> &into, const QString &schema);
     TkrDbSession &FSession;
     QHash<QString, TSchema> FSchemas;
 };

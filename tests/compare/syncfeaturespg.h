@@ -20,6 +20,7 @@
 
 #include <random>
 
+#include "common/sqltext.h"
 #include "compare/livecompare.h"
 #include "compare/modelupdate.h"
 #include "compare/pgfeatures.h"
