@@ -318,7 +318,9 @@ TEST_F(EditorWindows, PropertiesOracleToPostgreSQLConvertsAndTheOptionsButtonsOp
     EXPECT_EQ(root->DBOption.DBType, dtPostgreSQL);
     ASSERT_EQ(script.seen.size(), 2);
     EXPECT_TRUE(script.seen[0].startsWith(u"データベースが変更されました。"_s));
-    EXPECT_EQ(script.seen[1], u"変換が終了しました。"_s);
+    // The completion names what the conversion changed.
+    EXPECT_TRUE(script.seen[1].startsWith(u"変換が終了しました。"_s)) << script.seen[1].toStdString();
+    EXPECT_TRUE(script.seen[1].contains(u"データ型・長さ・小数桁を変えた項目"_s)) << script.seen[1].toStdString();
     EXPECT_NE(date->DefaultValue(), u"SYSDATE"_s);
     for (TkrAttribute *a : Entity(w, u"CUSTOMER"_s)->Attributes())
         EXPECT_NE(a->DataType(), u"VARCHAR2"_s);

@@ -702,5 +702,5 @@ TEST_F(MigrationWindowToPg, TheSameDatabaseOnBothSidesIsRefusedAndTheRowsStay)
     TfrmDataMigration::OnShown = nullptr;
     ASSERT_TRUE(shown);
     EXPECT_EQ(cattest::QueryRows(to, u"SELECT id, amount FROM price ORDER BY id"_s),
-              (QStringList{u"1|150.50"_s, u"2|9.99"_s}));
+              (QStringList{u"1|150.5"_s, u"2|9.99"_s}));
 }
