@@ -621,7 +621,9 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
     ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
     EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
     EXPECT_EQ(user.seen[3], u"データベース同期を中止しました。残りの文は実行されていません。\n"
-                            u"実行した文: 1 件 ( エラー: 0 件 )\n\n"
+                            u"実行した文: 1 件 ( エラー: 0 件 )\n"
+                            u"うち 1 件の変更は取り消され、データベースに残っていません。\n"
+                            u"このデータベース同期で実行した変更は、すべて取り消されました。\n\n"
                             u"もう一度比較して、残っている相違点を確認してください。"_s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(TfrmSQLExec::Current());
@@ -629,7 +631,8 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
         Ask(u"select count(*) from information_schema.columns where "
             u"(table_name = 'customer' and column_name = 'email' and character_maximum_length = 200) "
             u"or (table_name = 'tag' and column_name = 'label' and character_maximum_length = 40)"_s);
-    EXPECT_EQ(widened, u"1"_s) << "the statement after the stop did not run";
+    // The script is one transaction: what ran before the stop is taken back with it.
+    EXPECT_EQ(widened, u"0"_s) << "the statement before the stop stayed";
 }
 
 // A rebuild whose copy back cannot fill a NOT NULL column fails as a whole:

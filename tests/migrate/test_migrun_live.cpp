@@ -683,7 +683,10 @@ TEST_P(LiveMig, AValueTheTargetWouldChangeRefusesItsRow)
         EXPECT_FALSE(r.Clean());
         EXPECT_EQ(r.RowsRefused, 6) << log.toStdString();
         EXPECT_EQ(r.RowsWritten, 1) << log.toStdString();
-        EXPECT_EQ(r.Warnings, 0) << Memo();
+        // The trigger that keeps the rows from LOAD DATA is named as one that may set their values anew.
+        const bool trigger = my && suffix == u"_insert"_s;
+        EXPECT_EQ(r.Warnings, trigger ? 1 : 0) << Memo();
+        EXPECT_EQ(memo.join(u'\n').contains(name + u"_t"_s), trigger) << Memo();
         EXPECT_NE(r.FinalText, u"すべてのデータ移行が終了しました。"_s);
         for (const QString &named : {u"150.5"_s, u"1.25"_s, u"2020-01-02 10:00:00"_s, u"10:00:00.5"_s,
                                      u"0.1234567890123"_s, u"文字列オーバーフロー"_s})
