@@ -544,6 +544,17 @@ private:
     QTemporaryDir dir;
 };
 
+// The first seed and the number of rounds of the live tests; a failing seed replays alone.
+quint32 LiveFirstSeed()
+{
+    return qEnvironmentVariableIsSet("KR_NAMES_SEED") ? qEnvironmentVariableIntValue("KR_NAMES_SEED") : 1;
+}
+
+int LiveRounds()
+{
+    return qEnvironmentVariableIsSet("KR_NAMES_LIVE_ROUNDS") ? qEnvironmentVariableIntValue("KR_NAMES_LIVE_ROUNDS") : 3;
+}
+
 class HostileNamesLiveTest : public ::testing::TestWithParam<LiveTarget>
 {
 protected:
@@ -555,11 +566,8 @@ TEST_P(HostileNamesLiveTest, ScriptsRunWithTheClientMakingExactlyTheNamedObjects
     const LiveTarget target = GetParam();
     if (!krtest::dbParams(target.env).valid)
         GTEST_SKIP() << target.env << " is not set";
-    const quint32 first =
-        qEnvironmentVariableIsSet("KR_NAMES_SEED") ? qEnvironmentVariableIntValue("KR_NAMES_SEED") : 1;
-    const int rounds = qEnvironmentVariableIsSet("KR_NAMES_LIVE_ROUNDS")
-                           ? qEnvironmentVariableIntValue("KR_NAMES_LIVE_ROUNDS")
-                           : 3;
+    const quint32 first = LiveFirstSeed();
+    const int rounds = LiveRounds();
     TestModel sizes(target.type);
     const int longest = sizes->GetPNameSize();
     auto run = [&](const NameCase &c) { return LiveRound(target, c).Run(); };
@@ -856,11 +864,8 @@ TEST_P(HostileTextsLiveTest, ScriptsRunAsWrittenAndEveryTextArrives)
     const LiveTarget target = GetParam();
     if (!krtest::dbParams(target.env).valid)
         GTEST_SKIP() << target.env << " is not set";
-    const quint32 first =
-        qEnvironmentVariableIsSet("KR_NAMES_SEED") ? qEnvironmentVariableIntValue("KR_NAMES_SEED") : 1;
-    const int rounds = qEnvironmentVariableIsSet("KR_NAMES_LIVE_ROUNDS")
-                           ? qEnvironmentVariableIntValue("KR_NAMES_LIVE_ROUNDS")
-                           : 3;
+    const quint32 first = LiveFirstSeed();
+    const int rounds = LiveRounds();
     const TkrDatabaseType other = target.type == dtMySQL ? dtPostgreSQL : dtMySQL;
     for (int i = 0; i < rounds; ++i) {
         const quint32 seed = first + quint32(i);
