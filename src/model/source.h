@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/krtypes.h"
 #include "common/krutils.h"
 #include "model/listindex.h"
 #include "model/modelobject.h"
