@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "common/sqltext.h"
 #include "compare/livecompare.h"
 #include "compare/pgfeatures.h"
 #include "compare/syncscript.h"
