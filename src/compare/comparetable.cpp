@@ -5,6 +5,9 @@
 #include <QSet>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
+#include "compare/pgcarry.h"
+#include "compare/pgforms.h"
 #include "compare/viewtext.h"
 #include "db/rebuildscript.h"
 #include "forward/ddl_index.h"
@@ -328,9 +331,24 @@ QString NamedCheckText(const QString &name, const QString &condition)
     return u"CONSTRAINT "_s + name + u" CHECK ("_s + condition + u')';
 }
 
+// PostgreSQL: the server's text of the model's checks and defaults that
+// differ from the database's as written.
+struct TPgTableForms
+{
+    QHash<QString, QString> Checks;   // model text -> the server's
+    QHash<QString, QString> Defaults; // column, 0x1f, model text -> the server's
+};
+
+QString PgFormOf(const QHash<QString, QString> *forms, const QString &key, const QString &text)
+{
+    const QString f = forms ? forms->value(key) : QString();
+    return f.isEmpty() ? text : f;
+}
+
 // ruleMoved: the database column's check is one of the table's checks.
 TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrAttribute *m,
-                           TkrAttribute *d, bool inMemory, int modelPos, int dbPos, bool ruleMoved)
+                           TkrAttribute *d, bool inMemory, int modelPos, int dbPos, bool ruleMoved,
+                           const TPgTableForms *forms)
 {
     if (!m && !d)
         return nullptr;
@@ -360,7 +378,9 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"必須"_s, BoolToText(m->NotNull()), BoolToText(d->NotNull()));
     // Compared as the database reports them again, so that "0" and "((0))"
     // agree while "1" and "10" do not.
-    if (DefaultForCompare(m->DefaultValue()) != DefaultForCompare(d->DefaultValue()))
+    if (DefaultForCompare(PgFormOf(forms ? &forms->Defaults : nullptr,
+                                   m->ColumnName() + QChar(0x1f) + m->DefaultValue(), m->DefaultValue())) !=
+        DefaultForCompare(d->DefaultValue()))
         tree.AddDiffNode(node, u"デフォルト"_s, TrimBlank(m->DefaultValue()), TrimBlank(d->DefaultValue()));
     if (type != dtMySQL) {
         QString mine = ModelCheckText(s, m);
@@ -376,7 +396,8 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
             mine = NamedCheckText(name, mine);
             theirs = NamedCheckText(d->RuleName(), theirs);
         }
-        if (renamed || ExpressionKey(mine, type) != ExpressionKey(theirs, type))
+        if (renamed || ExpressionKey(PgFormOf(forms ? &forms->Checks : nullptr, mine, mine), type) !=
+                           ExpressionKey(theirs, type))
             tree.AddDiffNode(node, u"制約"_s, mine, theirs);
     }
     if (DefinitionInComment(mo.ColCommentType) && !s.IsAzure && s.Database->DBOption.ColCommentType != ctNone)
@@ -393,7 +414,7 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
 }
 
 void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, TkrEntityInstance *m,
-                    TkrEntityInstance *d, const QSet<const TkrAttribute *> &moved)
+                    TkrEntityInstance *d, const QSet<const TkrAttribute *> &moved, const TPgTableForms *forms)
 {
     TkrDiffNode *group = tree.Add(table, u"属性"_s, TkrDiffNode::nkGroup, kImageAttribute);
     const bool inMemory = InMemoryVersion(s) && (m->InMemory().UsedCol() || d->InMemory().UsedCol());
@@ -428,12 +449,12 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
     }
     for (TkrAttribute *c : da)
         if (!paired.contains(c))
-            CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0, false);
+            CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0, false, forms);
     for (qsizetype i = 0; i < ma.Count(); ++i) {
         TkrAttribute *c = ma[i];
         TkrAttribute *twin = twins.value(c);
         CompareColumn(tree, s, group, c, twin, inMemory, positions && twin ? int(i) + 1 : 0,
-                      positions && twin ? dbPos.value(twin) : 0, twin && moved.contains(twin));
+                      positions && twin ? dbPos.value(twin) : 0, twin && moved.contains(twin), forms);
     }
     tree.Close(group);
 }
@@ -476,7 +497,7 @@ QList<TDbRule> DatabaseRules(const TkrCompareSetup &s, const TkrEntityInstance *
 }
 
 void CompareRules(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, const TkrEntityInstance *m,
-                  const QList<TDbRule> &dr)
+                  const QList<TDbRule> &dr, const TPgTableForms *forms)
 {
     const TkrTabRuleList &mr = m->Rules();
     QStringList modelNames, dbNames;
@@ -498,7 +519,8 @@ void CompareRules(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *tabl
     for (qsizetype i = 0; i < mr.Count(); ++i) {
         const QString mine = TrimBlank(mr.GetValue(i));
         const QString theirs = twin[i] < 0 ? QString() : TrimBlank(dr[twin[i]].Value);
-        if (!theirs.isEmpty() && ExpressionKey(mine, Target(s)) == ExpressionKey(theirs, Target(s)))
+        if (!theirs.isEmpty() && ExpressionKey(PgFormOf(forms ? &forms->Checks : nullptr, mine, mine), Target(s)) ==
+                                     ExpressionKey(theirs, Target(s)))
             continue;
         tree.AddDiffNode(table, u"制約"_s, mine, theirs);
     }
@@ -875,6 +897,86 @@ QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)
     return TrimBlank(quoted + u" IN ("_s + list + u')');
 }
 
+namespace {
+
+// The enums and domains the table's pre-SQL defines (each type under the
+// first table of the model that defines it) against the server's.
+void ComparePgTypes(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *node, const TkrEntityInstance *m)
+{
+    TkrPgForms &f = *s.PgForms;
+    const QString term = GetTerminator(dtPostgreSQL);
+    if (f.OwnersOf != s.Model) {
+        f.OwnersOf = s.Model;
+        f.Owners.clear();
+        for (const TkrEntityInstance *e : s.Model->Entities())
+            for (const TkrPgTypeStatement &st : PgTypeStatements(e->PreSQL(), term))
+                if (!f.Owners.contains(st.Key))
+                    f.Owners.insert(st.Key, e);
+    }
+    for (const TkrPgTypeStatement &st : PgTypeStatements(m->PreSQL(), term)) {
+        if (f.Owners.value(st.Key) != m)
+            continue;
+        const TkrPgUserType held = f.Held().value(st.Key);
+        const TkrPgUserType made = f.Made(st);
+        if (!held.Name.isEmpty() && !made.Name.isEmpty() && held.Same(made))
+            continue;
+        // A statement the server refuses is shown as written.
+        tree.AddDiffNode(node, PgTypeRowCaption(st.Enum, st.Name),
+                         made.Name.isEmpty() ? st.Statement : made.Statement(), held.Statement());
+    }
+}
+
+// The server's text of the checks and defaults that differ as written from
+// the database's, asked once for the table; false when none differs.
+bool AskPgForms(const TkrCompareSetup &s, const TkrEntityInstance *m, const TkrEntityInstance *d,
+                const QList<TDbRule> &rules, TPgTableForms &out)
+{
+    const QList<TkrAttribute *> mlist = ListOf<TkrAttribute>(m->Attributes()),
+                                dlist = ListOf<TkrAttribute>(d->Attributes());
+    const QHash<const TkrAttribute *, TkrAttribute *> twins = PairNames(
+        s, mlist, dlist, [&](const TkrAttribute *a) { return StoredName(s, a->ColumnName()); },
+        [](const TkrAttribute *a) { return a->ColumnName(); });
+    QStringList checks;
+    QList<std::pair<QString, QString>> defaults;
+    QStringList defaultKeys;
+    const TkrDatabaseType type = dtPostgreSQL;
+    for (const TkrAttribute *a : mlist) {
+        const TkrAttribute *t = twins.value(a);
+        if (!t || a->ColumnType() == stLogical)
+            continue;
+        if (const QString v = a->DefaultValue(); !TrimBlank(v).isEmpty() &&
+                                                 DefaultForCompare(v) != DefaultForCompare(t->DefaultValue())) {
+            defaults.append({StoredName(s, a->ColumnName()), v});
+            defaultKeys << a->ColumnName() + QChar(0x1f) + v;
+        }
+        if (const QString c = ModelCheckText(s, a);
+            !c.isEmpty() && ExpressionKey(c, type) != ExpressionKey(TrimBlank(t->RuleValue()), type))
+            checks << c;
+    }
+    QSet<QString> held;
+    for (const TDbRule &r : rules)
+        held.insert(ExpressionKey(TrimBlank(r.Value), type));
+    for (qsizetype i = 0; i < m->Rules().Count(); ++i)
+        if (const QString c = TrimBlank(m->Rules().GetValue(i));
+            !c.isEmpty() && !held.contains(ExpressionKey(c, type)))
+            checks << c;
+    if (checks.isEmpty() && defaults.isEmpty())
+        return false;
+    QList<TkrPgFormColumn> columns;
+    for (const TkrAttribute *a : mlist)
+        if (a->ColumnType() != stLogical)
+            columns.append({StoredName(s, a->ColumnName()), PgColumnType(a->GetStrType()).Base});
+    QStringList checkForms, defaultForms;
+    s.PgForms->Table(columns, checks, defaults, checkForms, defaultForms);
+    for (qsizetype i = 0; i < checks.size(); ++i)
+        out.Checks.insert(checks[i], checkForms[i]);
+    for (qsizetype i = 0; i < defaults.size(); ++i)
+        out.Defaults.insert(defaultKeys[i], defaultForms[i]);
+    return true;
+}
+
+} // namespace
+
 TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrEntityInstance *m,
                            TkrEntityInstance *d)
 {
@@ -907,11 +1009,15 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     // A table the model gives no engine is made with the server's default.
     if (Target(s) == dtMySQL && (!m->Engine().isEmpty() || s.DefaultEngine.compare(d->Engine(), Qt::CaseInsensitive)))
         tree.AddDiffNode(node, u"ストレージエンジン"_s, Norm(m->Engine()), Norm(d->Engine()));
+    if (s.PgForms && Target(s) == dtPostgreSQL)
+        ComparePgTypes(tree, s, node, m);
     QSet<const TkrAttribute *> moved;
     const QList<TDbRule> rules = DatabaseRules(s, m, d, moved);
+    TPgTableForms forms;
+    const bool asked = s.PgForms && Target(s) == dtPostgreSQL && AskPgForms(s, m, d, rules, forms);
     if (s.Attributes)
-        CompareColumns(tree, s, node, m, d, moved);
-    CompareRules(tree, s, node, m, rules);
+        CompareColumns(tree, s, node, m, d, moved, asked ? &forms : nullptr);
+    CompareRules(tree, s, node, m, rules, asked ? &forms : nullptr);
     if (InMemoryVersion(s))
         CompareTableInMemory(tree, node, m->InMemory(), d->InMemory());
     CompareStorage(tree, s, node, m->Storage(), d->Storage());
@@ -1135,6 +1241,8 @@ void CompareFolder(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompare
 void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompareScope &scope)
 {
     tree.Clear();
+    if (s.PgForms)
+        s.PgForms->Reset();
     if (s.Entities)
         CompareFolder(tree, s, scope, u"エンティティ"_s, kImageEntities, scope.Entities, s.Database->Entities(),
                       CompareEntity);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "common/krtypes.h"
 #include "compare/difftree.h"
@@ -15,6 +16,7 @@ class TkrAttribute;
 class TkrEntityInstance;
 class TkrIndex;
 class TkrModelInstance;
+class TkrPgForms;
 class TkrRelationInstance;
 class TkrStorage;
 class TkrTrigger;
@@ -46,6 +48,11 @@ struct TkrCompareSetup
     // Asked only where the texts differ as written: the server rewrites a
     // query (joins, quotes, qualifiers) in a form of its own.
     std::function<QString(const TkrViewInstance *model, const TkrViewInstance *database)> ServerViewText;
+    // PostgreSQL: what the server makes of the model's texts (its enums and
+    // domains, checks and defaults), asked where the texts differ as
+    // written; without it they are compared as written and the model's
+    // enums and domains are not compared.
+    std::shared_ptr<TkrPgForms> PgForms;
     // MySQL: lower_case_table_names is set, so table names pair without
     // regard to letter case.
     bool TableNamesFold = false;

@@ -4,7 +4,9 @@
 #include <QSet>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "compare/diffview.h"
+#include "compare/pgforms.h"
 #include "db/dbmodule.h"
 #include "diagram/clearroute.h"
 #include "diagram/drawobject.h"
@@ -333,6 +335,14 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
                 e->InMemory() = d->InMemory();
             else if (l == u"制約"_s)
                 Rules(e, d);
+            else if (const QString type = PgTypeRowName(l); !type.isEmpty()) {
+                // The model's statement of the type gives way to the server's.
+                if (r->SubItems[2] == kNotExists)
+                    PassOver(r, u"データベースにこの型はありません"_s);
+                else
+                    e->SetPreSQL(PgReplaceTypeStatement(e->PreSQL(), GetTerminator(dtPostgreSQL), PgTypeKey(type),
+                                                        r->SubItems[2]));
+            }
         }
         return;
     }

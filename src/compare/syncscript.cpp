@@ -12,6 +12,7 @@
 #include "compare/comparetable.h"
 #include "compare/diffview.h"
 #include "compare/pgcarry.h"
+#include "compare/pgforms.h"
 #include "compare/viewtext.h"
 #include "db/dbmodule.h"
 #include "db/dhirdb.h"
@@ -313,7 +314,7 @@ private:
     bool NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const;
     void Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
     bool AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk);
-    void TableRules(const TkrEntityInstance *e, const TkrEntityInstance *d);
+    void TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d);
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const TColumnPairs &dbColumns);
 
@@ -462,6 +463,9 @@ private:
     // table) whose type neither has is passed over, named. An enum the
     // model gives more values gains them. Read once before the walk.
     void PgUserTypes(const QList<TkrDiffNode *> &order);
+    void PgEnumValues(const QString &path, const TkrPgTypeStatement &st, const QStringList &have);
+    void PgDomainChange(const QString &path, const TkrPgTypeStatement &st, const TkrPgUserType &have,
+                        const TkrPgUserType &want);
     QStringList FTypeCreates;
 
     // PostgreSQL: what the server says the tables to rebuild or alter carry
@@ -896,16 +900,29 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
             ConsumeTree(c);
             if (!FRuled.contains(e)) {
                 FRuled.insert(e);
-                TableRules(e, d);
+                TableRules(n, e, d);
             }
         }
     }
 }
 
-void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstance *d)
+void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d)
 {
     const TkrTabRuleList &mr = e->Rules();
     const TkrTabRuleList &dr = d->Rules();
+    // Only the checks the comparison shows as changed and marked: one it
+    // found the same (in the server's form) stays as it is.
+    QSet<QString> marked, dropMarked;
+    for (const auto &cp : n->Children)
+        if (cp->Text == kRules && cp->Code() == scDatabase) {
+            if (cp->Kind == TkrDiffNode::nkGroup) {
+                for (const auto &g : cp->Children)
+                    if (g->Code() == scDatabase)
+                        dropMarked.insert(g->Text);
+            } else {
+                marked.insert(cp->SubItems[0]);
+            }
+        }
     // One-column checks the reader put on their column: the comparison
     // pairs them with the model's table check of that name, so the script
     // drops them under that name before it adds the table's.
@@ -920,7 +937,7 @@ void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstanc
         const TkrAttribute *held = j < 0 ? columnChecks.value(SyncFold(n)) : nullptr;
         const QString theirs = j >= 0 ? dr.GetValue(j) : held ? held->RuleValue() : QString();
         const bool same = (j >= 0 || held) && ExpressionKey(v, FTarget) == ExpressionKey(theirs, FTarget);
-        if (same)
+        if (same || !marked.contains(TrimBlank(v)))
             continue;
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
@@ -931,7 +948,7 @@ void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstanc
         FCheckAdds << TableLine(e) << CheckClause(v, n) << FTerm;
     }
     for (qsizetype j = 0; j < dr.Count(); ++j)
-        if (mr.IndexOf(dr.GetName(j)) < 0)
+        if (mr.IndexOf(dr.GetName(j)) < 0 && dropMarked.contains(dr.GetName(j)))
             DropCheck(d, dr.GetName(j));
 }
 
@@ -1607,41 +1624,6 @@ void TSyncBuilder::ReadCarry(const QList<TkrDiffNode *> &order)
         FCarry = ReadPgCarry(*O.Module->Session(), tables);
 }
 
-namespace {
-
-// A PostgreSQL type's name as one key: without array brackets, modifiers and
-// schema; a quoted name keeps its case, another is folded.
-QString PgTypeKey(QString t)
-{
-    t = t.trimmed();
-    while (t.endsWith(u"[]"_s))
-        t = t.chopped(2).trimmed();
-    if (t.endsWith(u')'))
-        t = t.section(u'(', 0, 0).trimmed();
-    if (t.endsWith(u'"')) {
-        const qsizetype open = t.lastIndexOf(u'"', t.size() - 2);
-        // Doubled quotes inside: the opening one has no quote before it.
-        qsizetype at = open;
-        while (at > 0 && t.at(at - 1) == u'"')
-            at = t.lastIndexOf(u'"', at - 2);
-        return t.mid(at + 1, t.size() - at - 2).replace(u"\"\""_s, u"\""_s);
-    }
-    return t.section(u'.', -1).toLower();
-}
-
-// The quoted labels of an enum's definition, in order.
-QStringList PgEnumLabels(const QString &definition)
-{
-    static const QRegularExpression label(u"'((?:[^']|'')*)'"_s);
-    QStringList out;
-    const qsizetype open = definition.indexOf(u'(');
-    for (auto it = label.globalMatch(definition, open < 0 ? 0 : open); it.hasNext();)
-        out << it.next().captured(1).replace(u"''"_s, u"'"_s);
-    return out;
-}
-
-} // namespace
-
 void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
 {
     if (!O.Module || !O.Module->Session())
@@ -1673,31 +1655,14 @@ void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
         }
     }
     // The definitions the model keeps, by key, in the order written.
-    QHash<QString, QString> defined;
+    QHash<QString, TkrPgTypeStatement> defined;
     QStringList definedOrder;
-    static const QRegularExpression head(
-        u"^\\s*CREATE\\s+(TYPE|DOMAIN)\\s+((?:\"(?:[^\"]|\"\")*\"|[^\\s.\"]+)(?:\\.(?:\"(?:[^\"]|\"\")*\"|[^\\s.\"(]+))?)\\s"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    for (const TkrEntityInstance *e : M.Entities()) {
-        if (e->PreSQL().isEmpty())
-            continue;
-        QString statement;
-        for (const QString &line : e->PreSQL().split(u'\n')) {
-            const QString l = QString(line).remove(u'\r');
-            if (l.trimmed() != FTerm) {
-                statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
-                continue;
+    for (const TkrEntityInstance *e : M.Entities())
+        for (const TkrPgTypeStatement &st : PgTypeStatements(e->PreSQL(), FTerm))
+            if (!defined.contains(st.Key)) {
+                defined.insert(st.Key, st);
+                definedOrder << st.Key;
             }
-            if (const QRegularExpressionMatch m = head.match(statement); m.hasMatch()) {
-                const QString key = PgTypeKey(m.captured(2));
-                if (!defined.contains(key)) {
-                    defined.insert(key, statement.trimmed());
-                    definedOrder << key;
-                }
-            }
-            statement.clear();
-        }
-    }
     if (needs.isEmpty() && defined.isEmpty())
         return;
     // What the server has of them: a missing type comes as NULL; an enum
@@ -1709,7 +1674,7 @@ void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
             spelled.insert(PgTypeKey(t), t.section(u'(', 0, 0).remove(u"[]"_s).trimmed());
     for (const QString &k : std::as_const(definedOrder))
         if (!spelled.contains(k))
-            spelled.insert(k, head.match(defined.value(k)).captured(2));
+            spelled.insert(k, defined.value(k).Name);
     for (auto it = spelled.cbegin(); it != spelled.cend(); ++it)
         names << QuoteSQLStr(it.value());
     QHash<QString, QStringList> held; // key -> labels (an empty list for a domain); missing: absent
@@ -1730,7 +1695,7 @@ void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
         if (made.contains(key))
             return;
         made.insert(key);
-        FTypeCreates << defined.value(key) << FTerm;
+        FTypeCreates << defined.value(key).Statement << FTerm;
     };
     for (const auto &[n, t] : std::as_const(needs)) {
         const QString key = PgTypeKey(t);
@@ -1738,7 +1703,7 @@ void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
             continue;
         if (defined.contains(key)) {
             // A domain over another type of the model: that one first.
-            const QString def = defined.value(key);
+            const QString def = defined.value(key).Statement;
             for (const QString &k : std::as_const(definedOrder))
                 if (k != key && !held.contains(k) && def.contains(k, Qt::CaseInsensitive) &&
                     definedOrder.indexOf(k) < definedOrder.indexOf(key))
@@ -1756,34 +1721,102 @@ void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
         }
         ConsumeTree(n);
     }
-    // An enum of both whose model definition holds the server's values in
-    // their order and more gains the others where they stand.
-    for (const QString &key : std::as_const(definedOrder)) {
-        const QString def = defined.value(key);
-        if (!held.contains(key) || !def.contains(u" ENUM"_s, Qt::CaseInsensitive))
+    // The rows of the types the comparison found changed.
+    TkrPgForms forms(O.Module->Session());
+    for (const TkrDiffNode *n : order) {
+        const QString rowName = PgTypeRowName(n->Text);
+        if (rowName.isEmpty() || n->HasChildren() || n->Code() != scDatabase || FRefusedRows.contains(n))
             continue;
-        const QStringList want = PgEnumLabels(def), have = held.value(key);
-        if (want == have)
+        Consume(n);
+        const QString key = PgTypeKey(rowName);
+        if (!defined.contains(key))
             continue;
-        const QString name = head.match(def).captured(2);
-        qsizetype at = 0;
-        for (const QString &h : have)
-            at = at < 0 ? -1 : want.indexOf(h, at);
-        if (at < 0 || have.isEmpty()) {
-            PassOver(u"列挙型 "_s + name, u"データベースの値を削除または並べ替える文は書けません"_s);
+        const TkrPgTypeStatement &st = defined[key];
+        if (!held.contains(key)) {
+            for (const QString &k : std::as_const(definedOrder))
+                if (k != key && !held.contains(k) && st.Statement.contains(k, Qt::CaseInsensitive) &&
+                    definedOrder.indexOf(k) < definedOrder.indexOf(key))
+                    make(k);
+            make(key);
             continue;
         }
-        for (qsizetype i = 0; i < want.size(); ++i) {
-            if (have.contains(want.at(i)))
-                continue;
-            // Placed before the next value the server has, or at the end.
-            QString place;
-            for (qsizetype j = i + 1; j < want.size() && place.isEmpty(); ++j)
-                if (have.contains(want.at(j)))
-                    place = u" BEFORE "_s + QuoteSQLStr(want.at(j));
-            FTypeCreates << u"ALTER TYPE "_s + name + u" ADD VALUE "_s + QuoteSQLStr(want.at(i)) + place << FTerm;
+        if (st.Enum) {
+            PgEnumValues(Path(n), st, held.value(key));
+            continue;
         }
+        PgDomainChange(Path(n), st, forms.Held().value(key), forms.Made(st));
     }
+}
+
+// An enum of both whose model definition holds the server's values in their
+// order and more gains the others where they stand; no statement drops or
+// moves a value.
+void TSyncBuilder::PgEnumValues(const QString &path, const TkrPgTypeStatement &st, const QStringList &have)
+{
+    const QStringList want = PgEnumLabels(st.Statement);
+    if (want == have)
+        return;
+    qsizetype at = 0;
+    for (const QString &h : have)
+        at = at < 0 ? -1 : want.indexOf(h, at);
+    if (at < 0 || have.isEmpty()) {
+        QStringList gone;
+        for (const QString &h : have)
+            if (!want.contains(h))
+                gone << QuoteSQLStr(h);
+        PassOver(path, gone.isEmpty() ? u"列挙型の値を並べ替える文はありません"_s
+                                      : u"列挙型の値 %1 を削除する文はありません"_s.arg(gone.join(u", "_s)));
+        return;
+    }
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (have.contains(want.at(i)))
+            continue;
+        // Placed before the next value the server has, or at the end.
+        QString place;
+        for (qsizetype j = i + 1; j < want.size() && place.isEmpty(); ++j)
+            if (have.contains(want.at(j)))
+                place = u" BEFORE "_s + QuoteSQLStr(want.at(j));
+        FTypeCreates << u"ALTER TYPE "_s + st.Name + u" ADD VALUE "_s + QuoteSQLStr(want.at(i)) + place << FTerm;
+    }
+}
+
+// A domain of both: its default, NOT NULL and checks as the model's; no
+// statement changes its base type or collation.
+void TSyncBuilder::PgDomainChange(const QString &path, const TkrPgTypeStatement &st, const TkrPgUserType &have,
+                                  const TkrPgUserType &want)
+{
+    if (want.Name.isEmpty()) {
+        PassOver(path, u"サーバーがモデルのドメイン定義を受け付けません"_s);
+        return;
+    }
+    if (want.Base != have.Base || want.Collation != have.Collation) {
+        PassOver(path, u"ドメインの基になる型や照合順序を変える文はありません"_s);
+        return;
+    }
+    const QString head = u"ALTER DOMAIN "_s + st.Name;
+    if (want.Default != have.Default)
+        FTypeCreates << head + (want.Default.isEmpty() ? u" DROP DEFAULT"_s : u" SET DEFAULT "_s + want.Default)
+                     << FTerm;
+    if (want.NotNull != have.NotNull)
+        FTypeCreates << head + (want.NotNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s) << FTerm;
+    // "CONSTRAINT name CHECK (...)": one that is not the same goes first.
+    auto nameOf = [](const QString &c) {
+        const QString rest = c.mid(11);
+        if (!rest.startsWith(u'"'))
+            return rest.section(u' ', 0, 0);
+        for (qsizetype i = 1; i < rest.size(); ++i)
+            if (rest[i] == u'"' && (i + 1 >= rest.size() || rest[i + 1] != u'"'))
+                return rest.left(i + 1);
+            else if (rest[i] == u'"')
+                ++i;
+        return rest;
+    };
+    for (const QString &c : have.Checks)
+        if (!want.Checks.contains(c))
+            FTypeCreates << head + u" DROP CONSTRAINT "_s + nameOf(c) << FTerm;
+    for (const QString &c : want.Checks)
+        if (!have.Checks.contains(c))
+            FTypeCreates << head + u" ADD "_s + c << FTerm;
 }
 
 // Every view and rule resting on the table goes before it, the deepest

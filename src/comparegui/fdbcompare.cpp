@@ -15,6 +15,7 @@
 #include "compare/databaseside.h"
 #include "compare/diffview.h"
 #include "compare/modelupdate.h"
+#include "compare/pgforms.h"
 #include "controls/formgeometry.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
@@ -129,6 +130,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     FSetup.LogonUser = module->LogonInfo().user;
     if (type == dtPostgreSQL) {
         FSetup.PgDefaultSchema = PgCurrentSchema(*module);
+        FSetup.PgForms = std::make_shared<TkrPgForms>(module->Session());
     } else if (type == dtMySQL) {
         FSetup.DefaultEngine = MyDefaultEngine(*module);
         FSetup.TableNamesFold = MyTableNamesFold(*module);

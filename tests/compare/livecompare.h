@@ -7,6 +7,7 @@
 
 #include "compare/databaseside.h"
 #include "compare/modelupdate.h"
+#include "compare/pgforms.h"
 #include "db/catalogtest.h"
 #include "difftestutil.h"
 #include "model/attribute.h"
@@ -77,9 +78,10 @@ public:
         ReadModel();
         setup.LogonUser = db.user;
         setup.ConnectionDatabase = name;
-        if (type == dtPostgreSQL)
+        if (type == dtPostgreSQL) {
             setup.PgDefaultSchema = PgCurrentSchema(*module);
-        else {
+            setup.PgForms = std::make_shared<TkrPgForms>(module->Session());
+        } else {
             setup.DefaultEngine = MyDefaultEngine(*module);
             setup.ServerViewText = MyServerViewTexts(*module, name);
             setup.TableNamesFold = MyTableNamesFold(*module);

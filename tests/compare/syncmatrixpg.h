@@ -20,11 +20,22 @@
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
 #include "forward/scriptrunner.h"
+#include "model/definition.h"
 #include "model/entity.h"
 
 namespace syncmatrix {
 
 using namespace Qt::StringLiterals;
+
+// A text of the model as a designer writes it, put in place of the one the
+// server gave back when the model was read: the server keeps it in a form
+// of its own, which the comparison must take as the same.
+struct Written
+{
+    enum What { Default, Check, BareCheck, TableCheck, CodeSet } what; // BareCheck: a check without its name
+    QString table, column; // column: the check's name for a table check
+    QString text;          // a code set: its codes, split at ","
+};
 
 struct Case
 {
@@ -33,6 +44,7 @@ struct Case
     QStringList to;   // as it should be, with the rows the change leaves
     // Not empty: the script passes the change over, naming this.
     QString passedOver;
+    QList<Written> written;
 };
 
 struct Finding
@@ -45,6 +57,41 @@ struct Finding
 inline QString Prefixed(const QString &sql, int at)
 {
     return QString(sql).replace(u"{p}"_s, u"m%1_"_s.arg(at));
+}
+
+// The model's texts as written by hand.
+inline QString Write(TkrModelInstance &model, const QList<Written> &written, int at)
+{
+    for (const Written &w : written) {
+        TkrEntityInstance *e = model.Entities().FindPName(Prefixed(w.table, at), true);
+        if (!e)
+            return u"no table "_s + Prefixed(w.table, at);
+        if (w.what == Written::TableCheck) {
+            const qsizetype i = e->Rules().IndexOf(Prefixed(w.column, at));
+            if (i < 0)
+                return u"no check "_s + Prefixed(w.column, at);
+            e->Rules().SetValue(i, w.text);
+            continue;
+        }
+        TkrAttribute *a = e->Attributes().FindPName(w.column, true);
+        if (!a)
+            return u"no column "_s + w.column;
+        if (w.what == Written::Default) {
+            a->SetDefaultValue(w.text);
+        } else if (w.what == Written::Check || w.what == Written::BareCheck) {
+            a->SetRuleValue(w.text);
+            if (w.what == Written::BareCheck)
+                a->SetRuleName({});
+        } else {
+            auto *code = new TkrCodeDefine(&model, model.MaxID());
+            code->SetName(Prefixed(u"{p}codes"_s, at));
+            code->SetCodeList(w.text.split(u','));
+            code->SetSeiyaku(true);
+            a->SetCodeDefine(code);
+            a->SetRuleValue({});
+        }
+    }
+    return {};
 }
 
 // Every table and column kind, each row of the table one case.
@@ -156,8 +203,6 @@ inline const QList<Case> &Cases()
          {u"CREATE TABLE {p}t (id integer PRIMARY KEY, s text)"_s, u"INSERT INTO {p}t VALUES (1, 'on'), (2, 'off')"_s},
          {u"CREATE TYPE {p}sw AS ENUM ('on', 'off')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}sw)"_s,
           u"INSERT INTO {p}t VALUES (1, 'on'), (2, 'off')"_s}},
-        // The comparison has no row of an enum's values: a change of the
-        // table brings the script that gives the enum the model's values.
         {"enum gaining values",
          {u"CREATE TYPE {p}st AS ENUM ('a', 'c')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
           u"INSERT INTO {p}t VALUES (1, 'c')"_s},
@@ -224,6 +269,92 @@ inline const QList<Case> &Cases()
           u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}brin_t ON {p}t USING brin (id)"_s,
           u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
           u"INSERT INTO {p}t VALUES (1, NULL, '[1,5)', '{a}', 1)"_s}},
+        // Enums and domains of the model's pre-SQL against the server's,
+        // and texts the server keeps in a form of its own.
+        {"enum gaining values alone",
+         {u"CREATE TYPE {p}st AS ENUM ('a', 'c')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'c'), (2, 'a')"_s},
+         {u"CREATE TYPE {p}st AS ENUM ('a', 'b', 'c', 'd')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'c'), (2, 'a')"_s}},
+        {"enum losing a value",
+         {u"CREATE TYPE {p}st AS ENUM ('a', 'b', 'c')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'c')"_s},
+         {u"CREATE TYPE {p}st AS ENUM ('a', 'c')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'c')"_s},
+         u"列挙型 {p}st ( 列挙型の値 'b' を削除する文はありません"_s},
+        {"enum values reordered",
+         {u"CREATE TYPE {p}st AS ENUM ('a', 'b')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'b')"_s},
+         {u"CREATE TYPE {p}st AS ENUM ('b', 'a')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}st)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'b')"_s},
+         u"列挙型 {p}st ( 列挙型の値を並べ替える文はありません"_s},
+        {"domain gaining a default, NOT NULL and checks",
+         {u"CREATE DOMAIN {p}pos AS integer CHECK (VALUE > 0)"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s, u"INSERT INTO {p}t VALUES (1, 5)"_s},
+         {u"CREATE DOMAIN {p}pos AS integer DEFAULT 1 NOT NULL CHECK (VALUE >= 0) "
+          u"CONSTRAINT {p}pos_small CHECK (VALUE BETWEEN 0 AND 99)"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s, u"INSERT INTO {p}t VALUES (1, 5)"_s}},
+        {"domain losing its default, NOT NULL and a check",
+         {u"CREATE DOMAIN {p}code AS varchar(8) DEFAULT 'x' NOT NULL CONSTRAINT {p}code_in CHECK (VALUE IN ('x', 'y'))"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, c {p}code)"_s, u"INSERT INTO {p}t VALUES (1, 'y')"_s},
+         {u"CREATE DOMAIN {p}code AS varchar(8)"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, c {p}code)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'y')"_s}},
+        {"domain over another base type",
+         {u"CREATE DOMAIN {p}pos AS integer"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5)"_s},
+         {u"CREATE DOMAIN {p}pos AS bigint"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5)"_s},
+         u"ドメイン {p}pos ( ドメインの基になる型や照合順序を変える文はありません"_s},
+        {"checks written by hand with IN, NOT IN, BETWEEN and LIKE",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, c text CHECK (c IN ('a', 'b')), "
+          u"n integer CHECK (n BETWEEN 1 AND 5), s text CHECK (s LIKE 'a%'), "
+          u"CONSTRAINT {p}ck_t_not CHECK (c NOT IN ('x', 'y') OR n IS NULL))"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a', 3, 'ab')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, c text CHECK (c IN ('a', 'b')), "
+          u"n integer CHECK (n BETWEEN 1 AND 5), s text CHECK (s LIKE 'a%'), "
+          u"CONSTRAINT {p}ck_t_not CHECK (c NOT IN ('x', 'y') OR n IS NULL), m text)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a', 3, 'ab')"_s},
+         {},
+         {{Written::Check, u"{p}t"_s, u"c"_s, u"c IN ('a', 'b')"_s},
+          {Written::Check, u"{p}t"_s, u"n"_s, u"n BETWEEN 1 AND 5"_s},
+          {Written::Check, u"{p}t"_s, u"s"_s, u"s LIKE 'a%'"_s},
+          {Written::TableCheck, u"{p}t"_s, u"{p}ck_t_not"_s, u"c NOT IN ('x', 'y') OR n IS NULL"_s}}},
+        {"the check of a code set",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, k varchar(2) CHECK (k IN ('A', 'B')))"_s,
+          u"INSERT INTO {p}t VALUES (1, 'A')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, k varchar(2) CHECK (k IN ('A', 'B')), m text)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'A')"_s},
+         {},
+         {{Written::CodeSet, u"{p}t"_s, u"k"_s, u"A,B"_s}}},
+        {"defaults written by hand",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer DEFAULT -1, b bigint DEFAULT 9000000000, "
+          u"c double precision DEFAULT 1e10, d varchar(5) DEFAULT CAST('x' AS varchar(5)), "
+          u"e smallint DEFAULT '7'::smallint, f numeric(10,2) DEFAULT -1.50)"_s,
+          u"INSERT INTO {p}t (id) VALUES (1)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer DEFAULT -1, b bigint DEFAULT 9000000000, "
+          u"c double precision DEFAULT 1e10, d varchar(5) DEFAULT CAST('x' AS varchar(5)), "
+          u"e smallint DEFAULT '7'::smallint, f numeric(10,2) DEFAULT -1.50, m text)"_s,
+          u"INSERT INTO {p}t (id) VALUES (1)"_s},
+         {},
+         {{Written::Default, u"{p}t"_s, u"a"_s, u"-1"_s},
+          {Written::Default, u"{p}t"_s, u"b"_s, u"9000000000"_s},
+          {Written::Default, u"{p}t"_s, u"c"_s, u"1e10"_s},
+          {Written::Default, u"{p}t"_s, u"d"_s, u"CAST('x' AS varchar(5))"_s},
+          {Written::Default, u"{p}t"_s, u"e"_s, u"CAST('7' AS smallint)"_s},
+          {Written::Default, u"{p}t"_s, u"f"_s, u"-1.50"_s}}},
+        {"a rebuilt table's column check keeps its name",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, q integer CONSTRAINT {p}q_positive CHECK (q > 0))"_s,
+          u"INSERT INTO {p}t VALUES (1, 2, 3)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, "
+          u"q integer CONSTRAINT {p}q_positive CHECK (q > 0))"_s,
+          u"INSERT INTO {p}t VALUES (1, NULL, 2, 3)"_s}},
+        {"a rebuilt table's unnamed column check takes the table's name",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, q integer CHECK (q > 0))"_s,
+          u"INSERT INTO {p}t VALUES (1, 2, 3)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, q integer CHECK (q > 0))"_s,
+          u"INSERT INTO {p}t VALUES (1, NULL, 2, 3)"_s},
+         {},
+         {{Written::BareCheck, u"{p}t"_s, u"q"_s, u"q > 0"_s}}},
     };
     return cases;
 }
@@ -269,6 +400,7 @@ inline Finding Run(const QList<int> &which)
 {
     QStringList from, to;
     QStringList passed;
+    QList<std::pair<int, QList<Written>>> written;
     for (int at : which) {
         const Case &c = Cases().at(at);
         for (const QString &s : c.from)
@@ -277,6 +409,8 @@ inline Finding Run(const QList<int> &which)
             to << Prefixed(s, at);
         if (!c.passedOver.isEmpty())
             passed << Prefixed(c.passedOver, at);
+        if (!c.written.isEmpty())
+            written.append({at, c.written});
     }
     cmptest::LiveCompare want, run, client;
     for (cmptest::LiveCompare *l : {&want, &run, &client})
@@ -288,6 +422,9 @@ inline Finding Run(const QList<int> &which)
         if (const QStringList f = l->Exec(from); !f.isEmpty())
             return {u"setup"_s, f.join(u'\n')};
     want.ReadModel();
+    for (const auto &[at, w] : std::as_const(written))
+        if (const QString f = Write(*want.model, w, at); !f.isEmpty())
+            return {u"setup"_s, f};
     run.outside = client.outside = want.model.get();
     const QStringList diff = run.Compare(true, ddDatabase);
     if (diff.isEmpty())

@@ -198,3 +198,30 @@ TEST(CompareChangesLive, MariaDBViewTextAsTheServerKeepsIt)
         EXPECT_EQ(q->value(0).toInt(), 0) << "no scratch view left";
     }
 }
+
+// An enum or a domain the server changed after the model was read shows
+// under the table whose pre-SQL defines it, and the model takes the
+// server's statement in its place.
+TEST(CompareChangesLive, PostgreSQLEnumsAndDomainsShowAndTheModelTakesTheServersOnes)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, {}))
+        return;
+    QStringList failures =
+        live.Exec({u"CREATE TYPE st AS ENUM ('a', 'b')"_s, u"CREATE DOMAIN pos AS integer CHECK (VALUE > 0)"_s,
+                   u"CREATE TABLE t (id integer PRIMARY KEY, s st, q pos)"_s});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    live.ReadModel();
+    failures = live.Exec({u"ALTER TYPE st ADD VALUE 'c'"_s, u"ALTER DOMAIN pos SET DEFAULT 1"_s});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(live.Compare().join(u'\n').toStdString(),
+              QStringList({u"エンティティ"_s, u"  public.t"_s,
+                           u"    列挙型 st: CREATE TYPE st AS ENUM ('a', 'b') | CREATE TYPE st AS ENUM ('a', 'b', 'c')"_s,
+                           u"    ドメイン pos: CREATE DOMAIN pos AS integer CONSTRAINT pos_check CHECK ((VALUE > 0)) | "
+                           u"CREATE DOMAIN pos AS integer DEFAULT 1 CONSTRAINT pos_check CHECK ((VALUE > 0))"_s})
+                  .join(u'\n')
+                  .toStdString());
+    EXPECT_TRUE(UpdateModelAsUser(live).isEmpty());
+    EXPECT_TRUE(live.Compare().isEmpty()) << live.Compare().join(u'\n').toStdString();
+    EXPECT_TRUE(live.model->Entities().FindPName(u"t"_s, true)->PreSQL().contains(u"('a', 'b', 'c')"_s));
+}
