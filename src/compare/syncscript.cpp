@@ -193,6 +193,36 @@ public:
             add(v->GetSchema());
             add(v->PhysicalName());
         }
+        // PostgreSQL tells quoted names apart by case: where the model holds
+        // two names that differ in case alone, each is an object of its own
+        // and none takes the database's spelling of the other.
+        if (m.DBOption.DBType == dtPostgreSQL) {
+            QHash<QString, QString> mine;
+            auto own = [&](const QString &name) {
+                if (name.isEmpty())
+                    return;
+                const QString held = HeldName(m, name);
+                const QString key = FoldAZ(held);
+                auto it = mine.constFind(key);
+                if (it == mine.cend())
+                    mine.insert(key, held);
+                else if (*it != held)
+                    clash.insert(key);
+            };
+            for (const TkrEntityInstance *e : m.Entities()) {
+                own(e->PhysicalName());
+                for (const TkrAttribute *a : e->Attributes())
+                    own(a->ColumnName());
+                for (const TkrIndex *i : e->Indexes())
+                    own(i->PhysicalName());
+                for (const TkrTrigger *t : e->Triggers())
+                    own(t->Name());
+            }
+            for (const TkrRelationInstance *r : m.Relations())
+                own(r->PhysicalName());
+            for (const TkrViewInstance *v : m.Views())
+                own(v->PhysicalName());
+        }
         for (const QString &k : std::as_const(clash))
             spell.remove(k);
         keep.remove(QString());

@@ -355,6 +355,15 @@ inline const QList<Case> &Cases()
           u"INSERT INTO {p}t VALUES (1, NULL, 2, 3)"_s},
          {},
          {{Written::BareCheck, u"{p}t"_s, u"q"_s, u"q > 0"_s}}},
+        {"constraints and indexes whose names differ only in case",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, email text, e2 text, a integer, b integer, "
+          u"CONSTRAINT \"{p}Email_Unique\" UNIQUE (email))"_s,
+          u"CREATE INDEX \"{p}Ix_A\" ON {p}t (a)"_s, u"INSERT INTO {p}t VALUES (1, 'x', 'y', 1, 2)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, email text, e2 text, a integer, b integer, "
+          u"CONSTRAINT \"{p}Email_Unique\" UNIQUE (email), CONSTRAINT {p}email_unique UNIQUE (e2), "
+          u"CONSTRAINT \"{p}Ck_B\" CHECK (b > 0 OR a > 0), CONSTRAINT {p}ck_b CHECK (b < 100 OR a < 100))"_s,
+          u"CREATE INDEX \"{p}Ix_A\" ON {p}t (a)"_s, u"CREATE INDEX {p}ix_a ON {p}t (b)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'x', 'y', 1, 2)"_s}},
     };
     return cases;
 }
