@@ -300,6 +300,19 @@ private:
     // needs it or the key comes back.
     void DropKeyIndex(const TkrRelationInstance *r);
     QList<std::pair<QString, QStringList>> FKeyIndexDrops; // key, statement
+    // MariaDB: a key made again takes the index the server made for it
+    // under the key's own name; the index the table had comes back after
+    // the key. The child of the model (none for a key outside the
+    // comparison) says which of its indexes stay.
+    struct TKeyHome
+    {
+        QString Schema, Table, Name;
+        QStringList Columns;
+        const TkrEntityInstance *ModelChild = nullptr;
+    };
+    QHash<QString, TKeyHome> FKeyHomes; // by key
+    QStringList KeyIndexBack(const TKeyHome &h) const;
+    bool MariaDB() const;
 
     // --- tables ---
     void NewTable(const TkrDiffNode *n, TkrEntityInstance *e);
@@ -546,8 +559,48 @@ void TSyncBuilder::CreateFK(const TkrRelationInstance *r)
     if (!FFKCreates.contains(key))
         FFKCreateKeys << key;
     FFKCreates.insert(key, lines);
-    if (const TkrEntityInstance *c = r->ChildEntity())
+    if (const TkrEntityInstance *c = r->ChildEntity()) {
         FFKTableKey.insert(key, SyncFold(c->PhysicalName() + u'.' + r->PhysicalName()));
+        const TkrIndex *ix = r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;
+        QStringList columns;
+        if (ix)
+            for (const TkrAttribute *pa : ix->Columns())
+                if (const TkrAttribute *ca = r->GetChildAttr(pa))
+                    columns << ca->ColumnName();
+        FKeyHomes.insert(key, {c->Schema().isEmpty() ? Dm.DBOption.Database : c->Schema(), c->PhysicalName(),
+                               r->PhysicalName(), columns, c});
+    }
+}
+
+bool TSyncBuilder::MariaDB() const
+{
+    const auto *my = ModuleAs<TdmMySQL>();
+    return FTarget == dtMySQL && my && my->IsMariaDB() && my->Session();
+}
+
+QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h) const
+{
+    QStringList out;
+    if (!MariaDB() || h.Columns.isEmpty() || TrimBlank(h.Name).isEmpty())
+        return out;
+    for (const auto &[index, columns] :
+         MySqlKeyIndexesFor(*O.Module->Session(), h.Schema, h.Table, h.Columns, h.Name)) {
+        // An index the model drops stays dropped.
+        if (h.ModelChild) {
+            bool kept = false;
+            for (const TkrIndex *x : h.ModelChild->Indexes())
+                kept = kept || (x->IndexType() != itPrimary && SyncFold(x->PhysicalName()) == SyncFold(index));
+            if (!kept)
+                continue;
+        }
+        QStringList quoted;
+        for (const QString &c : columns)
+            quoted << MySqlQuoteName(c);
+        out << u"ALTER TABLE "_s + MySqlQuoteName(h.Schema) + u'.' + MySqlQuoteName(h.Table) +
+                   u" ADD INDEX IF NOT EXISTS "_s + MySqlQuoteName(index) + u" ("_s + quoted.join(u", "_s) + u')'
+            << FTerm;
+    }
+    return out;
 }
 
 QString TSyncBuilder::BackupName(const QString &table)
@@ -660,6 +713,8 @@ TkrSyncScript TSyncBuilder::Run()
             for (QString &line : lines)
                 line = PgWithMatchFull(line);
         FOut.Lines << lines;
+        if (const auto home = FKeyHomes.constFind(k); home != FKeyHomes.cend())
+            FOut.Lines << KeyIndexBack(*home);
     }
     // A statement the server refuses must not leave those before it
     // applied: on PostgreSQL the whole script is one transaction.
@@ -2725,7 +2780,13 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
                 for (TkrRelationInstance *k : di->Entity()->Relations())
                     if (k->Index() == di && !Handled(k))
                         DropFK(k);
-                di->GetSQLDrop(FLateIndexDrops);
+                // The server drops the index it made for the key itself
+                // once the model's index serves the key.
+                if (MariaDB())
+                    FLateIndexDrops << TableLine(di->Entity()) + u" DROP INDEX IF EXISTS "_s + Q(di->PhysicalName())
+                                    << FTerm;
+                else
+                    di->GetSQLDrop(FLateIndexDrops);
                 SetHandled(di);
                 return;
             }
@@ -3223,6 +3284,7 @@ void TSyncBuilder::MySqlCarryTable(const TkrEntityInstance *d, const QString &fr
         if (!FFKCreates.contains(key))
             FFKCreateKeys << key;
         FFKCreates.insert(key, {MySqlReferringKeyCreate(k, FMySchema, d->PhysicalName()), FTerm});
+        FKeyHomes.insert(key, {k.Schema, k.Table, k.Name, k.Columns, nullptr});
     }
 }
 

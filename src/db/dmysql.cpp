@@ -520,6 +520,37 @@ bool MySqlHasKeyIndex(TkrDbSession &session, const QString &schema, const QStrin
     return !rows.isEmpty() && rows.first().value(2).toInt() == 1 && MySqlMadeForKey(byColumn, keyColumns);
 }
 
+QList<std::pair<QString, QStringList>> MySqlKeyIndexesFor(TkrDbSession &session, const QString &schema,
+                                                         const QString &table, const QStringList &columns,
+                                                         const QString &key)
+{
+    auto q = session.open(u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, "
+                          u"COLLATION from information_schema.STATISTICS where TABLE_SCHEMA = ? and "
+                          u"TABLE_NAME = ? order by INDEX_NAME, SEQ_IN_INDEX"_s,
+                          {schema, table});
+    QList<QVariantList> rows;
+    while (q && q->next())
+        rows << ReadCatalogueRow(*q);
+    QStringList wanted;
+    for (const QString &c : columns)
+        wanted << c.toUpper();
+    QList<std::pair<QString, QStringList>> out;
+    for (qsizetype i = 0; i < rows.size();) {
+        const QString index = RowText(rows[i], 1);
+        QList<const QVariantList *> of;
+        QStringList names, upper;
+        for (; i < rows.size() && RowText(rows[i], 1) == index; ++i) {
+            of << &rows[i];
+            names << RowText(rows[i], 3);
+            upper << names.last().toUpper();
+        }
+        if (of.first()->value(2).toInt() == 1 && index.compare(key, Qt::CaseInsensitive) != 0 &&
+            MySqlMadeForKey(of, names) && upper == wanted)
+            out.append({index, names});
+    }
+    return out;
+}
+
 void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
 {
     SchemaCache &c = Cache(AEntity->Schema());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
+#include "model/relationship.h"
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
@@ -149,6 +151,24 @@ QString MxCreateText(LiveCompare &live, const QString &table, const QStringList 
 
 enum class TMxBy { Runner, Client };
 
+// The script through the mariadb client as a DBA runs it, going on past an
+// error: the client still ends with 0 then, so what it wrote to its error
+// output is the failure.
+QString MxRunClientForced(LiveCompare &live, const QString &path)
+{
+    const krtest::DbParams &db = live.dbs.db;
+    QProcess p;
+    p.setStandardInputFile(path);
+    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s, db.user,
+                           u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s, u"--force"_s, live.name});
+    if (!p.waitForFinished(120000))
+        return u"mariadb did not finish"_s;
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || err.contains(u"ERROR"_s))
+        return err + QString::fromLocal8Bit(p.readAllStandardOutput());
+    return {};
+}
+
 void MxRunCase(const TMxCase &c, TMxBy by)
 {
     SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
@@ -193,7 +213,7 @@ void MxRunCase(const TMxCase &c, TMxBy by)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
         file.close();
-        const QString err = live.dbs.RunMyFile(live.name, path, true);
+        const QString err = MxRunClientForced(live, path);
         EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
     }
     for (const QString &bk : script.BackupTables)
@@ -375,6 +395,79 @@ TEST(MySyncMatrixLive, RebuildKeepsServerClausesWhateverTheModelsSpelling)
          {},
          {},
          {u"mem"_s}},
+    });
+}
+
+namespace {
+
+// A child whose unnamed key (c_ibfk_1) reads by the index the server made
+// and named after its column (t_id), and one whose named key (fk2) reads by
+// the index the server named after the key.
+const QStringList kMxKeyIndexes = {
+    u"CREATE TABLE t (id int PRIMARY KEY, v int)"_s,
+    u"INSERT INTO t VALUES (1, 10), (2, NULL)"_s,
+    u"CREATE TABLE c (id int PRIMARY KEY, t_id int, x int, FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c VALUES (1, 1, 5), (2, NULL, NULL), (3, 2, 6)"_s,
+    u"CREATE TABLE c2 (id int PRIMARY KEY, t_id int, x int, CONSTRAINT fk2 FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c2 VALUES (1, 2, 7)"_s,
+};
+
+TkrIndex *MxAddIndex(TkrModelInstance &m, const QString &table, const QString &name, const QStringList &columns)
+{
+    TkrEntityInstance *e = LiveTable(m, table);
+    auto *x = new TkrIndex(e, m.MaxID());
+    x->SetIndexType(itNonUnique);
+    x->SetName(name);
+    x->SetPhysicalName(name);
+    for (const QString &c : columns)
+        x->Columns().Add(LiveColumn(m, table, c));
+    return x;
+}
+
+} // namespace
+
+// The server drops the index it made for a foreign key once another index
+// serves the key, and names the index of a key made again after the key:
+// the script plans with both, and the child's indexes stay as they were.
+TEST(MySyncMatrixLive, IndexesAForeignKeyOwnsFollowTheServer)
+{
+    MxRunCases({
+        {"another index takes over an unnamed key's index",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) {
+             MxAddIndex(m, u"c"_s, u"ix"_s, {u"t_id"_s, u"x"_s});
+             delete LiveTable(m, u"c"_s)->Indexes().FindPName(u"t_id"_s, false);
+         }},
+        {"another index takes over a named key's index",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) { MxAddIndex(m, u"c2"_s, u"ix2"_s, {u"t_id"_s, u"x"_s}); }},
+        {"the parent rebuilt",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"t"_s, u"added"_s); },
+         {u"added"_s},
+         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c2 (id, t_id) VALUES (9, 99)"_s},
+         {},
+         {u"c"_s, u"c2"_s}},
+        {"the child's key made again",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) {
+             for (TkrRelationInstance *r : LiveTable(m, u"c"_s)->Relations())
+                 r->SetParentDelete(raCascade);
+         },
+         {},
+         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s},
+         {},
+         {u"c2"_s}},
+        {"the keys dropped",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) {
+             QList<TkrRelationInstance *> keys;
+             for (const QString &child : {u"c"_s, u"c2"_s})
+                 for (TkrRelationInstance *r : LiveTable(m, child)->Relations())
+                     if (r->ChildEntity() == LiveTable(m, child))
+                         keys << r;
+             qDeleteAll(keys);
+         }},
     });
 }
 
