@@ -2284,7 +2284,8 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
                 Consume(r);
             continue;
         }
-        if (FTarget == dtMySQL && (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s)) {
+        if (FTarget == dtMySQL &&
+            (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s || l == u"照合順序"_s)) {
             Consume(r);
             // One statement restates the whole column.
             if (!mysqlDone) {

@@ -471,6 +471,29 @@ TEST(MySyncMatrixLive, IndexesAForeignKeyOwnsFollowTheServer)
     });
 }
 
+// Character sets and collations of columns, compared and made as the model
+// says; the values stay the same bytes.
+TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
+{
+    const QStringList setup = {
+        u"CREATE TABLE cs (id int PRIMARY KEY, a varchar(10), b varchar(10) COLLATE utf8mb4_bin, "
+        u"c varchar(10) CHARACTER SET utf8mb3, d char(4) BINARY, e text CHARACTER SET latin1) "
+        u"DEFAULT CHARSET=utf8mb4"_s,
+        u"INSERT INTO cs VALUES (1, 'Ab山', 'Ab山', 'Ab山', 'Ab', 'Zz'), (2, NULL, NULL, NULL, NULL, NULL)"_s,
+    };
+    auto collate = [](const QString &column, const QString &to) {
+        return [=](TkrModelInstance &m) { LiveColumn(m, u"cs"_s, column)->SetCollate(to); };
+    };
+    MxRunCases({
+        {"a column made binary", setup, collate(u"a"_s, u"utf8mb4_bin"_s)},
+        {"a binary collation dropped", setup, collate(u"b"_s, QString())},
+        {"utf8mb3 made utf8mb4", setup, collate(u"c"_s, QString())},
+        {"utf8mb4 made utf8mb3", setup, collate(u"a"_s, u"utf8mb3_general_ci"_s)},
+        {"a character set named alone", setup, collate(u"a"_s, u"CHARACTER SET utf8mb3"_s)},
+        {"BINARY dropped", setup, collate(u"d"_s, QString())},
+    });
+}
+
 namespace {
 
 TkrViewInstance *MxView(TkrModelInstance &m, const QString &name)
