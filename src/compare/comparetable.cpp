@@ -1040,6 +1040,17 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     const QString mChild = StoredName(s, name(m->ChildEntity())), dChild = name(d->ChildEntity());
     if (PairHeldNames({mChild}, {dChild}, NameRule(s), TkrNameSpace::Tables)[0] < 0)
         tree.AddDiffNode(node, u"子エンティティ"_s, mChild, dChild);
+    // A key of the same columns that refers to another table is another key.
+    auto parentOf = [&](const TkrRelationInstance *r, bool modelSide) -> QString {
+        const TkrEntityInstance *p = r->ParentEntity();
+        if (!p)
+            return QString();
+        const QString table = modelSide ? StoredName(s, p->PhysicalName()) : p->PhysicalName();
+        return EffectiveSchema(s, p->Schema()) + u'.' + table;
+    };
+    const QString mParent = parentOf(m, true), dParent = parentOf(d, false);
+    if (PairHeldNames({mParent}, {dParent}, NameRule(s), TkrNameSpace::Tables)[0] < 0)
+        tree.AddDiffNode(node, u"親エンティティ"_s, mParent, dParent);
     // A relationship without its own key index uses the parent's primary key.
     auto keyOf = [](const TkrRelationInstance *r) -> const TkrIndex * {
         return r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;

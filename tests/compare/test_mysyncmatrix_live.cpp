@@ -494,6 +494,48 @@ TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
     });
 }
 
+// A foreign key that refers to another parent over the same columns is
+// another key: it is made again there.
+TEST(MySyncMatrixLive, AForeignKeyMovedToAnotherParent)
+{
+    const QStringList setup = {
+        u"CREATE TABLE p1 (id int PRIMARY KEY)"_s,
+        u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+        u"INSERT INTO p1 VALUES (1), (2)"_s,
+        u"INSERT INTO p2 VALUES (1), (2), (3)"_s,
+        u"CREATE TABLE k (id int PRIMARY KEY, p_id int, CONSTRAINT fk_k FOREIGN KEY (p_id) REFERENCES p1 (id))"_s,
+        u"INSERT INTO k VALUES (1, 1), (2, 2), (3, NULL)"_s,
+    };
+    MxRunCases({
+        {"the key refers to p2",
+         setup,
+         [](TkrModelInstance &m) {
+             TkrEntityInstance *k = LiveTable(m, u"k"_s);
+             TkrAttribute *column = LiveColumn(m, u"k"_s, u"p_id"_s);
+             QList<TkrRelationInstance *> keys;
+             for (TkrRelationInstance *r : k->Relations())
+                 if (r->ChildEntity() == k)
+                     keys << r;
+             ASSERT_EQ(keys.size(), 1);
+             const TkrRIAction onUpdate = keys[0]->ParentUpdate(), onDelete = keys[0]->ParentDelete();
+             qDeleteAll(keys);
+             m.BeginUpdate();
+             TkrEntityInstance *p2 = LiveTable(m, u"p2"_s);
+             auto *r = new TkrRelationInstance(&m, m.MaxID(), p2, k);
+             TkrAttribute *pk = p2->PrimaryKey()->Columns()[0];
+             column->FKItems().Add(r, pk, r->ID(), pk->ID());
+             r->SetRelationType(rtNonIdentifying);
+             r->SetPhysicalName(u"fk_k"_s);
+             m.EndUpdate();
+             // Only the parent differs.
+             r->SetParentUpdate(onUpdate);
+             r->SetParentDelete(onDelete);
+         },
+         {},
+         {u"DELETE FROM p2 WHERE id = 1"_s, u"INSERT INTO k VALUES (9, 99)"_s}},
+    });
+}
+
 namespace {
 
 TkrViewInstance *MxView(TkrModelInstance &m, const QString &name)
