@@ -394,6 +394,7 @@ private:
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
     void PgPostIndexes(const TkrEntityInstance *e);
+    void MySqlPartitionsOf(const TkrEntityInstance *e);
     // False when the target has no statement that drops it.
     bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop = true);
     // MySQL: a foreign key of the index's table that stays and whose
@@ -793,6 +794,8 @@ void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
     ConsumeTree(n);
     PassOverUnwritableParts(n, e);
     e->GetSQLCreate(FMain);
+    if (FTarget == dtMySQL)
+        MySqlPartitionsOf(e);
     if (O.DBType != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
             if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
@@ -2730,6 +2733,27 @@ void TSyncBuilder::PgPostIndexes(const TkrEntityInstance *e)
         if (up.startsWith(u"CREATE INDEX "_s) || up.startsWith(u"CREATE UNIQUE INDEX "_s) ||
             (up.startsWith(u"ALTER TABLE "_s) && up.contains(u" ADD CONSTRAINT "_s)))
             FMain << statement.trimmed() << FTerm;
+        statement.clear();
+    }
+}
+
+void TSyncBuilder::MySqlPartitionsOf(const TkrEntityInstance *e)
+{
+    // The partitions the model keeps after its table (as the reader puts
+    // them there) go on the table the script makes, before its keys.
+    const QRegularExpression head(u"^ALTER\\s+TABLE\\s+(`?)"_s +
+                                      QRegularExpression::escape(QString(e->PhysicalName()).replace(u"`"_s, u"``"_s)) +
+                                      u"\\1\\s+(PARTITION\\s+BY\\b[\\s\\S]*)$"_s,
+                                  QRegularExpression::CaseInsensitiveOption);
+    QString statement;
+    for (const QString &line : e->PostSQL().split(u'\n')) {
+        const QString l = QString(line).remove(u'\r');
+        if (l.trimmed() != FTerm) {
+            statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
+            continue;
+        }
+        if (const QRegularExpressionMatch m = head.match(statement.trimmed()); m.hasMatch())
+            FMain << TableLine(e) + u' ' + m.captured(2) << FTerm;
         statement.clear();
     }
 }

@@ -125,6 +125,7 @@ struct TMxCase
     QStringList refusedAfter;                       // statements the server must still refuse
     QStringList passedOver; // words the passed-over lines must hold; none: nothing passed
     QStringList sameCreate; // tables whose SHOW CREATE TABLE stays, but for the added columns and letter case
+    QStringList afterRead;  // statements run on the database once the model is read
 };
 
 // SHOW CREATE TABLE in lower case, its lines sorted, without the lines of the
@@ -180,11 +181,13 @@ void MxRunCase(const TMxCase &c, TMxBy by)
     live.ReadModel();
     QHash<QString, QStringList> before;
     QHash<QString, QString> created;
+    for (const QString &t : c.sameCreate)
+        created.insert(t, MxCreateText(live, t, c.added));
+    const QStringList gone = live.Exec(c.afterRead);
+    ASSERT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
     const QStringList tables = MxTables(live);
     for (const QString &t : tables)
         before.insert(t, MxRowBytes(live, t, c.added));
-    for (const QString &t : c.sameCreate)
-        created.insert(t, MxCreateText(live, t, c.added));
     c.change(*live.model);
     const QStringList diff = live.Compare(true, ddDatabase);
     ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
@@ -491,6 +494,27 @@ TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
         {"utf8mb4 made utf8mb3", setup, collate(u"a"_s, u"utf8mb3_general_ci"_s)},
         {"a character set named alone", setup, collate(u"a"_s, u"CHARACTER SET utf8mb3"_s)},
         {"BINARY dropped", setup, collate(u"d"_s, QString())},
+    });
+}
+
+// A table the script makes keeps the partitions the model holds for it.
+TEST(MySyncMatrixLive, ATableTheScriptMakesKeepsItsPartitions)
+{
+    const QStringList setup = {
+        u"CREATE TABLE pt (id int NOT NULL, v varchar(10), PRIMARY KEY (id)) PARTITION BY HASH (id) PARTITIONS 3"_s,
+        u"CREATE TABLE pr (id int NOT NULL, d date NOT NULL, PRIMARY KEY (id, d)) PARTITION BY RANGE (year(d)) "
+        u"(PARTITION p0 VALUES LESS THAN (2000), PARTITION p1 VALUES LESS THAN MAXVALUE)"_s,
+        u"INSERT INTO pr VALUES (1, '1999-12-31'), (2, '2024-02-29')"_s,
+    };
+    MxRunCases({
+        {"a partitioned table made again",
+         setup,
+         [](TkrModelInstance &) {},
+         {},
+         {},
+         {},
+         {u"pt"_s, u"pr"_s},
+         {u"DROP TABLE pt"_s}},
     });
 }
 
