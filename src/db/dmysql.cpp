@@ -49,7 +49,7 @@ const QString kConstraintsSql =
 
 // Key and index columns in their order within the index.
 const QString kStatisticsSql =
-    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION "
+    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION, INDEX_COMMENT "
     u"from information_schema.STATISTICS where TABLE_SCHEMA = ? order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"_s;
 
 // MariaDB names a check per table (a column's check takes the column's
@@ -562,8 +562,15 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     const QList<Row> statistics = c.statistics.rows.value(AEntity->PhysicalName());
     for (const Row &row : statistics) {
         const QString index = RowText(row, 1);
-        if (!byIndex.contains(index) && row.value(2).toInt() == 1)
-            nonUnique << index;
+        if (!byIndex.contains(index)) {
+            if (row.value(2).toInt() == 1)
+                nonUnique << index;
+            // The model holds no comment of an index or key: named, as it is
+            // neither compared nor written.
+            if (const QString comment = RowText(row, 7); !comment.isEmpty())
+                PassOver(AEntity->PhysicalName(), u"インデックス "_s + index + u" の COMMENT "_s + QuoteSQLStr(comment),
+                         u"インデックスのコメントはモデルに保持できないため、比較されず、モデルから作るインデックスには付きません。"_s);
+        }
         byIndex[index].append(&row);
     }
     auto addColumns = [&](TkrIndex *x, const QString &index) {

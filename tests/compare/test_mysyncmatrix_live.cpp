@@ -413,6 +413,9 @@ const QStringList kMxKeyIndexes = {
     u"INSERT INTO c VALUES (1, 1, 5), (2, NULL, NULL), (3, 2, 6)"_s,
     u"CREATE TABLE c2 (id int PRIMARY KEY, t_id int, x int, CONSTRAINT fk2 FOREIGN KEY (t_id) REFERENCES t (id))"_s,
     u"INSERT INTO c2 VALUES (1, 2, 7)"_s,
+    // An index of the key's column made by hand: the key made again keeps it.
+    u"CREATE TABLE c3 (id int PRIMARY KEY, t_id int, KEY t_id (t_id), FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c3 VALUES (1, 1)"_s,
 };
 
 TkrIndex *MxAddIndex(TkrModelInstance &m, const QString &table, const QString &name, const QStringList &columns)
@@ -448,9 +451,10 @@ TEST(MySyncMatrixLive, IndexesAForeignKeyOwnsFollowTheServer)
          kMxKeyIndexes,
          [](TkrModelInstance &m) { MxMiddleColumn(m, u"t"_s, u"added"_s); },
          {u"added"_s},
-         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c2 (id, t_id) VALUES (9, 99)"_s},
+         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c2 (id, t_id) VALUES (9, 99)"_s,
+          u"INSERT INTO c3 (id, t_id) VALUES (9, 99)"_s},
          {},
-         {u"c"_s, u"c2"_s}},
+         {u"c"_s, u"c2"_s, u"c3"_s}},
         {"the child's key made again",
          kMxKeyIndexes,
          [](TkrModelInstance &m) {
@@ -516,6 +520,25 @@ TEST(MySyncMatrixLive, ATableTheScriptMakesKeepsItsPartitions)
          {u"pt"_s, u"pr"_s},
          {u"DROP TABLE pt"_s}},
     });
+}
+
+// The model holds no comment of an index or a primary key: reading the
+// database names each such comment as one the comparison does not see.
+TEST(MySyncMatrixLive, IndexCommentsAreNamedAsNotCompared)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE ic (id int NOT NULL, k int, PRIMARY KEY (id) COMMENT 'the key', "
+                           u"KEY kk (k) COMMENT 'it''s', KEY plain (k, id))"_s})
+                    .isEmpty());
+    live.ReadModel();
+    live.Compare(true, ddDatabase);
+    const std::string log = live.log.join(u'\n').toStdString();
+    EXPECT_TRUE(live.log.join(u'\n').contains(u"インデックス PRIMARY の COMMENT 'the key'"_s)) << log;
+    EXPECT_TRUE(live.log.join(u'\n').contains(u"インデックス kk の COMMENT 'it''s'"_s)) << log;
+    EXPECT_FALSE(live.log.join(u'\n').contains(u"インデックス plain"_s)) << log;
+    EXPECT_EQ(live.passedOver, 2) << log;
 }
 
 // A foreign key that refers to another parent over the same columns is
