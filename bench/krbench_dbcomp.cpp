@@ -53,8 +53,10 @@ int RunDbCompJob(const QStringList &arguments)
     setup.ConnectionDatabase = params.database;
     if (pg)
         setup.PgDefaultSchema = PgCurrentSchema(module);
-    else
+    else {
         setup.DefaultEngine = MyDefaultEngine(module);
+        setup.MyCollations = MyCollations(module);
+    }
     TkrCompareScope scope;
     for (TkrEntityInstance *e : model.Entities())
         scope.Entities << e;

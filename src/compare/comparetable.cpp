@@ -326,6 +326,34 @@ bool NumericCodeType(const QString &type)
 
 
 // A column's check with its name, where the names are what differs.
+// MySQL: the collation a column's clause gives it, by the server's names:
+// none stands for the database's default (the reader leaves that out), a
+// character set alone for its default collation.
+QString MyColumnCollation(const TkrMyCollations &c, const QString &schema, const QString &text)
+{
+    static const QRegularExpression clause(
+        u"^\\s*(?:(?:CHARACTER\\s+SET|CHARSET)\\s+(\\S+))?\\s*(?:COLLATE\\s+)?(\\S+)?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    // utf8 is utf8mb3 on the servers that tell them apart.
+    auto named = [](QString n) -> QString {
+        n = n.toLower().remove(u'`').remove(u'\'');
+        if (n == u"utf8"_s)
+            return u"utf8mb3"_s;
+        if (n.startsWith(u"utf8_"_s))
+            return u"utf8mb3_"_s + n.mid(5);
+        return n;
+    };
+    const QRegularExpressionMatch m = clause.match(text);
+    if (TrimBlank(text).isEmpty() || !m.hasMatch()) {
+        const QString base = c.Schemas.value(schema.toLower());
+        return TrimBlank(text).isEmpty() && !base.isEmpty() ? base : named(TrimBlank(text));
+    }
+    if (m.capturedLength(2) > 0)
+        return named(m.captured(2));
+    const QString set = named(m.captured(1));
+    return c.Defaults.value(set, set);
+}
+
 QString NamedCheckText(const QString &name, const QString &condition)
 {
     return u"CONSTRAINT "_s + name + u" CHECK ("_s + condition + u')';
@@ -404,6 +432,12 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
     if (type == dtSQLServer || type == dtSQLAzure)
         tree.AddDiffNode(node, u"照合順序"_s, m->Collate(), d->Collate());
+    else if (type == dtMySQL && s.MyCollations.Read) {
+        const QString schema = EffectiveSchema(s, m->Entity() ? m->Entity()->Schema() : QString());
+        if (MyColumnCollation(s.MyCollations, schema, m->Collate()) !=
+            MyColumnCollation(s.MyCollations, schema, d->Collate()))
+            tree.AddDiffNode(node, u"照合順序"_s, m->Collate(), d->Collate());
+    }
     if (inMemory) {
         TkrDiffNode *g = tree.Add(node, u"IM列ストア（列単位）"_s, TkrDiffNode::nkGroup, -1);
         tree.AddDiffNode(g, u"使用有無"_s, BoolToText(m->InMemory().Used()), BoolToText(d->InMemory().Used()));
@@ -1112,6 +1146,17 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     const QString mChild = StoredName(s, name(m->ChildEntity())), dChild = name(d->ChildEntity());
     if (PairHeldNames({mChild}, {dChild}, NameRule(s), TkrNameSpace::Tables)[0] < 0)
         tree.AddDiffNode(node, u"子エンティティ"_s, mChild, dChild);
+    // A key of the same columns that refers to another table is another key.
+    auto parentOf = [&](const TkrRelationInstance *r, bool modelSide) -> QString {
+        const TkrEntityInstance *p = r->ParentEntity();
+        if (!p)
+            return QString();
+        const QString table = modelSide ? StoredName(s, p->PhysicalName()) : p->PhysicalName();
+        return EffectiveSchema(s, p->Schema()) + u'.' + table;
+    };
+    const QString mParent = parentOf(m, true), dParent = parentOf(d, false);
+    if (PairHeldNames({mParent}, {dParent}, NameRule(s), TkrNameSpace::Tables)[0] < 0)
+        tree.AddDiffNode(node, u"親エンティティ"_s, mParent, dParent);
     // A relationship without its own key index uses the parent's primary key.
     auto keyOf = [](const TkrRelationInstance *r) -> const TkrIndex * {
         return r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;

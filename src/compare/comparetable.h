@@ -3,6 +3,7 @@
 // with their columns, rules and in-memory settings, and views with their
 // select lists, into the difference tree.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,14 @@ class TkrRelationInstance;
 class TkrStorage;
 class TkrTrigger;
 class TkrViewInstance;
+
+// MySQL: the collations a column gets without naming one.
+struct TkrMyCollations
+{
+    bool Read = false;                // false: collations are not compared
+    QHash<QString, QString> Schemas;  // each database's default, by its name in lower case
+    QHash<QString, QString> Defaults; // each character set's default collation
+};
 
 struct TkrCompareSetup
 {
@@ -56,6 +65,8 @@ struct TkrCompareSetup
     // MySQL: lower_case_table_names is set, so table names pair without
     // regard to letter case.
     bool TableNamesFold = false;
+    // MySQL: the defaults a column's collation is compared by.
+    TkrMyCollations MyCollations;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;

@@ -312,6 +312,28 @@ bool MyTableNamesFold(TkrDbModule &module)
     return AskServer(module, u"select @@lower_case_table_names"_s).toInt() != 0;
 }
 
+TkrMyCollations MyCollations(TkrDbModule &module)
+{
+    TkrMyCollations out;
+    TkrDbSession *session = module.Session();
+    if (!session)
+        return out;
+    auto schemas = session->open(u"select SCHEMA_NAME, DEFAULT_COLLATION_NAME from information_schema.SCHEMATA"_s);
+    if (!schemas)
+        return out;
+    while (schemas->next())
+        out.Schemas.insert(schemas->value(0).toString().toLower(), schemas->value(1).toString().toLower());
+    schemas.reset();
+    auto sets = session->open(u"select CHARACTER_SET_NAME, COLLATION_NAME from information_schema.COLLATIONS "
+                              u"where IS_DEFAULT = 'Yes'"_s);
+    if (!sets)
+        return out;
+    while (sets->next())
+        out.Defaults.insert(sets->value(0).toString().toLower(), sets->value(1).toString().toLower());
+    out.Read = true;
+    return out;
+}
+
 QString PassedOverText(int passedOver)
 {
     return u"データベースの%1件のオブジェクトや定義をそのまま読み込めなかったため、その部分は比較されていません。"_s.arg(

@@ -115,5 +115,9 @@ MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase);
 // Whether a MySQL server takes table names without regard to letter case
 // (lower_case_table_names 1 or 2).
 bool MyTableNamesFold(TkrDbModule &module);
+// The collations a MySQL column gets without naming one (each database's
+// default, each character set's); not read (and collations not compared)
+// when the server cannot say.
+TkrMyCollations MyCollations(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

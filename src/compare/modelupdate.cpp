@@ -520,7 +520,8 @@ void TUpdater::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da
                 a->SetRuleValue(da->RuleValue());
             } else if (l == u"定義"_s) {
                 a->SetDefinition(da->Definition());
-            } else if (l == u"照合順序"_s && (O.DBType == dtSQLServer || O.DBType == dtSQLAzure)) {
+            } else if (l == u"照合順序"_s &&
+                       (O.DBType == dtSQLServer || O.DBType == dtSQLAzure || O.DBType == dtMySQL)) {
                 a->SetCollate(da->Collate());
             } else if (l == u"IM列ストア（列単位）"_s) {
                 a->InMemory().SetUsed(da->InMemory().Used());

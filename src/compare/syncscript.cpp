@@ -331,6 +331,19 @@ private:
     // needs it or the key comes back.
     void DropKeyIndex(const TkrRelationInstance *r);
     QList<std::pair<QString, QStringList>> FKeyIndexDrops; // key, statement
+    // MariaDB: a key made again takes the index the server made for it
+    // under the key's own name; the index the table had comes back after
+    // the key. The child of the model (none for a key outside the
+    // comparison) says which of its indexes stay.
+    struct TKeyHome
+    {
+        QString Schema, Table, Name;
+        QStringList Columns;
+        const TkrEntityInstance *ModelChild = nullptr;
+    };
+    QHash<QString, TKeyHome> FKeyHomes; // by key
+    QStringList KeyIndexBack(const TKeyHome &h) const;
+    bool MariaDB() const;
 
     // --- tables ---
     void NewTable(const TkrDiffNode *n, TkrEntityInstance *e);
@@ -412,6 +425,7 @@ private:
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
     void PgPostIndexes(const TkrEntityInstance *e);
+    void MySqlPartitionsOf(const TkrEntityInstance *e);
     // False when the target has no statement that drops it.
     bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop = true);
     // MySQL: a foreign key of the index's table that stays and whose
@@ -580,8 +594,48 @@ void TSyncBuilder::CreateFK(const TkrRelationInstance *r)
     if (!FFKCreates.contains(key))
         FFKCreateKeys << key;
     FFKCreates.insert(key, lines);
-    if (const TkrEntityInstance *c = r->ChildEntity())
+    if (const TkrEntityInstance *c = r->ChildEntity()) {
         FFKTableKey.insert(key, SyncFold(c->PhysicalName() + u'.' + r->PhysicalName()));
+        const TkrIndex *ix = r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;
+        QStringList columns;
+        if (ix)
+            for (const TkrAttribute *pa : ix->Columns())
+                if (const TkrAttribute *ca = r->GetChildAttr(pa))
+                    columns << ca->ColumnName();
+        FKeyHomes.insert(key, {c->Schema().isEmpty() ? Dm.DBOption.Database : c->Schema(), c->PhysicalName(),
+                               r->PhysicalName(), columns, c});
+    }
+}
+
+bool TSyncBuilder::MariaDB() const
+{
+    const auto *my = ModuleAs<TdmMySQL>();
+    return FTarget == dtMySQL && my && my->IsMariaDB() && my->Session();
+}
+
+QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h) const
+{
+    QStringList out;
+    if (!MariaDB() || h.Columns.isEmpty() || TrimBlank(h.Name).isEmpty())
+        return out;
+    for (const auto &[index, columns] :
+         MySqlKeyIndexesFor(*O.Module->Session(), h.Schema, h.Table, h.Columns, h.Name)) {
+        // An index the model drops stays dropped.
+        if (h.ModelChild) {
+            bool kept = false;
+            for (const TkrIndex *x : h.ModelChild->Indexes())
+                kept = kept || (x->IndexType() != itPrimary && SyncFold(x->PhysicalName()) == SyncFold(index));
+            if (!kept)
+                continue;
+        }
+        QStringList quoted;
+        for (const QString &c : columns)
+            quoted << MySqlQuoteName(c);
+        out << u"ALTER TABLE "_s + MySqlQuoteName(h.Schema) + u'.' + MySqlQuoteName(h.Table) +
+                   u" ADD INDEX IF NOT EXISTS "_s + MySqlQuoteName(index) + u" ("_s + quoted.join(u", "_s) + u')'
+            << FTerm;
+    }
+    return out;
 }
 
 QString TSyncBuilder::BackupName(const QString &table)
@@ -694,6 +748,8 @@ TkrSyncScript TSyncBuilder::Run()
             for (QString &line : lines)
                 line = PgWithMatchFull(line);
         FOut.Lines << lines;
+        if (const auto home = FKeyHomes.constFind(k); home != FKeyHomes.cend())
+            FOut.Lines << KeyIndexBack(*home);
     }
     // A statement the server refuses must not leave those before it
     // applied: on PostgreSQL the whole script is one transaction.
@@ -772,6 +828,8 @@ void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
     ConsumeTree(n);
     PassOverUnwritableParts(n, e);
     e->GetSQLCreate(FMain);
+    if (FTarget == dtMySQL)
+        MySqlPartitionsOf(e);
     if (O.DBType != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
             if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
@@ -2292,7 +2350,8 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
                 Consume(r);
             continue;
         }
-        if (FTarget == dtMySQL && (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s)) {
+        if (FTarget == dtMySQL &&
+            (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s || l == u"照合順序"_s)) {
             Consume(r);
             // One statement restates the whole column.
             if (!mysqlDone) {
@@ -2741,6 +2800,27 @@ void TSyncBuilder::PgPostIndexes(const TkrEntityInstance *e)
     }
 }
 
+void TSyncBuilder::MySqlPartitionsOf(const TkrEntityInstance *e)
+{
+    // The partitions the model keeps after its table (as the reader puts
+    // them there) go on the table the script makes, before its keys.
+    const QRegularExpression head(u"^ALTER\\s+TABLE\\s+(`?)"_s +
+                                      QRegularExpression::escape(QString(e->PhysicalName()).replace(u"`"_s, u"``"_s)) +
+                                      u"\\1\\s+(PARTITION\\s+BY\\b[\\s\\S]*)$"_s,
+                                  QRegularExpression::CaseInsensitiveOption);
+    QString statement;
+    for (const QString &line : e->PostSQL().split(u'\n')) {
+        const QString l = QString(line).remove(u'\r');
+        if (l.trimmed() != FTerm) {
+            statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
+            continue;
+        }
+        if (const QRegularExpressionMatch m = head.match(statement.trimmed()); m.hasMatch())
+            FMain << TableLine(e) + u' ' + m.captured(2) << FTerm;
+        statement.clear();
+    }
+}
+
 void TSyncBuilder::PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di)
 {
     // PostgreSQL: the columns of a primary key keep NOT NULL when it goes;
@@ -2788,7 +2868,13 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
                 for (TkrRelationInstance *k : di->Entity()->Relations())
                     if (k->Index() == di && !Handled(k))
                         DropFK(k);
-                di->GetSQLDrop(FLateIndexDrops);
+                // The server drops the index it made for the key itself
+                // once the model's index serves the key.
+                if (MariaDB())
+                    FLateIndexDrops << TableLine(di->Entity()) + u" DROP INDEX IF EXISTS "_s + Q(di->PhysicalName())
+                                    << FTerm;
+                else
+                    di->GetSQLDrop(FLateIndexDrops);
                 SetHandled(di);
                 return;
             }
@@ -3286,6 +3372,7 @@ void TSyncBuilder::MySqlCarryTable(const TkrEntityInstance *d, const QString &fr
         if (!FFKCreates.contains(key))
             FFKCreateKeys << key;
         FFKCreates.insert(key, {MySqlReferringKeyCreate(k, FMySchema, d->PhysicalName()), FTerm});
+        FKeyHomes.insert(key, {k.Schema, k.Table, k.Name, k.Columns, nullptr});
     }
 }
 

@@ -134,6 +134,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     } else if (type == dtMySQL) {
         FSetup.DefaultEngine = MyDefaultEngine(*module);
         FSetup.TableNamesFold = MyTableNamesFold(*module);
+        FSetup.MyCollations = MyCollations(*module);
         // The database logged on to, whatever the model names.
         if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
             FSetup.ConnectionDatabase = db;

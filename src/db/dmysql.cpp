@@ -49,7 +49,7 @@ const QString kConstraintsSql =
 
 // Key and index columns in their order within the index.
 const QString kStatisticsSql =
-    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION "
+    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION, INDEX_COMMENT "
     u"from information_schema.STATISTICS where TABLE_SCHEMA = ? order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"_s;
 
 // MariaDB names a check per table (a column's check takes the column's
@@ -520,6 +520,37 @@ bool MySqlHasKeyIndex(TkrDbSession &session, const QString &schema, const QStrin
     return !rows.isEmpty() && rows.first().value(2).toInt() == 1 && MySqlMadeForKey(byColumn, keyColumns);
 }
 
+QList<std::pair<QString, QStringList>> MySqlKeyIndexesFor(TkrDbSession &session, const QString &schema,
+                                                         const QString &table, const QStringList &columns,
+                                                         const QString &key)
+{
+    auto q = session.open(u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, "
+                          u"COLLATION from information_schema.STATISTICS where TABLE_SCHEMA = ? and "
+                          u"TABLE_NAME = ? order by INDEX_NAME, SEQ_IN_INDEX"_s,
+                          {schema, table});
+    QList<QVariantList> rows;
+    while (q && q->next())
+        rows << ReadCatalogueRow(*q);
+    QStringList wanted;
+    for (const QString &c : columns)
+        wanted << c.toUpper();
+    QList<std::pair<QString, QStringList>> out;
+    for (qsizetype i = 0; i < rows.size();) {
+        const QString index = RowText(rows[i], 1);
+        QList<const QVariantList *> of;
+        QStringList names, upper;
+        for (; i < rows.size() && RowText(rows[i], 1) == index; ++i) {
+            of << &rows[i];
+            names << RowText(rows[i], 3);
+            upper << names.last().toUpper();
+        }
+        if (of.first()->value(2).toInt() == 1 && index.compare(key, Qt::CaseInsensitive) != 0 &&
+            MySqlMadeForKey(of, names) && upper == wanted)
+            out.append({index, names});
+    }
+    return out;
+}
+
 void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
 {
     SchemaCache &c = Cache(AEntity->Schema());
@@ -531,8 +562,15 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     const QList<Row> statistics = c.statistics.rows.value(AEntity->PhysicalName());
     for (const Row &row : statistics) {
         const QString index = RowText(row, 1);
-        if (!byIndex.contains(index) && row.value(2).toInt() == 1)
-            nonUnique << index;
+        if (!byIndex.contains(index)) {
+            if (row.value(2).toInt() == 1)
+                nonUnique << index;
+            // The model holds no comment of an index or key: named, as it is
+            // neither compared nor written.
+            if (const QString comment = RowText(row, 7); !comment.isEmpty())
+                PassOver(AEntity->PhysicalName(), u"インデックス "_s + index + u" の COMMENT "_s + QuoteSQLStr(comment),
+                         u"インデックスのコメントはモデルに保持できないため、比較されず、モデルから作るインデックスには付きません。"_s);
+        }
         byIndex[index].append(&row);
     }
     auto addColumns = [&](TkrIndex *x, const QString &index) {

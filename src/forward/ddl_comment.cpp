@@ -248,7 +248,10 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
         line += u' ';
         line += type;
         if (!Attr->Collate().isEmpty()) {
-            line += u" COLLATE ";
+            // A column may name only its character set, as the table's DDL writes it.
+            if (!Attr->Collate().startsWith(u"CHARACTER SET "_s, Qt::CaseInsensitive))
+                line += u" COLLATE";
+            line += u' ';
             line += Attr->Collate();
         }
         if (Attr->NotNull())

@@ -463,6 +463,20 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
               << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
         }
     }
+    // MySQL writes a column's rule as the value list of its ENUM or SET
+    // type; a rule or restricting code set of any other column is left out,
+    // and said so where it would stand.
+    if (db == dtMySQL)
+        for (const TPhysicalColumn &c : std::as_const(physical)) {
+            const QString type = c.Attr->DataType().section(u' ', 0, 0).toUpper();
+            if (type == u"ENUM"_s || type == u"SET"_s)
+                continue;
+            const TDDLColumnCheck check = DDLColumnCheck(c.Attr, c.Quoted, db, gOption.RepStrChk);
+            if (!check.IsEmpty())
+                S << u"-- 列 "_s + SQLCommentText(c.Quoted) + u" の制約 "_s +
+                         SQLCommentText(check.Condition(c.Quoted)) +
+                         u" は MySQL の DDL には出力しません。比較もされません。"_s;
+        }
     // MySQL keeps table checks (MariaDB 10.2, MySQL 8.0.16 on); column rules
     // there are the value lists of ENUM and SET.
     if (db == dtOracle || db == dtSQLServer || db == dtSQLAzure || db == dtPostgreSQL || db == dtDB2 ||

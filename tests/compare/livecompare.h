@@ -85,6 +85,7 @@ public:
             setup.DefaultEngine = MyDefaultEngine(*module);
             setup.ServerViewText = MyServerViewTexts(*module, name);
             setup.TableNamesFold = MyTableNamesFold(*module);
+            setup.MyCollations = MyCollations(*module);
         }
         return true;
     }

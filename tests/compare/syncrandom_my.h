@@ -33,6 +33,7 @@ struct MyFeatureCase
     SchemaPlan own;       // the round's own tables, made beside the schema
     QStringList tables;   // the tables given a column
     QStringList widened;  // database direction: tables one of whose INT columns the model makes BIGINT
+    QStringList collated; // database direction: tables one of whose text columns the model makes binary
 };
 
 inline MyFeatureCase MakeMyFeatureCase(quint64 seed, const Switches &on)
@@ -58,6 +59,10 @@ inline MyFeatureCase MakeMyFeatureCase(quint64 seed, const Switches &on)
         for (const QString &t : std::as_const(c.tables))
             if (r.P(0.3))
                 c.widened << t;
+    if (c.dir == Direction::Database)
+        for (const QString &t : std::as_const(c.tables))
+            if (r.P(0.3))
+                c.collated << t;
     return c;
 }
 
@@ -67,7 +72,9 @@ inline QString MyFeatureCaseText(const MyFeatureCase &c)
         .arg(c.dir == Direction::Database ? u"database"_s : u"model"_s)
         .arg(Dialect{false}.Ddl(c.own, true).join(u'\n'))
         .arg(c.tables.join(u", "_s)) +
-           (c.widened.isEmpty() ? QString() : u"\nan INT column made BIGINT in: "_s + c.widened.join(u", "_s));
+           (c.widened.isEmpty() ? QString() : u"\nan INT column made BIGINT in: "_s + c.widened.join(u", "_s)) +
+           (c.collated.isEmpty() ? QString() : u"\na text column given its set's binary collation in: "_s +
+                                                   c.collated.join(u", "_s));
 }
 
 // A column of a key the model holds: made wider alone, the key no longer
@@ -137,6 +144,21 @@ public:
                     break;
                 }
         }
+        // The last text column of the table, given the binary collation of
+        // its character set: its values stay the same bytes.
+        QHash<QString, std::pair<QString, QString>> collatedColumn; // column, its collation before
+        static const QStringList textTypes = {u"CHAR"_s, u"VARCHAR"_s, u"TINYTEXT"_s, u"TEXT"_s, u"MEDIUMTEXT"_s,
+                                              u"LONGTEXT"_s};
+        for (const QString &t : c.collated) {
+            TkrEntityInstance *e = live.model->Entities().FindPName(t, false);
+            for (qsizetype i = e ? e->Attributes().Count() - 1 : -1; i >= 0; --i)
+                if (TkrAttribute *a = e->Attributes()[i]; textTypes.contains(a->DataType()) && !InModelKey(e, a)) {
+                    const QString set = a->Collate().isEmpty() ? u"utf8mb4"_s : a->Collate().section(u'_', 0, 0);
+                    collatedColumn.insert(t, {a->ColumnName(), a->Collate()});
+                    a->SetCollate(set + u"_bin"_s);
+                    break;
+                }
+        }
         for (const QString &t : c.tables) {
             if (c.dir == Direction::Database) {
                 TkrEntityInstance *e = live.model->Entities().FindPName(t, false);
@@ -202,6 +224,10 @@ public:
                 delete e->Attributes().FindPName(added, false);
                 if (widenedColumn.contains(t))
                     e->Attributes().FindPName(widenedColumn.value(t), false)->SetDataType(u"INT"_s);
+                if (collatedColumn.contains(t))
+                    e->Attributes()
+                        .FindPName(collatedColumn.value(t).first, false)
+                        ->SetCollate(collatedColumn.value(t).second);
             }
         } else {
             if (const QStringList passed = UpdateModelAsUser(live); !passed.isEmpty())
@@ -212,12 +238,14 @@ public:
             return {u"differs after one round"_s, again.join(u'\n') + u"\n--- first comparison\n"_s + text};
         QStringList changed;
         // What the model changed is left out of both sides.
-        auto without = [](QStringList lines, const QStringList &columns) {
+        // A column given another collation keeps its values: only its
+        // definition is left out.
+        auto without = [](QStringList lines, const QStringList &columns, const QString &collated) {
             lines.removeIf([&](const QString &l) {
                 for (const QString &c : columns)
                     if (l.startsWith(u"column: "_s + c + u" |"_s) || l.startsWith(c + u": "_s))
                         return true;
-                return false;
+                return !collated.isEmpty() && l.startsWith(u"column: "_s + collated + u" |"_s);
             });
             return lines;
         };
@@ -228,9 +256,10 @@ public:
                 if (widenedColumn.contains(t))
                     skip << widenedColumn.value(t);
             }
+            const QString collated = refused.contains(t) ? QString() : collatedColumn.value(t).first;
             const QStringList now = without(
-                mytest::MyTableFeatures(s, live.name, t) + mytest::MyTableRows(s, live.name, t), skip);
-            const QStringList was = without(before.value(t), skip);
+                mytest::MyTableFeatures(s, live.name, t) + mytest::MyTableRows(s, live.name, t), skip, collated);
+            const QStringList was = without(before.value(t), skip, collated);
             for (const QString &l : was)
                 if (!now.contains(l))
                     changed << t + u" lost: "_s + l;

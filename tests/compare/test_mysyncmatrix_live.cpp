@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
+#include "model/relationship.h"
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
@@ -123,6 +125,7 @@ struct TMxCase
     QStringList refusedAfter;                       // statements the server must still refuse
     QStringList passedOver; // words the passed-over lines must hold; none: nothing passed
     QStringList sameCreate; // tables whose SHOW CREATE TABLE stays, but for the added columns and letter case
+    QStringList afterRead;  // statements run on the database once the model is read
 };
 
 // SHOW CREATE TABLE in lower case, its lines sorted, without the lines of the
@@ -149,6 +152,24 @@ QString MxCreateText(LiveCompare &live, const QString &table, const QStringList 
 
 enum class TMxBy { Runner, Client };
 
+// The script through the mariadb client as a DBA runs it, going on past an
+// error: the client still ends with 0 then, so what it wrote to its error
+// output is the failure.
+QString MxRunClientForced(LiveCompare &live, const QString &path)
+{
+    const krtest::DbParams &db = live.dbs.db;
+    QProcess p;
+    p.setStandardInputFile(path);
+    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s, db.user,
+                           u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s, u"--force"_s, live.name});
+    if (!p.waitForFinished(120000))
+        return u"mariadb did not finish"_s;
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || err.contains(u"ERROR"_s))
+        return err + QString::fromLocal8Bit(p.readAllStandardOutput());
+    return {};
+}
+
 void MxRunCase(const TMxCase &c, TMxBy by)
 {
     SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
@@ -160,11 +181,13 @@ void MxRunCase(const TMxCase &c, TMxBy by)
     live.ReadModel();
     QHash<QString, QStringList> before;
     QHash<QString, QString> created;
+    for (const QString &t : c.sameCreate)
+        created.insert(t, MxCreateText(live, t, c.added));
+    const QStringList gone = live.Exec(c.afterRead);
+    ASSERT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
     const QStringList tables = MxTables(live);
     for (const QString &t : tables)
         before.insert(t, MxRowBytes(live, t, c.added));
-    for (const QString &t : c.sameCreate)
-        created.insert(t, MxCreateText(live, t, c.added));
     c.change(*live.model);
     const QStringList diff = live.Compare(true, ddDatabase);
     ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
@@ -193,7 +216,7 @@ void MxRunCase(const TMxCase &c, TMxBy by)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
         file.close();
-        const QString err = live.dbs.RunMyFile(live.name, path, true);
+        const QString err = MxRunClientForced(live, path);
         EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
     }
     for (const QString &bk : script.BackupTables)
@@ -375,6 +398,188 @@ TEST(MySyncMatrixLive, RebuildKeepsServerClausesWhateverTheModelsSpelling)
          {},
          {},
          {u"mem"_s}},
+    });
+}
+
+namespace {
+
+// A child whose unnamed key (c_ibfk_1) reads by the index the server made
+// and named after its column (t_id), and one whose named key (fk2) reads by
+// the index the server named after the key.
+const QStringList kMxKeyIndexes = {
+    u"CREATE TABLE t (id int PRIMARY KEY, v int)"_s,
+    u"INSERT INTO t VALUES (1, 10), (2, NULL)"_s,
+    u"CREATE TABLE c (id int PRIMARY KEY, t_id int, x int, FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c VALUES (1, 1, 5), (2, NULL, NULL), (3, 2, 6)"_s,
+    u"CREATE TABLE c2 (id int PRIMARY KEY, t_id int, x int, CONSTRAINT fk2 FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c2 VALUES (1, 2, 7)"_s,
+    // An index of the key's column made by hand: the key made again keeps it.
+    u"CREATE TABLE c3 (id int PRIMARY KEY, t_id int, KEY t_id (t_id), FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c3 VALUES (1, 1)"_s,
+};
+
+TkrIndex *MxAddIndex(TkrModelInstance &m, const QString &table, const QString &name, const QStringList &columns)
+{
+    TkrEntityInstance *e = LiveTable(m, table);
+    auto *x = new TkrIndex(e, m.MaxID());
+    x->SetIndexType(itNonUnique);
+    x->SetName(name);
+    x->SetPhysicalName(name);
+    for (const QString &c : columns)
+        x->Columns().Add(LiveColumn(m, table, c));
+    return x;
+}
+
+} // namespace
+
+// The server drops the index it made for a foreign key once another index
+// serves the key, and names the index of a key made again after the key:
+// the script plans with both, and the child's indexes stay as they were.
+TEST(MySyncMatrixLive, IndexesAForeignKeyOwnsFollowTheServer)
+{
+    MxRunCases({
+        {"another index takes over an unnamed key's index",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) {
+             MxAddIndex(m, u"c"_s, u"ix"_s, {u"t_id"_s, u"x"_s});
+             delete LiveTable(m, u"c"_s)->Indexes().FindPName(u"t_id"_s, false);
+         }},
+        {"another index takes over a named key's index",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) { MxAddIndex(m, u"c2"_s, u"ix2"_s, {u"t_id"_s, u"x"_s}); }},
+        {"the parent rebuilt",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"t"_s, u"added"_s); },
+         {u"added"_s},
+         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c2 (id, t_id) VALUES (9, 99)"_s,
+          u"INSERT INTO c3 (id, t_id) VALUES (9, 99)"_s},
+         {},
+         {u"c"_s, u"c2"_s, u"c3"_s}},
+        {"the child's key made again",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) {
+             for (TkrRelationInstance *r : LiveTable(m, u"c"_s)->Relations())
+                 r->SetParentDelete(raCascade);
+         },
+         {},
+         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s},
+         {},
+         {u"c2"_s}},
+        {"the keys dropped",
+         kMxKeyIndexes,
+         [](TkrModelInstance &m) {
+             QList<TkrRelationInstance *> keys;
+             for (const QString &child : {u"c"_s, u"c2"_s})
+                 for (TkrRelationInstance *r : LiveTable(m, child)->Relations())
+                     if (r->ChildEntity() == LiveTable(m, child))
+                         keys << r;
+             qDeleteAll(keys);
+         }},
+    });
+}
+
+// Character sets and collations of columns, compared and made as the model
+// says; the values stay the same bytes.
+TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
+{
+    const QStringList setup = {
+        u"CREATE TABLE cs (id int PRIMARY KEY, a varchar(10), b varchar(10) COLLATE utf8mb4_bin, "
+        u"c varchar(10) CHARACTER SET utf8mb3, d char(4) BINARY, e text CHARACTER SET latin1) "
+        u"DEFAULT CHARSET=utf8mb4"_s,
+        u"INSERT INTO cs VALUES (1, 'Ab山', 'Ab山', 'Ab山', 'Ab', 'Zz'), (2, NULL, NULL, NULL, NULL, NULL)"_s,
+    };
+    auto collate = [](const QString &column, const QString &to) {
+        return [=](TkrModelInstance &m) { LiveColumn(m, u"cs"_s, column)->SetCollate(to); };
+    };
+    MxRunCases({
+        {"a column made binary", setup, collate(u"a"_s, u"utf8mb4_bin"_s)},
+        {"a binary collation dropped", setup, collate(u"b"_s, QString())},
+        {"utf8mb3 made utf8mb4", setup, collate(u"c"_s, QString())},
+        {"utf8mb4 made utf8mb3", setup, collate(u"a"_s, u"utf8mb3_general_ci"_s)},
+        {"a character set named alone", setup, collate(u"a"_s, u"CHARACTER SET utf8mb3"_s)},
+        {"BINARY dropped", setup, collate(u"d"_s, QString())},
+    });
+}
+
+// A table the script makes keeps the partitions the model holds for it.
+TEST(MySyncMatrixLive, ATableTheScriptMakesKeepsItsPartitions)
+{
+    const QStringList setup = {
+        u"CREATE TABLE pt (id int NOT NULL, v varchar(10), PRIMARY KEY (id)) PARTITION BY HASH (id) PARTITIONS 3"_s,
+        u"CREATE TABLE pr (id int NOT NULL, d date NOT NULL, PRIMARY KEY (id, d)) PARTITION BY RANGE (year(d)) "
+        u"(PARTITION p0 VALUES LESS THAN (2000), PARTITION p1 VALUES LESS THAN MAXVALUE)"_s,
+        u"INSERT INTO pr VALUES (1, '1999-12-31'), (2, '2024-02-29')"_s,
+    };
+    MxRunCases({
+        {"a partitioned table made again",
+         setup,
+         [](TkrModelInstance &) {},
+         {},
+         {},
+         {},
+         {u"pt"_s, u"pr"_s},
+         {u"DROP TABLE pt"_s}},
+    });
+}
+
+// The model holds no comment of an index or a primary key: reading the
+// database names each such comment as one the comparison does not see.
+TEST(MySyncMatrixLive, IndexCommentsAreNamedAsNotCompared)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE ic (id int NOT NULL, k int, PRIMARY KEY (id) COMMENT 'the key', "
+                           u"KEY kk (k) COMMENT 'it''s', KEY plain (k, id))"_s})
+                    .isEmpty());
+    live.ReadModel();
+    live.Compare(true, ddDatabase);
+    const std::string log = live.log.join(u'\n').toStdString();
+    EXPECT_TRUE(live.log.join(u'\n').contains(u"インデックス PRIMARY の COMMENT 'the key'"_s)) << log;
+    EXPECT_TRUE(live.log.join(u'\n').contains(u"インデックス kk の COMMENT 'it''s'"_s)) << log;
+    EXPECT_FALSE(live.log.join(u'\n').contains(u"インデックス plain"_s)) << log;
+    EXPECT_EQ(live.passedOver, 2) << log;
+}
+
+// A foreign key that refers to another parent over the same columns is
+// another key: it is made again there.
+TEST(MySyncMatrixLive, AForeignKeyMovedToAnotherParent)
+{
+    const QStringList setup = {
+        u"CREATE TABLE p1 (id int PRIMARY KEY)"_s,
+        u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+        u"INSERT INTO p1 VALUES (1), (2)"_s,
+        u"INSERT INTO p2 VALUES (1), (2), (3)"_s,
+        u"CREATE TABLE k (id int PRIMARY KEY, p_id int, CONSTRAINT fk_k FOREIGN KEY (p_id) REFERENCES p1 (id))"_s,
+        u"INSERT INTO k VALUES (1, 1), (2, 2), (3, NULL)"_s,
+    };
+    MxRunCases({
+        {"the key refers to p2",
+         setup,
+         [](TkrModelInstance &m) {
+             TkrEntityInstance *k = LiveTable(m, u"k"_s);
+             TkrAttribute *column = LiveColumn(m, u"k"_s, u"p_id"_s);
+             QList<TkrRelationInstance *> keys;
+             for (TkrRelationInstance *r : k->Relations())
+                 if (r->ChildEntity() == k)
+                     keys << r;
+             ASSERT_EQ(keys.size(), 1);
+             const TkrRIAction onUpdate = keys[0]->ParentUpdate(), onDelete = keys[0]->ParentDelete();
+             qDeleteAll(keys);
+             m.BeginUpdate();
+             TkrEntityInstance *p2 = LiveTable(m, u"p2"_s);
+             auto *r = new TkrRelationInstance(&m, m.MaxID(), p2, k);
+             TkrAttribute *pk = p2->PrimaryKey()->Columns()[0];
+             column->FKItems().Add(r, pk, r->ID(), pk->ID());
+             r->SetRelationType(rtNonIdentifying);
+             r->SetPhysicalName(u"fk_k"_s);
+             m.EndUpdate();
+             // Only the parent differs.
+             r->SetParentUpdate(onUpdate);
+             r->SetParentDelete(onDelete);
+         },
+         {},
+         {u"DELETE FROM p2 WHERE id = 1"_s, u"INSERT INTO k VALUES (9, 99)"_s}},
     });
 }
 
