@@ -15,7 +15,9 @@
 #                            the jobs that ARGS name (as above; none: every job) run by
 #                            this build's program and then by BASE_BUILD's (a Release
 #                            build folder of an earlier commit), inputs made by this one;
-#                            prints both runs' lines and per job both times and their ratio
+#                            prints both runs' lines, per job both times (medians of its
+#                            rounds, whole processes where timed so) and their ratio, and
+#                            each build's ratios to its peers side by side
 #   tools/bench.sh dbsize    only the size-estimate jobs (1,000 and 5,000 entities)
 #   tools/bench.sh zev       only the model-file comparison and merge jobs against our load
 #   tools/bench.sh growth [SIZE...]
