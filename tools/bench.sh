@@ -15,7 +15,9 @@
 #                            the jobs that ARGS name (as above; none: every job) run by
 #                            this build's program and then by BASE_BUILD's (a Release
 #                            build folder of an earlier commit), inputs made by this one;
-#                            prints both runs' lines and per job both times and their ratio
+#                            prints both runs' lines, per job both times (medians of its
+#                            rounds, whole processes where timed so) and their ratio, and
+#                            each build's ratios to its peers side by side
 #   tools/bench.sh dbsize    only the size-estimate jobs (1,000 and 5,000 entities)
 #   tools/bench.sh zev       only the model-file comparison and merge jobs against our load
 #   tools/bench.sh growth [SIZE...]
@@ -35,25 +37,42 @@ if [ "${1:-}" = against ]; then
   base=${2:?"usage: $0 against BASE_BUILD [ARGS...]"}
   shift 2
   [ -x "$base/bench/krbench" ] || { echo "$0: no $base/bench/krbench" >&2; exit 2; }
-  ours=$("$0" "$@")
-  theirs=$(KR_KRBENCH="$base/bench/krbench" "$0" "$@")
+  # A run that stops part way still gives the jobs it finished.
+  ours=$("$0" "$@") || echo "$0: this build's run stopped early" >&2
+  theirs=$(KR_KRBENCH="$base/bench/krbench" "$0" "$@") || echo "$0: $base's run stopped early" >&2
   printf '%s\n' "$ours"
   printf '%s\n' "$theirs" | sed 's/^job=/job=base-/'
   python3 - "$ours" "$theirs" <<'PY'
-import re, sys
+import re, statistics, sys
 def jobs(text):
-    out = {}
+    """Each job's figure: the median of its rounds, whole-process time where the line gives one."""
+    times, ratios = {}, {}
     for line in text.splitlines():
         m = re.match(r"job=(\S+) seconds=([0-9.]+)", line)
-        if m and not m.group(1).startswith("ratio-") and not m.group(1).startswith("growth-"):
-            out.setdefault(m.group(1), float(m.group(2)))
-    return out
-ours, theirs = jobs(sys.argv[1]), jobs(sys.argv[2])
-print(f"# against {'job':<44} {'ours':>9} {'base':>9} {'ratio':>6}")
+        if not m or m.group(1).startswith("growth-"):
+            continue
+        name = m.group(1)
+        if name.startswith("ratio-"):
+            r = re.search(r" ratio=([0-9.]+)", line)
+            if r:
+                ratios.setdefault(name[len("ratio-"):], []).append(float(r.group(1)))
+            continue
+        whole = re.search(r" process-seconds=([0-9.]+)", line)
+        times.setdefault(name, []).append(float(whole.group(1) if whole else m.group(2)))
+    med = lambda d: {k: statistics.median(v) for k, v in d.items()}
+    return med(times), med(ratios)
+(ours, our_ratios), (theirs, their_ratios) = jobs(sys.argv[1]), jobs(sys.argv[2])
+print(f"# against {'job':<52} {'ours':>9} {'base':>9} {'ratio':>6}")
 for name, t in ours.items():
     if name in theirs and theirs[name] > 0:
         print(f"job=against-{name} seconds=0 ours={t:.3f} base={theirs[name]:.3f} ratio={t / theirs[name]:.2f}")
-        print(f"# against {name:<44} {t:>9.3f} {theirs[name]:>9.3f} {t / theirs[name]:>6.2f}")
+        print(f"# against {name:<52} {t:>9.3f} {theirs[name]:>9.3f} {t / theirs[name]:>6.2f}")
+# Each build's own ratios to its peers (or between its sizes), from its run.
+print(f"# against {'ratio of the run':<52} {'ours':>9} {'base':>9}")
+for name, r in our_ratios.items():
+    base = their_ratios.get(name)
+    print(f"job=against-ratio-{name} seconds=0 ours={r:.2f} base={'-' if base is None else f'{base:.2f}'}")
+    print(f"# against {name:<52} {r:>9.2f} {'-' if base is None else f'{base:.2f}':>9}")
 PY
   exit 0
 fi
@@ -94,6 +113,32 @@ krbench=${KR_KRBENCH:-$build/bench/krbench}
 # program, also where another one is timed (see "against" below).
 krgen=$build/bench/krbench
 model=$work/model.zev
+
+# Helpers of the jobs timed against a peer.
+now() { date +%s.%N; }
+since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
+secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; } # secs JOB-LINE
+ratio() { # ratio NAME ITEMS OURS THEIRS
+  python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
+}
+# The live servers' connection fields (pghost ... mypass), into the caller's variables.
+server_fields() {
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+}
+# time_peer NAME ITEMS OUT COMMAND...: a peer's command timed as a whole
+# process, its output into OUT; prints its job line and leaves its seconds
+# in $peer_seconds.
+time_peer() {
+  local name=$1 items=$2 out=$3 start
+  shift 3
+  start=$(now)
+  "$@" >"$out"
+  peer_seconds=$(since "$start")
+  echo "job=$name seconds=$peer_seconds items=$items"
+}
 
 # Reverse engineering from the live servers, timed against the servers' own
 # dump tools on the same generated schema (two sizes, so that the growth
@@ -155,12 +200,8 @@ print(f"job=ratio-excel-import-{sys.argv[1]}-vs-openpyxl seconds=0 items={sys.ar
 
 reverse_jobs() {
   start_servers
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass
-  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-  now() { date +%s.%N; }
+  server_fields
   local target tables dbname conninfo ours start theirs
   for target in ${KR_REVERSE_TARGETS:-postgresql mysql}; do
     for tables in ${KR_REVERSE_SIZES:-1000 5000}; do
@@ -189,10 +230,8 @@ reverse_jobs() {
         run=$("$krbench" reverse-run "$target" "$conninfo" | sed "s/^job=reverse-run-$target /job=reverse-run-$target-$tables /")
         echo "$run"
       fi
-      start=$(now)
-      "${dump[@]}" >"$work/$dbname.dump"
-      theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
-      echo "job=dump-$target-$tables seconds=$theirs items=$tables"
+      time_peer "dump-$target-$tables" "$tables" "$work/$dbname.dump" "${dump[@]}"
+      theirs=$peer_seconds
       # The dump tool's text read back by the script import.
       if [ "$target" = mysql ] && [ -z "$only" ]; then
         "$krbench" import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
@@ -229,15 +268,8 @@ reverse_jobs() {
 # times psql; 5,000 tables at most 5.5 times 1,000.
 sync_jobs() {
   start_servers
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser pair tables vary dbname conninfo start dump comp script whole copy theirs ours
-  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-  now() { date +%s.%N; }
-  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
-  secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; }
-  ratio() { # ratio NAME ITEMS A B
-    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
-  }
+  server_fields
   local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser")
   local -A scriptsecs wholesecs
   for pair in 1000:100 5000:500; do
@@ -254,10 +286,9 @@ sync_jobs() {
     "$krgen" gen "$tables" "$work/sync-$tables.zev" postgresql --vary "$vary" >/dev/null
     # Both sides read warm catalogues: one untimed dump first.
     pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" >/dev/null
-    start=$(now)
-    pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" >"$work/sync-$tables.dump"
-    dump=$(since "$start")
-    echo "job=dump-schema-postgresql-$tables seconds=$dump items=$tables"
+    time_peer "dump-schema-postgresql-$tables" "$tables" "$work/sync-$tables.dump" \
+      pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname"
+    dump=$peer_seconds
     comp=$("$krbench" dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql")
     sed "s/^job=dbcomp-postgresql /job=sync-compare-postgresql-$tables /; s/^job=dbcomp-script-postgresql /job=sync-script-postgresql-$tables /" <<<"$comp"
     script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
@@ -296,16 +327,8 @@ sync_jobs() {
 # (comparison and script) at most 0.3 times the dump.
 sync_mysql_jobs() {
   start_servers
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local myhost myport myuser mypass tables vary dbname conninfo start dump comp script whole
-  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-  now() { date +%s.%N; }
-  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
-  secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; }
-  ratio() { # ratio NAME ITEMS A B
-    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
-  }
+  server_fields
   local my=(mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
   # Both databases first (those of the reverse jobs where they ran), so
   # that each size is compared beside the other schema.
@@ -326,10 +349,8 @@ sync_mysql_jobs() {
     local dumpcmd=(mysqldump --no-defaults --no-data -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname")
     # Both sides read warm catalogues: one untimed dump first.
     "${dumpcmd[@]}" >/dev/null
-    start=$(now)
-    "${dumpcmd[@]}" >"$work/sync-mysql-$tables.dump"
-    dump=$(since "$start")
-    echo "job=dump-schema-mysql-$tables seconds=$dump items=$tables"
+    time_peer "dump-schema-mysql-$tables" "$tables" "$work/sync-mysql-$tables.dump" "${dumpcmd[@]}"
+    dump=$peer_seconds
     comp=$("$krbench" dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql")
     sed "s/^job=dbcomp-mysql /job=sync-compare-mysql-$tables /; s/^job=dbcomp-script-mysql /job=sync-script-mysql-$tables /" <<<"$comp"
     script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
@@ -359,13 +380,9 @@ start_servers() {
 # prints the peak memory against the 100,000-row run.
 datagen_jobs() {
   start_servers
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass rows ours theirs start line pgline myline
   local -A pgpeak mypeak
-  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-  now() { date +%s.%N; }
+  server_fields
   local cols="id INTEGER PRIMARY KEY, i1 INTEGER NOT NULL, i2 INTEGER, i3 SMALLINT NOT NULL, i4 BIGINT,
     d1 NUMERIC(9,2) NOT NULL, d2 NUMERIC(12,4), d3 NUMERIC(5,0) NOT NULL,
     t1 VARCHAR(20) NOT NULL, t2 VARCHAR(40), t3 CHAR(8) NOT NULL, t4 VARCHAR(100), t5 VARCHAR(10) NOT NULL,
@@ -388,11 +405,8 @@ datagen_jobs() {
       pgline=$ours
       pgours+=("$(seconds_of <<<"$ours")")
       "${pg[@]}" -c "\\copy gen TO '$work/gen.csv' CSV"
-      start=$(now)
-      "${pg[@]}" -c "\\copy twin FROM '$work/gen.csv' CSV"
-      theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
-      echo "job=copy-postgresql-$rows seconds=$theirs items=$rows"
-      pgpeer+=("$theirs")
+      time_peer "copy-postgresql-$rows" "$rows" /dev/null "${pg[@]}" -c "\\copy twin FROM '$work/gen.csv' CSV"
+      pgpeer+=("$peer_seconds")
 
       "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB;
         CREATE TABLE twin (${cols//INTEGER/INT}) ENGINE=InnoDB"
@@ -403,11 +417,8 @@ datagen_jobs() {
       myours+=("$(seconds_of <<<"$ours")")
       "${my[@]}" -B -N krbench_datagen -e "SELECT * FROM gen" |
         awk -F'\t' -v OFS='\t' '{ for (i = 1; i <= NF; i++) if ($i == "NULL") $i = "\\N"; print }' >"$work/gen.tsv"
-      start=$(now)
-      "${my[@]}" krbench_datagen -e "LOAD DATA LOCAL INFILE '$work/gen.tsv' INTO TABLE twin"
-      theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
-      echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
-      mypeer+=("$theirs")
+      time_peer "load-data-mysql-$rows" "$rows" /dev/null "${my[@]}" krbench_datagen -e "LOAD DATA LOCAL INFILE '$work/gen.tsv' INTO TABLE twin"
+      mypeer+=("$peer_seconds")
     done
     python3 -c "import sys; print(f'job=ratio-datagen-postgresql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
       "$rows" "$(median "${pgours[@]}")" "$(median "${pgpeer[@]}")"
@@ -444,16 +455,8 @@ datagen_jobs() {
 # growth of time and peak memory from the smaller to the larger size.
 migrate_jobs() {
   start_servers
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass rows ours theirs start
-  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-  now() { date +%s.%N; }
-  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
-  ratio() { # ratio NAME ROWS OURS THEIRS
-    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
-  }
+  server_fields
   local cols="id BIGINT PRIMARY KEY, i1 INTEGER NOT NULL, i2 BIGINT, d1 NUMERIC(12,2), d2 NUMERIC(18,6),
     t1 VARCHAR(40) NOT NULL, t2 VARCHAR(100), dt DATE, ts TIMESTAMP, f1 DOUBLE PRECISION"
   local mycols=${cols//TIMESTAMP/DATETIME}; mycols=${mycols//DOUBLE PRECISION/DOUBLE}
@@ -519,10 +522,8 @@ migrate_jobs() {
       theirs=$(since "$start"); loads+=("$theirs")
       echo "job=copy-load-data-mysql-$rows seconds=$theirs items=$rows"
       "${my[@]}" krmig_twin -e "TRUNCATE src"
-      start=$(now)
-      "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
-      theirs=$(since "$start"); files+=("$theirs")
-      echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
+      time_peer "load-data-mysql-$rows" "$rows" /dev/null "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
+      files+=("$peer_seconds")
     done
     secs[$rows]=$(median "${pgours[@]}")
     mysecs[$rows]=$(median "${myours[@]}")
@@ -565,16 +566,8 @@ LOAD
 # our time over theirs, and the growth from the smaller to the larger size.
 insert_jobs() {
   start_servers
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass rows ours theirs start
-  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-  now() { date +%s.%N; }
-  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
-  ratio() { # ratio NAME ROWS OURS THEIRS
-    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
-  }
+  server_fields
   local cols="id BIGINT PRIMARY KEY, i1 INTEGER, i2 BIGINT, i3 SMALLINT, d1 NUMERIC(12,2), d2 NUMERIC(18,6),
     f1 DOUBLE PRECISION, f2 DOUBLE PRECISION, t1 VARCHAR(40), t2 VARCHAR(100), t3 VARCHAR(20), t4 TEXT,
     t5 VARCHAR(10), dt DATE, ts TIMESTAMP, tm TIME, b1 BOOLEAN, c1 CHAR(5), t6 VARCHAR(30), i4 INTEGER"
@@ -594,23 +587,24 @@ insert_jobs() {
   # the machine cannot decide them.
   local rounds=${KR_GROWTH_ROUNDS:-3}
   # in_turn TYPE ROWS PEER OURS-ARGS... -- PEER-COMMAND...: the rounds of one
-  # size, each job's line printed; the median of ours is left in $in_turn_ours.
+  # size, each job's line printed; both sides are timed as whole processes
+  # (ours also gives its own figure, seconds=), and the median of ours is
+  # left in $in_turn_ours.
   in_turn() {
-    local type=$1 rows=$2 peer=$3 round line theirs
+    local type=$1 rows=$2 peer=$3 round line start whole
     shift 3
     local -a args=() cmd=() oursall=() theirsall=()
     while [ "$1" != -- ]; do args+=("$1"); shift; done
     shift
     cmd=("$@")
     for round in $(seq "$rounds"); do
-      line=$("$krbench" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
-      echo "$line"
-      oursall+=("$(seconds_of <<<"$line")")
       start=$(now)
-      "${cmd[@]}" >"$work/ins-peer.sql"
-      theirs=$(since "$start")
-      echo "job=$peer-inserts-$rows seconds=$theirs items=$rows"
-      theirsall+=("$theirs")
+      line=$("$krbench" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
+      whole=$(since "$start")
+      echo "$line process-seconds=$whole"
+      oursall+=("$whole")
+      time_peer "$peer-inserts-$rows" "$rows" "$work/ins-peer.sql" "${cmd[@]}"
+      theirsall+=("$peer_seconds")
     done
     in_turn_ours=$(median "${oursall[@]}")
     ratio "insert-$type-vs-$peer-$rows" "$rows" "$in_turn_ours" "$(median "${theirsall[@]}")"
@@ -813,9 +807,33 @@ for job in ("dbsize", "dbsize-excel"):
 PY
 }
 
-report_jobs() {
-  local form="$root/resources/reports/エンティティ定義書.xlsx" size line peak py=python3
+# openpyxl_fill FORM OURS DEST NAME ITEMS: openpyxl copying the form once per
+# sheet of our workbook OURS and filling the cells ours holds, saved to DEST;
+# prints "job=NAME" with its time and, as items, the sheets or the cells.
+openpyxl_fill() {
+  local py=python3
   [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  "$py" - "$@" <<'PY'
+import sys, time, openpyxl
+form, ours, dest, name, items = sys.argv[1:6]
+src = openpyxl.load_workbook(ours)
+sheets = [(ws.title, [(c.row, c.column, c.value) for row in ws.iter_rows() for c in row if c.value is not None])
+          for ws in src.worksheets]
+start = time.perf_counter()
+wb = openpyxl.load_workbook(form)
+base = wb.active
+targets = [base] + [wb.copy_worksheet(base) for _ in sheets[1:]]
+for ws, (title, cells) in zip(targets, sheets):
+    ws.title = title
+    for r, c, v in cells:
+        ws.cell(r, c, v)
+wb.save(dest)
+count = len(sheets) if items == "sheets" else sum(len(c) for _, c in sheets)
+print(f"job={name} seconds={time.perf_counter() - start:.3f} items={count}")
+PY
+}
+report_jobs() {
+  local form="$root/resources/reports/エンティティ定義書.xlsx" size line peak
   local -A secs peakmb
   # Both sizes carry the same indexes, so the growth compares like with like.
   "$krgen" gen 500 "$work/report-500.zev" --indexes 3 >/dev/null
@@ -835,24 +853,8 @@ report_jobs() {
   xw=$("$krbench" xlsx-write "$form" 2000 "$work/report-xlsx-write.xlsx" |
        sed "s/^job=xlsx-write /job=xlsx-write-entity-form-2000 /")
   echo "$xw"
-  opx=$("$py" - "$form" "$work/report-2000/エンティティ定義書.xlsx" "$work/report-openpyxl.xlsx" <<'PY'
-import sys, time, openpyxl
-form, ours, dest = sys.argv[1:4]
-src = openpyxl.load_workbook(ours)
-sheets = [(ws.title, [(c.row, c.column, c.value) for row in ws.iter_rows() for c in row if c.value is not None])
-          for ws in src.worksheets]
-start = time.perf_counter()
-wb = openpyxl.load_workbook(form)
-base = wb.active
-targets = [base] + [wb.copy_worksheet(base) for _ in sheets[1:]]
-for ws, (title, cells) in zip(targets, sheets):
-    ws.title = title
-    for r, c, v in cells:
-        ws.cell(r, c, v)
-wb.save(dest)
-print(f"job=openpyxl-entity-form-2000 seconds={time.perf_counter() - start:.3f} items={len(sheets)}")
-PY
-)
+  opx=$(openpyxl_fill "$form" "$work/report-2000/エンティティ定義書.xlsx" "$work/report-openpyxl.xlsx" \
+        openpyxl-entity-form-2000 sheets)
   echo "$opx"
   python3 - "${secs[2000]}" "$(seconds_of <<<"$xw")" "$(seconds_of <<<"$opx")" "${secs[500]}" \
     "${peakmb[500]}" "${peakmb[2000]}" <<'PY'
@@ -873,8 +875,7 @@ PY
 # Goal: each document at most 0.15 times openpyxl, and 1,000 entities at
 # most 5.5 times 200 (linear).
 report_wrap_jobs() {
-  local size doc line opx py=python3 total
-  [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  local size doc line opx
   local -A secs
   for size in 200 1000; do
     "$krgen" gen "$size" "$work/wrap-$size.zev" --indexes 3 --long-texts >/dev/null
@@ -882,33 +883,15 @@ report_wrap_jobs() {
       line=$("$krbench" report "$work/wrap-$size.zev" "$doc" "$work/wrap-$size-$doc" --type 1 |
              sed "s/^job=report /job=report-wrap-$doc-$size /")
       echo "$line"
-      opx=$("$py" - "$root/resources/reports/$doc.xlsx" "$work/wrap-$size-$doc/$doc.xlsx" "$work/wrap-openpyxl.xlsx" "$doc-$size" <<'PY'
-import sys, time, openpyxl
-form, ours, dest, name = sys.argv[1:5]
-src = openpyxl.load_workbook(ours)
-sheets = [(ws.title, [(c.row, c.column, c.value) for row in ws.iter_rows() for c in row if c.value is not None])
-          for ws in src.worksheets]
-start = time.perf_counter()
-wb = openpyxl.load_workbook(form)
-base = wb.active
-targets = [base] + [wb.copy_worksheet(base) for _ in sheets[1:]]
-for ws, (title, cells) in zip(targets, sheets):
-    ws.title = title
-    for r, c, v in cells:
-        ws.cell(r, c, v)
-wb.save(dest)
-print(f"job=openpyxl-wrap-{name} seconds={time.perf_counter() - start:.3f} items={sum(len(c) for _, c in sheets)}")
-PY
-)
+      opx=$(openpyxl_fill "$root/resources/reports/$doc.xlsx" "$work/wrap-$size-$doc/$doc.xlsx" \
+            "$work/wrap-openpyxl.xlsx" "openpyxl-wrap-$doc-$size" cells)
       echo "$opx"
       secs[$doc$size]=$(seconds_of <<<"$line")
-      python3 -c "import sys; print(f'job=ratio-report-wrap-{sys.argv[1]}-vs-openpyxl seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
-        "$doc-$size" "$size" "${secs[$doc$size]}" "$(seconds_of <<<"$opx")"
+      ratio "report-wrap-$doc-$size-vs-openpyxl" "$size" "${secs[$doc$size]}" "$(seconds_of <<<"$opx")"
     done
   done
   for doc in エンティティ定義書 ビュー定義書; do
-    python3 -c "import sys; print(f'job=ratio-report-wrap-{sys.argv[1]}-1000-vs-200 seconds=0 items=1000 ratio={float(sys.argv[3]) / max(float(sys.argv[2]), 1e-6):.2f}')" \
-      "$doc" "${secs[${doc}200]}" "${secs[${doc}1000]}"
+    ratio "report-wrap-$doc-1000-vs-200" 1000 "${secs[${doc}1000]}" "${secs[${doc}200]}"
   done
 }
 # Model-file comparison and merge: A made with indexes and pages, B the same
@@ -918,10 +901,6 @@ PY
 # with its save at most 3 times the two loads, each at most 1 s at 2,000;
 # from 500 to 2,000 entities at most 4.4 times.
 zev_jobs() {
-  secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; }
-  ratio() { # ratio NAME ITEMS A B
-    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
-  }
   local size a b loads comp merge
   local -A compsecs mergesecs
   for size in 500 2000; do
@@ -1116,12 +1095,8 @@ zev_jobs
 # The script runner on the live servers against their own clients on the same
 # file, each in a fresh database (at most 1.5 times their time).
 run_jobs() {
-  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass target ours theirs start
-  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-  now() { date +%s.%N; }
+  server_fields
   for target in postgresql mysql; do
     "$krgen" gen 1000 "$work/run-$target.zev" "$target" >/dev/null
     "$krgen" ddl "$work/run-$target.zev" "$target" "$work/run-$target.sql" >/dev/null

@@ -1,6 +1,7 @@
 #include "db/mysqlrebuild.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <utility>
 
@@ -198,13 +199,28 @@ bool TkrMySqlCarryReader::ReadInnoKeys(QHash<QString, QList<QVariantList>> &into
     q.reset();
     if (keys.isEmpty())
         return true;
-    auto c = FSession.open(
-        u"select ID, FOR_COL_NAME, REF_COL_NAME from information_schema.INNODB_SYS_FOREIGN_COLS order by ID, POS"_s);
-    if (!c)
-        return false;
-    while (c->next())
-        if (auto it = columns.find(c->value(0).toString()); it != columns.end())
-            it->append({c->value(1), c->value(2)});
+    // The columns of these keys only, a bounded list of IDs per question;
+    // the comparison's collation may match an ID of another case too, which
+    // the exact look-up leaves out.
+    constexpr qsizetype kIdsPerQuestion = 500;
+    for (qsizetype from = 0; from < keys.size(); from += kIdsPerQuestion) {
+        const qsizetype count = std::min(kIdsPerQuestion, keys.size() - from);
+        TkrDbParams ids;
+        QString marks;
+        for (qsizetype i = from; i < from + count; ++i) {
+            ids.add(keys[i].id);
+            marks += i == from ? u"?"_s : u", ?"_s;
+        }
+        auto c = FSession.open(u"select ID, FOR_COL_NAME, REF_COL_NAME from information_schema.INNODB_SYS_FOREIGN_COLS "
+                               u"where ID in ("_s +
+                                   marks + u") order by ID, POS"_s,
+                               ids);
+        if (!c)
+            return false;
+        while (c->next())
+            if (auto it = columns.find(c->value(0).toString()); it != columns.end())
+                it->append({c->value(1), c->value(2)});
+    }
     for (const TKey &k : std::as_const(keys))
         for (const auto &[column, referred] : columns.value(k.id))
             into[k.head.first().toString()] << (QVariantList(k.head) << column << referred << k.onDelete << k.onUpdate);

@@ -25,10 +25,15 @@ QStringList KeyLines(const TkrMySqlTableCarry &carry)
     return out;
 }
 
+qint64 SessionStatus(TkrDbSession &s, const QString &name)
+{
+    auto q = s.open(u"SHOW SESSION STATUS LIKE '"_s + name + u'\'');
+    return q && q->next() ? q->value(1).toLongLong() : -1;
+}
+
 qint64 OpenedTables(TkrDbSession &s)
 {
-    auto q = s.open(u"SHOW SESSION STATUS LIKE 'Opened_tables'"_s);
-    return q && q->next() ? q->value(1).toLongLong() : -1;
+    return SessionStatus(s, u"Opened_tables"_s);
 }
 
 } // namespace
@@ -37,7 +42,7 @@ qint64 OpenedTables(TkrDbSession &s)
 // several columns, every rule, a key to the table itself (left out), and a
 // third database of tables never opened: the keys come as the catalogue
 // gives them, also to a user the server does not let read InnoDB's list,
-// and the tables of the third database stay closed.
+// and the tables of the third database stay closed, their keys unread.
 TEST(MySqlReferringKeysLive, KeysOfEveryDatabaseComeAsTheCatalogueGivesThem)
 {
     TestDatabases dbs;
@@ -89,6 +94,7 @@ TEST(MySqlReferringKeysLive, KeysOfEveryDatabaseComeAsTheCatalogueGivesThem)
         << "the user reads InnoDB's list: the catalogue's read goes untried";
 
     const qint64 opened = OpenedTables(session);
+    const qint64 sent = SessionStatus(session, u"Rows_sent"_s);
     TkrMySqlCarryReader reader(session), catalogue(plain);
     struct Case
     {
@@ -115,4 +121,7 @@ TEST(MySqlReferringKeysLive, KeysOfEveryDatabaseComeAsTheCatalogueGivesThem)
         EXPECT_EQ(KeyLines(read).join(u'\n').toStdString(), KeyLines(asked).join(u'\n').toStdString());
     }
     EXPECT_LT(OpenedTables(session) - opened, kNoise / 2) << "the tables of another database were opened";
+    // The other database's key columns stay on the server too.
+    EXPECT_LT(SessionStatus(session, u"Rows_sent"_s) - sent, kNoise / 2)
+        << "the rows of keys that refer to another database were read";
 }
