@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kCellShift = 9; // cells of 512 units
-constexpr int kPlaceMargin = 10;
 
 int CellOf(int c)
 {
@@ -48,8 +47,8 @@ void TkrFreePlacer::Insert(const TRect &R, int order)
 {
     const int index = int(FBoxes.size());
     FBoxes.push_back({R, order});
-    for (int cx = CellOf(R.Left - kPlaceMargin); cx <= CellOf(R.Right + kPlaceMargin); ++cx)
-        for (int cy = CellOf(R.Top - kPlaceMargin); cy <= CellOf(R.Bottom + kPlaceMargin); ++cy)
+    for (int cx = CellOf(R.Left - FGap); cx <= CellOf(R.Right + FGap); ++cx)
+        for (int cy = CellOf(R.Top - FRow); cy <= CellOf(R.Bottom + FRow); ++cy)
             FCells[Cell(cx, cy)].append(index);
 }
 
@@ -65,8 +64,9 @@ int TkrFreePlacer::Collider(int X, int Y, int w, int h) const
             for (int i : it.value()) {
                 const Placed &p = FBoxes[size_t(i)];
                 const TRect &r = p.R;
-                if (r.Left > X + w + kPlaceMargin || r.Right < X - kPlaceMargin ||
-                    r.Top > Y + h + kPlaceMargin || r.Bottom < Y - kPlaceMargin)
+                // A box nearer than a gap across and a row step down leaves
+                // no room for a line, nor for the title of the box below.
+                if (r.Left >= X + w + FGap || r.Right <= X - FGap || r.Top >= Y + h + FRow || r.Bottom <= Y - FRow)
                     continue;
                 if (p.Order > bestOrder) {
                     bestOrder = p.Order;

@@ -1,11 +1,13 @@
 #pragma once
 // Places many new boxes on a page at once, as after an import or a load that
-// left objects without figures: row by row from the top-left corner, 10
-// units clear of every visible box and of each other.
+// left objects without figures: row by row from the top-left corner, a gap
+// (32 units, or the grid steps nearest it) clear of every visible box and of
+// each other across and down, room for the lines between them.
 //
 // It follows the steps of the page's GetFreePos (start, gap and row step,
 // grid multiples, the colliding box nearest the top of the drawing order
-// decides the jump) with two changes that keep a large placement linear: the
+// decides the jump) with three changes: boxes keep the whole gap apart, not
+// the 10 units of that search; and, to keep a large placement linear, the
 // boxes are found through a grid of cells instead of a scan of the page, and
 // each box continues from where the previous one was put, in rows as wide as
 // a square holding every box would be.

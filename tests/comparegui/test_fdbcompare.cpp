@@ -20,6 +20,7 @@
 
 #include "../db/catalogtest.h"
 #include "app/apptestutil.h"
+#include "app/pagecheck.h"
 #include "app/fsqlexec.h"
 #include "common/ddbmanager.h"
 #include "common/kroption.h"
@@ -34,7 +35,10 @@
 #include "db/forwarddb.h"
 #include "forward/scriptrunner.h"
 #include "db/schemareader.h"
+#include "diagram/entitybox.h"
+#include "diagram/importplace.h"
 #include "diagram/model.h"
+#include "diagram/modelview.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -791,6 +795,68 @@ TEST_F(CompareWindows, TheModelTakesTheDatabasesSideAndAsksBeforeDeleting)
         EXPECT_TRUE(m->Modified());
         EXPECT_EQ(Ask(u"select count(*) from information_schema.tables where table_name = 'tag'"_s), u"0"_s);
     }
+}
+
+// Columns added on the server make a box grow when the model takes the
+// database's side: the box below it and the one right of it move away by
+// what it grew instead of being covered, the gaps stay, and the lines go
+// around the boxes.
+TEST_F(CompareWindows, ABoxThatGrowsInTheModelUpdateMakesRoomForItsNeighbours)
+{
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    TkrModelView *page = w->Model()->MainModel();
+    auto boxOf = [&](const QString &name) {
+        TkrEntityInstance *e = m->Entities().FindPName(name, false);
+        EXPECT_TRUE(e) << name.toStdString();
+        return e ? dynamic_cast<TkrEntity *>(e->FindDrawObject(page)) : nullptr;
+    };
+    // customer at the top left, orders below it, product right of it, the
+    // other tables in a row well below them; then the lines.
+    int x = 20;
+    for (TkrEntityInstance *e : m->Entities()) {
+        auto *b = new TkrEntity(page, e);
+        b->SetOrgRect(Bounds(x, 1200, b->OrgWidth(), b->OrgHeight()));
+        x += b->OrgWidth() + 60;
+    }
+    TkrEntity *customer = boxOf(u"customer"_s), *orders = boxOf(u"orders"_s), *product = boxOf(u"product"_s);
+    ASSERT_TRUE(customer && orders && product);
+    const int gap = 40;
+    customer->SetOrgRect(Bounds(20, 20, customer->OrgWidth(), customer->OrgHeight()));
+    orders->SetOrgRect(Bounds(20, customer->OrgRect().Bottom + gap, orders->OrgWidth(), orders->OrgHeight()));
+    product->SetOrgRect(Bounds(customer->OrgRect().Right + gap, 20, product->OrgWidth(), product->OrgHeight()));
+    AddMissingLines(page, {});
+    const TRect was = customer->OrgRect();
+    m->SetModified(false);
+    Exec({u"ALTER TABLE customer ADD COLUMN a_much_longer_column_name_than_any_before VARCHAR(200),"
+          u" ADD COLUMN rank_code CHAR(2), ADD COLUMN points INTEGER, ADD COLUMN joined_on DATE,"
+          u" ADD COLUMN phone VARCHAR(20), ADD COLUMN fax VARCHAR(20)"_s});
+    BoxUser user;
+    user.answers = {IDYES};
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
+                              [&](QWidget *d) {
+                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                  ASSERT_TRUE(Row(t, u"public.customer"_s)) << Texts(t).join(u'\n').toStdString();
+                                  ClickLater(d, "btnOk");
+                              }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 3);
+    ASSERT_FALSE(user.seen.isEmpty());
+    EXPECT_EQ(user.seen.last(), u"データベース同期が完了しました。"_s) << user.seen.join(u'\n').toStdString();
+    ASSERT_TRUE(m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"fax"_s, false));
+
+    // The same boxes, the grown one where it stood.
+    ASSERT_EQ(boxOf(u"customer"_s), customer);
+    const TRect now = customer->OrgRect();
+    EXPECT_EQ(now.Left, was.Left);
+    EXPECT_EQ(now.Top, was.Top);
+    ASSERT_GT(now.Bottom, was.Bottom) << "six more rows";
+    ASSERT_GT(now.Right, was.Right) << "a longer row";
+    EXPECT_EQ(orders->OrgTop() - now.Bottom, gap) << "moved down by what it grew";
+    EXPECT_EQ(product->OrgLeft() - now.Right, gap) << "moved right by what it grew";
+    krtest::ExpectNoOverlap(page);
+    krtest::ExpectLinesClearOfBoxes(page);
 }
 
 // A model written in capitals over PostgreSQL, which folded them: synced in

@@ -482,4 +482,71 @@ TEST_F(ScriptImportWindow, TheWindowKeepsItsSizeAndListWidth)
     EXPECT_NEAR(listWidth, 250, 2);
 }
 
+// A shop of eight related tables read from one script: each box stands clear
+// of the others with room for a line between them, and no line runs through
+// a box or along its title.
+const QByteArray kShopOfEight =
+    "CREATE TABLE member_rank (\n  rank_code char(2) NOT NULL,\n  rank_name varchar(20) NOT NULL,\n"
+    "  discount_rate numeric(4,2),\n  CONSTRAINT pk_member_rank PRIMARY KEY (rank_code)\n);\n"
+    "COMMENT ON TABLE member_rank IS '会員ランク';\n"
+    "CREATE TABLE member (\n  member_id integer NOT NULL,\n  member_name varchar(40) NOT NULL,\n"
+    "  email varchar(120),\n  rank_code char(2),\n  joined_on date,\n"
+    "  CONSTRAINT pk_member PRIMARY KEY (member_id),\n"
+    "  CONSTRAINT fk_member_rank FOREIGN KEY (rank_code) REFERENCES member_rank (rank_code)\n);\n"
+    "COMMENT ON TABLE member IS '会員';\n"
+    "CREATE TABLE point (\n  member_id integer NOT NULL,\n  point_no integer NOT NULL,\n"
+    "  points integer NOT NULL,\n  given_on date,\n  CONSTRAINT pk_point PRIMARY KEY (member_id, point_no),\n"
+    "  CONSTRAINT fk_point_member FOREIGN KEY (member_id) REFERENCES member (member_id)\n);\n"
+    "COMMENT ON TABLE point IS 'ポイント';\n"
+    "CREATE TABLE supplier (\n  supplier_id integer NOT NULL,\n  supplier_name varchar(60) NOT NULL,\n"
+    "  phone varchar(20),\n  CONSTRAINT pk_supplier PRIMARY KEY (supplier_id)\n);\n"
+    "COMMENT ON TABLE supplier IS '仕入先';\n"
+    "CREATE TABLE product (\n  product_id integer NOT NULL,\n  product_name varchar(60) NOT NULL,\n"
+    "  price numeric(10,2) NOT NULL,\n  stock integer,\n  CONSTRAINT pk_product PRIMARY KEY (product_id)\n);\n"
+    "COMMENT ON TABLE product IS '商品';\n"
+    "CREATE TABLE product_supplier (\n  product_id integer NOT NULL,\n  supplier_id integer NOT NULL,\n"
+    "  unit_cost numeric(10,2),\n  CONSTRAINT pk_product_supplier PRIMARY KEY (product_id, supplier_id),\n"
+    "  CONSTRAINT fk_ps_product FOREIGN KEY (product_id) REFERENCES product (product_id),\n"
+    "  CONSTRAINT fk_ps_supplier FOREIGN KEY (supplier_id) REFERENCES supplier (supplier_id)\n);\n"
+    "COMMENT ON TABLE product_supplier IS '商品仕入先';\n"
+    "CREATE TABLE orders (\n  order_id integer NOT NULL,\n  member_id integer NOT NULL,\n"
+    "  ordered_at timestamp NOT NULL,\n  total numeric(12,2),\n  CONSTRAINT pk_orders PRIMARY KEY (order_id),\n"
+    "  CONSTRAINT fk_orders_member FOREIGN KEY (member_id) REFERENCES member (member_id)\n);\n"
+    "COMMENT ON TABLE orders IS '注文';\n"
+    "CREATE TABLE order_item (\n  order_id integer NOT NULL,\n  line_no integer NOT NULL,\n"
+    "  product_id integer NOT NULL,\n  quantity integer NOT NULL,\n"
+    "  CONSTRAINT pk_order_item PRIMARY KEY (order_id, line_no),\n"
+    "  CONSTRAINT fk_item_orders FOREIGN KEY (order_id) REFERENCES orders (order_id),\n"
+    "  CONSTRAINT fk_item_product FOREIGN KEY (product_id) REFERENCES product (product_id)\n);\n"
+    "COMMENT ON TABLE order_item IS '注文明細';\n";
+
+TEST_F(ScriptImportWindow, EightRelatedTablesGetBoxesApartAndLinesAroundThem)
+{
+    const QString script = Write(folder + u"/shop8.sql"_s, kShopOfEight);
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmScriptReverse *f) {
+        ShowFolder(f, folder);
+        PickFiles(f, {u"shop8.sql"_s});
+        ASSERT_EQ(f->Scripts(), QStringList({script}));
+        f->btnOk->click();
+    });
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmERD *w = windows.first();
+    TkrModelInstance *m = w->Model()->Instance();
+    ASSERT_EQ(m->Entities().Count(), 8);
+    ASSERT_EQ(m->Relations().Count(), 7);
+    TkrModelView *page = w->Model()->MainModel();
+    ASSERT_EQ(page->RItems().size(), 8);
+    ASSERT_EQ(page->LItems().size(), 7);
+    // The window as the user sees it: its boxes measured for what they show.
+    w->show();
+    QCoreApplication::processEvents();
+    krtest::ExpectNoOverlap(page);
+    krtest::ExpectGapsBetweenBoxes(page, 20);
+    krtest::ExpectLinesClearOfBoxes(page);
+    ASSERT_TRUE(w->grab().save(QCoreApplication::applicationDirPath() + u"/krerano-scriptreverse-shop8.png"_s));
+}
+
 } // namespace
