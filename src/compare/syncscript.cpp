@@ -61,6 +61,12 @@ QString SyncFold(const QString &s)
     return s.toUpper();
 }
 
+// A name as the server spells it, quoted.
+QString PgIdent(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
 // Why the model's object gives no statement, empty when it gives one: such
 // an object is passed over by name, and what it would replace stays.
 QString UnwritableIndexReason(const TkrIndex *ix)
@@ -381,6 +387,9 @@ private:
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
     void PgPostIndexes(const TkrEntityInstance *e);
+    void PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d);
+    QList<const TkrPgIndexDef *> PgServerIndexes(const TkrDiffNode *n, const TkrEntityInstance *e,
+                                                 const TkrPgTableCarry &pc) const;
     // False when the target has no statement that drops it.
     bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop = true);
     // MySQL: a foreign key of the index's table that stays and whose
@@ -407,6 +416,9 @@ private:
     // Table checks come after every column statement: a check may name a
     // column the script adds.
     QStringList FCheckAdds;
+    // The post-SQL's indexes and constraints the model does not keep go
+    // before any column changes, the model's come after the checks.
+    QStringList FPostDrops, FPostAdds;
     QStringList FLateIndexDrops; // after every index is made
     QSet<QString> FCheckDropped;
     struct TViewCreate
@@ -641,9 +653,10 @@ TkrSyncScript TSyncBuilder::Run()
     for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
         if (!FFKCreates.contains(key))
             FFKDrops << lines;
-    const qsizetype head =
-        FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
-    FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain << FCheckAdds;
+    const qsizetype head = FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() +
+                           FCheckDrops.size() + FPostDrops.size();
+    FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FPostDrops << FMain
+               << FCheckAdds << FPostAdds;
     for (TkrStopGroup &g : FOut.StopGroups) {
         g.First += head;
         g.End += head;
@@ -738,6 +751,8 @@ void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
     ConsumeTree(n);
     PassOverUnwritableParts(n, e);
     e->GetSQLCreate(FMain);
+    if (O.DBType == dtPostgreSQL)
+        PgPostIndexes(e);
     if (O.DBType != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
             if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
@@ -890,6 +905,9 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
         } else if (c->Text == u"ストレージエンジン"_s && FTarget == dtMySQL) {
             Consume(c);
             FMain << TableLine(e) + u" ENGINE = "_s + e->Engine() << FTerm;
+        } else if (c->Text == kPgPostSQLRow && FTarget == dtPostgreSQL) {
+            Consume(c);
+            PgPostObjectsSync(e, d);
         } else if (c->Text == kRules) {
             // MySQL keeps table checks too (MariaDB 10.2, MySQL 8.0.16 on),
             // and the model's DDL writes them.
@@ -1239,6 +1257,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             CreateFK(r);
     }
     const TkrPgTableCarry *pc = Carry(d);
+    QList<const TkrPgIndexDef *> serverMade;
     if (pc)
         CarriedKeys(d, *pc);
     if (c == dtPostgreSQL) {
@@ -1265,6 +1284,16 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                 RenameTableInLines(made, TableName(d), fresh);
         }
         FMain << made;
+        // An index or key the model's statement makes without a part the
+        // server's has (NULLS NOT DISTINCT, COLLATE, WITH options, ...)
+        // goes again before the rows and comes back as the server had it.
+        if (pc && e->Storage().StorageType() != stTemporary) {
+            serverMade = PgServerIndexes(n, e, *pc);
+            for (const TkrPgIndexDef *ix : std::as_const(serverMade))
+                FMain << (ix->Constraint.isEmpty() ? u"DROP INDEX "_s + Prefix(e->Schema()) + PgIdent(ix->Name)
+                                                   : TableLine(e) + u" DROP CONSTRAINT "_s + PgIdent(ix->Name))
+                      << FTerm;
+        }
         if (swap)
             MySqlCarryTable(d, fresh);
         if (pc)
@@ -1343,6 +1372,15 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             }
         if (c == dtPostgreSQL)
             PgPostIndexes(e);
+        for (const TkrPgIndexDef *ix : std::as_const(serverMade)) {
+            if (!ix->Constraint.isEmpty()) {
+                FMain << TableLine(e) + u" ADD CONSTRAINT "_s + PgIdent(ix->Name) + u' ' + ix->Create << FTerm;
+                continue;
+            }
+            const qsizetype on = ix->Create.indexOf(u" ON "_s);
+            const qsizetype using_ = on < 0 ? -1 : ix->Create.indexOf(u" USING "_s, on);
+            FMain << ix->Create.left(on + 4) + live + ix->Create.mid(using_) << FTerm;
+        }
         if (c == dtOracle)
             FMain << u"COMMIT"_s << FTerm;
         if (swap) {
@@ -2676,6 +2714,63 @@ void TSyncBuilder::PgPostIndexes(const TkrEntityInstance *e)
             FMain << statement.trimmed() << FTerm;
         statement.clear();
     }
+}
+
+// The database's indexes and constraints of the post-SQL that the model
+// does not hold as it does go; the model's come after the table's changes.
+void TSyncBuilder::PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    const QList<TkrPgPostObject> held = PgPostObjects(d->PostSQL(), d->PhysicalName());
+    QHash<QString, const TkrPgPostObject *> byName;
+    for (const TkrPgPostObject &o : held)
+        byName.insert(o.Name, &o);
+    QSet<QString> kept;
+    for (const TkrPgPostObject &o : PgPostObjects(e->PostSQL(), e->PhysicalName())) {
+        if (const TkrPgPostObject *h = byName.value(o.Name); h && h->Index == o.Index && h->Key == o.Key) {
+            kept.insert(o.Name);
+            continue;
+        }
+        FPostAdds << o.Statement << FTerm;
+    }
+    for (const TkrPgPostObject &o : held)
+        if (!kept.contains(o.Name))
+            FPostDrops << (o.Index ? u"DROP INDEX "_s + Prefix(d->Schema()) + PgIdent(o.Name)
+                                   : TableLine(d) + u" DROP CONSTRAINT "_s + PgIdent(o.Name))
+                       << FTerm;
+}
+
+// The server's indexes and keys of a rebuilt table whose text says more
+// than the model's statement, each paired with a model index the
+// comparison found equal.
+QList<const TkrPgIndexDef *> TSyncBuilder::PgServerIndexes(const TkrDiffNode *n, const TkrEntityInstance *e,
+                                                           const TkrPgTableCarry &pc) const
+{
+    QSet<QString> changed;
+    QList<const TkrDiffNode *> walk{n};
+    while (!walk.isEmpty()) {
+        const TkrDiffNode *x = walk.takeLast();
+        if (const auto *mi = SyncAs<TkrIndex>(x->Data))
+            changed << SyncFold(mi->PhysicalName()) << SyncFold(mi->Name());
+        if (const auto *di = SyncAs<TkrIndex>(x->Data2))
+            changed << SyncFold(di->PhysicalName());
+        for (const auto &c : x->Children)
+            walk << c.get();
+    }
+    QSet<QString> model;
+    bool primary = false;
+    for (const TkrIndex *ix : e->Indexes()) {
+        if (!UnwritableIndexReason(ix).isEmpty() || changed.contains(SyncFold(ix->PhysicalName())))
+            continue;
+        if (ix == e->PrimaryKey())
+            primary = ix->Columns().Count() > 0 && !changed.contains(SyncFold(ix->Name()));
+        else
+            model << SyncFold(ix->PhysicalName());
+    }
+    QList<const TkrPgIndexDef *> out;
+    for (const TkrPgIndexDef &ix : pc.Indexes)
+        if (!ix.Plain && (ix.Constraint == u"p"_s ? primary : model.contains(SyncFold(ix.Name))))
+            out << &ix;
+    return out;
 }
 
 void TSyncBuilder::PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di)

@@ -224,6 +224,58 @@ inline const QList<Case> &Cases()
           u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}brin_t ON {p}t USING brin (id)"_s,
           u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
           u"INSERT INTO {p}t VALUES (1, NULL, '[1,5)', '{a}', 1)"_s}},
+        // What the model's index says less of than the server's, and the
+        // post-SQL's indexes and constraints.
+        {"rebuild keeps the server's own index forms",
+         {u"CREATE TABLE {p}t (id integer, a text, b integer, c text, "
+          u"CONSTRAINT {p}pk_t PRIMARY KEY (id) INCLUDE (b) WITH (fillfactor = 80), "
+          u"CONSTRAINT {p}uq_t_c UNIQUE NULLS NOT DISTINCT (c) WITH (fillfactor = 60) DEFERRABLE INITIALLY DEFERRED)"_s,
+          u"CREATE UNIQUE INDEX {p}ux_t_b ON {p}t (b) NULLS NOT DISTINCT"_s,
+          u"CREATE INDEX {p}ix_t_a ON {p}t (a COLLATE \"C\")"_s,
+          u"CREATE INDEX {p}ix_t_bf ON {p}t (b) WITH (fillfactor = 70)"_s,
+          u"CREATE INDEX {p}ix_t_ab ON {p}t (a text_pattern_ops, b) WHERE b > 0"_s,
+          u"CREATE INDEX {p}ix_t_inc ON {p}t (b) INCLUDE (a)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'x', 2, 'c'), (2, 'y', NULL, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer, m text, a text, b integer, c text, "
+          u"CONSTRAINT {p}pk_t PRIMARY KEY (id) INCLUDE (b) WITH (fillfactor = 80), "
+          u"CONSTRAINT {p}uq_t_c UNIQUE NULLS NOT DISTINCT (c) WITH (fillfactor = 60) DEFERRABLE INITIALLY DEFERRED)"_s,
+          u"CREATE UNIQUE INDEX {p}ux_t_b ON {p}t (b) NULLS NOT DISTINCT"_s,
+          u"CREATE INDEX {p}ix_t_a ON {p}t (a COLLATE \"C\")"_s,
+          u"CREATE INDEX {p}ix_t_bf ON {p}t (b) WITH (fillfactor = 70)"_s,
+          u"CREATE INDEX {p}ix_t_ab ON {p}t (a text_pattern_ops, b) WHERE b > 0"_s,
+          u"CREATE INDEX {p}ix_t_inc ON {p}t (b) INCLUDE (a)"_s,
+          u"INSERT INTO {p}t VALUES (1, NULL, 'x', 2, 'c'), (2, NULL, 'y', NULL, NULL)"_s}},
+        {"new table with what the model holds only after it",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}n (id integer PRIMARY KEY, r int4range, tags text[], n integer, "
+          u"CONSTRAINT {p}ex_n EXCLUDE USING gist (r WITH &&), CONSTRAINT {p}ck_n_n CHECK (n > 0) NO INHERIT)"_s,
+          u"CREATE INDEX {p}gin_n ON {p}n USING gin (tags)"_s, u"CREATE INDEX {p}brin_n ON {p}n USING brin (id)"_s,
+          u"CREATE INDEX {p}hash_n ON {p}n USING hash (n)"_s}},
+        {"index methods, EXCLUDE and NO INHERIT added",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, r int4range, tags text[], n integer)"_s,
+          u"INSERT INTO {p}t VALUES (1, '[1,5)', '{a}', 1), (2, '[5,9)', NULL, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, r int4range, tags text[], n integer, "
+          u"CONSTRAINT {p}ex_t EXCLUDE USING gist (r WITH &&), CONSTRAINT {p}ck_t_n CHECK (n > 0) NO INHERIT)"_s,
+          u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
+          u"INSERT INTO {p}t VALUES (1, '[1,5)', '{a}', 1), (2, '[5,9)', NULL, NULL)"_s}},
+        {"index methods, EXCLUDE and NO INHERIT removed",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, r int4range, tags text[], n integer, "
+          u"CONSTRAINT {p}ex_t EXCLUDE USING gist (r WITH &&), CONSTRAINT {p}ck_t_n CHECK (n > 0) NO INHERIT)"_s,
+          u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
+          u"INSERT INTO {p}t VALUES (1, '[1,5)', '{a}', 1)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, r int4range, tags text[], n integer)"_s,
+          u"INSERT INTO {p}t VALUES (1, '[1,5)', '{a}', 1)"_s}},
+        {"index method and definition changed",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer, tags text[], r int4range, "
+          u"CONSTRAINT {p}ex_t EXCLUDE USING gist (r WITH &&))"_s,
+          u"CREATE INDEX {p}ix_t_n ON {p}t USING hash (n)"_s, u"CREATE INDEX {p}ix_t_id ON {p}t (id, n)"_s,
+          u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"INSERT INTO {p}t VALUES (1, 2, '{a}', '[1,2)')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer, tags text[], r int4range, "
+          u"CONSTRAINT {p}ex_t EXCLUDE USING gist (r WITH &&) WHERE (id > 0))"_s,
+          u"CREATE INDEX {p}ix_t_n ON {p}t (n)"_s, u"CREATE INDEX {p}ix_t_id ON {p}t USING brin (id)"_s,
+          u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags array_ops) WHERE id > 0"_s,
+          u"INSERT INTO {p}t VALUES (1, 2, '{a}', '[1,2)')"_s}},
     };
     return cases;
 }
