@@ -387,6 +387,7 @@ private:
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
     void PgPostIndexes(const TkrEntityInstance *e);
+    void PgPartitionNames(const QList<TkrDiffNode *> &order);
     void PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d);
     QList<const TkrPgIndexDef *> PgServerIndexes(const TkrDiffNode *n, const TkrEntityInstance *e,
                                                  const TkrPgTableCarry &pc) const;
@@ -606,6 +607,7 @@ TkrSyncScript TSyncBuilder::Run()
     if (FTarget == dtPostgreSQL) {
         ReadCarry(order);
         PgUserTypes(order);
+        PgPartitionNames(order);
     }
 
     for (const TkrDiffNode *n : order) {
@@ -750,6 +752,12 @@ void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
         return;
     ConsumeTree(n);
     PassOverUnwritableParts(n, e);
+    // The model's partitions are written for Oracle only: the table is made
+    // as it is, and that is said.
+    if (O.DBType == dtPostgreSQL && e->Storage().StorageType() >= stRange &&
+        e->Storage().StorageType() <= stPartition)
+        PassOver(Path(n), u"モデルのパーティション分割 (領域情報) は PostgreSQL の文に書けないため、通常のテーブルとして"
+                          u"作ります"_s);
     e->GetSQLCreate(FMain);
     if (O.DBType == dtPostgreSQL)
         PgPostIndexes(e);
@@ -2713,6 +2721,50 @@ void TSyncBuilder::PgPostIndexes(const TkrEntityInstance *e)
             (up.startsWith(u"ALTER TABLE "_s) && up.contains(u" ADD CONSTRAINT "_s)))
             FMain << statement.trimmed() << FTerm;
         statement.clear();
+    }
+}
+
+// A table only the model has may be in the database as a partition, which
+// the comparison does not read as a table of its own: its CREATE TABLE
+// would fail on the name. The model holds no partitions, so the table is
+// passed over, named with its parent.
+void TSyncBuilder::PgPartitionNames(const QList<TkrDiffNode *> &order)
+{
+    if (!O.Module || !O.Module->Session())
+        return;
+    QList<const TkrDiffNode *> rows;
+    QStringList values;
+    for (const TkrDiffNode *n : order) {
+        const auto *e = SyncAs<TkrEntityInstance>(n->Data);
+        if (!e || n->Data2.Get() || n->Code() != scDatabase || FRefusedRows.contains(n))
+            continue;
+        values << u"(%1, %2::text, %3::text)"_s.arg(rows.size()).arg(QuoteSQLStr(e->Schema()),
+                                                                     QuoteSQLStr(e->PhysicalName()));
+        rows << n;
+    }
+    if (values.isEmpty())
+        return;
+    auto q = O.Module->Session()->open(
+        u"with t(i, s, n) as (values "_s + values.join(u", "_s) +
+        u") select t.i, format('%I.%I', pn.nspname, p.relname) from t join pg_namespace ns on ns.nspname = "
+        u"coalesce(nullif(t.s, ''), current_schema()) join pg_class c on c.relnamespace = ns.oid and "
+        u"c.relispartition and (c.relname = t.n or c.relname = lower(t.n)) join pg_inherits h on h.inhrelid = "
+        u"c.oid join pg_class p on p.oid = h.inhparent join pg_namespace pn on pn.oid = p.relnamespace order by 1"_s);
+    if (!q)
+        throw EkrError(O.Module->Session()->lastError().text);
+    while (q->next()) {
+        const TkrDiffNode *n = rows.value(q->value(0).toInt());
+        if (!n || FRefusedRows.contains(n))
+            continue;
+        PassOver(Path(n), u"データベースではテーブル %1 のパーティションです。パーティションはモデルに持てないため、"
+                          u"テーブルとして作りません"_s.arg(q->value(1).toString()));
+        QList<const TkrDiffNode *> tree{n};
+        for (qsizetype i = 0; i < tree.size(); ++i) {
+            FRefusedRows.insert(tree.at(i));
+            for (const auto &c : tree.at(i)->Children)
+                tree << c.get();
+        }
+        ConsumeTree(n);
     }
 }
 

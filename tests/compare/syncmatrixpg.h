@@ -224,8 +224,8 @@ inline const QList<Case> &Cases()
           u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags)"_s, u"CREATE INDEX {p}brin_t ON {p}t USING brin (id)"_s,
           u"CREATE INDEX {p}hash_t ON {p}t USING hash (n)"_s,
           u"INSERT INTO {p}t VALUES (1, NULL, '[1,5)', '{a}', 1)"_s}},
-        // What the model's index says less of than the server's, and the
-        // post-SQL's indexes and constraints.
+        // What the model's index says less of than the server's, the
+        // post-SQL's indexes and constraints, and partitions.
         {"rebuild keeps the server's own index forms",
          {u"CREATE TABLE {p}t (id integer, a text, b integer, c text, "
           u"CONSTRAINT {p}pk_t PRIMARY KEY (id) INCLUDE (b) WITH (fillfactor = 80), "
@@ -276,6 +276,28 @@ inline const QList<Case> &Cases()
           u"CREATE INDEX {p}ix_t_n ON {p}t (n)"_s, u"CREATE INDEX {p}ix_t_id ON {p}t USING brin (id)"_s,
           u"CREATE INDEX {p}gin_t ON {p}t USING gin (tags array_ops) WHERE id > 0"_s,
           u"INSERT INTO {p}t VALUES (1, 2, '{a}', '[1,2)')"_s}},
+        {"a partition of the database is a plain table in the model",
+         {u"CREATE TABLE {p}p (id integer, k integer) PARTITION BY RANGE (k)"_s,
+          u"CREATE TABLE {p}x PARTITION OF {p}p FOR VALUES FROM (0) TO (10)"_s,
+          u"INSERT INTO {p}p VALUES (1, 5)"_s},
+         {u"CREATE TABLE {p}p (id integer, k integer) PARTITION BY RANGE (k)"_s,
+          u"CREATE TABLE {p}x (id integer, k integer)"_s, u"INSERT INTO {p}x VALUES (1, 5)"_s},
+         u"public.{p}p のパーティションです"_s},
+        {"a partitioned table gains a column",
+         {u"CREATE TABLE {p}p (id integer, k integer) PARTITION BY RANGE (k)"_s,
+          u"CREATE TABLE {p}x PARTITION OF {p}p FOR VALUES FROM (0) TO (10)"_s,
+          u"INSERT INTO {p}p VALUES (1, 5)"_s},
+         {u"CREATE TABLE {p}p (id integer, k integer, note text) PARTITION BY RANGE (k)"_s,
+          u"CREATE TABLE {p}x PARTITION OF {p}p FOR VALUES FROM (0) TO (10)"_s,
+          u"INSERT INTO {p}p VALUES (1, 5)"_s}},
+        {"a partitioned table that needs a rebuild",
+         {u"CREATE TABLE {p}p (id integer, k integer) PARTITION BY RANGE (k)"_s,
+          u"CREATE TABLE {p}x PARTITION OF {p}p FOR VALUES FROM (0) TO (10)"_s,
+          u"INSERT INTO {p}p VALUES (1, 5)"_s},
+         {u"CREATE TABLE {p}p (id integer, note text, k integer) PARTITION BY RANGE (k)"_s,
+          u"CREATE TABLE {p}x PARTITION OF {p}p FOR VALUES FROM (0) TO (10)"_s,
+          u"INSERT INTO {p}p VALUES (1, NULL, 5)"_s},
+         u"パーティション分割されたテーブルは、通常のテーブルとして作り直せません"_s},
     };
     return cases;
 }

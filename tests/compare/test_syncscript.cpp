@@ -1083,17 +1083,21 @@ TEST(SyncScript, PostSQLIndexesAndConstraintsAreCompared)
     }
 }
 
-// A table the script makes gets the indexes and constraints of its post-SQL.
-TEST(SyncScript, NewTableGetsItsPostSQLIndexes)
+// A table the script makes gets the indexes and constraints of its post-SQL;
+// partitions the model keeps for another target are named, the table made
+// as it is.
+TEST(SyncScript, NewTableGetsItsPostSQLIndexesAndNamesItsPartitions)
 {
     Sync s(dtPostgreSQL);
     TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
     Sync::Column(m, u"id"_s, u"INTEGER"_s);
     m->SetPostSQL(u"CREATE INDEX gin_t ON t USING gin (tags)\r\n;\r\nALTER TABLE t SET UNLOGGED\r\n;"_s);
+    m->Storage().SetStorageType(stRange);
     const TkrSyncScript out = s.Script();
     const QString text = Text(out);
     const qsizetype create = FindPart(out.Lines, u"CREATE TABLE \"t\""_s);
     ASSERT_GE(create, 0) << text.toStdString();
     EXPECT_GT(FindPart(out.Lines, u"CREATE INDEX gin_t ON t USING gin (tags)"_s), create) << text.toStdString();
-    EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
+    ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
+    EXPECT_TRUE(out.PassedOver.first().contains(u"パーティション分割"_s)) << out.PassedOver.first().toStdString();
 }
