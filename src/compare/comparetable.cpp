@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "compare/pgcarry.h"
@@ -1010,6 +1012,36 @@ bool AskPgForms(const TkrCompareSetup &s, const TkrEntityInstance *m, const TkrE
 }
 
 } // namespace
+// The indexes and constraints a PostgreSQL model keeps only in its table's
+// post-SQL (an access method, EXCLUDE, NO INHERIT), one statement a line in
+// the order of their names: the reverse puts the server's there too.
+QString PgPostObjectsText(const QList<TkrPgPostObject> &list)
+{
+    QStringList lines;
+    for (const TkrPgPostObject &o : list)
+        lines << o.Statement.simplified();
+    return lines.join(u'\n');
+}
+
+QList<TkrPgPostObject> PgPostObjectsByName(const TkrEntityInstance *e)
+{
+    QList<TkrPgPostObject> list = PgPostObjects(e->PostSQL(), e->PhysicalName());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TkrPgPostObject &a, const TkrPgPostObject &b) { return a.Name < b.Name; });
+    return list;
+}
+
+void ComparePostObjects(TkrDiffTree &tree, TkrDiffNode *table, const TkrEntityInstance *m,
+                        const TkrEntityInstance *d)
+{
+    const QList<TkrPgPostObject> mo = PgPostObjectsByName(m), dob = PgPostObjectsByName(d);
+    bool same = mo.size() == dob.size();
+    for (qsizetype i = 0; same && i < mo.size(); ++i)
+        same = mo[i].Name == dob[i].Name && mo[i].Index == dob[i].Index && mo[i].Key == dob[i].Key;
+    if (!same)
+        tree.AddValues(table, kPgPostSQLRow, TkrDiffNode::nkProperty, -1, nullptr, nullptr, PgPostObjectsText(mo),
+                       PgPostObjectsText(dob));
+}
 
 TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrEntityInstance *m,
                            TkrEntityInstance *d)
@@ -1052,6 +1084,8 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     if (s.Attributes)
         CompareColumns(tree, s, node, m, d, moved, asked ? &forms : nullptr);
     CompareRules(tree, s, node, m, rules, asked ? &forms : nullptr);
+    if (Target(s) == dtPostgreSQL && s.Indexes)
+        ComparePostObjects(tree, node, m, d);
     if (InMemoryVersion(s))
         CompareTableInMemory(tree, node, m->InMemory(), d->InMemory());
     CompareStorage(tree, s, node, m->Storage(), d->Storage());

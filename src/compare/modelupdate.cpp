@@ -7,6 +7,7 @@
 #include "common/sqltext.h"
 #include "compare/diffview.h"
 #include "compare/pgforms.h"
+#include "compare/pgcarry.h"
 #include "db/dbmodule.h"
 #include "diagram/clearroute.h"
 #include "diagram/drawobject.h"
@@ -130,6 +131,7 @@ public:
 private:
     void Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
     void Rules(TkrEntityInstance *e, const TkrEntityInstance *d);
+    void PostObjects(TkrEntityInstance *e, const TkrEntityInstance *d);
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
     void Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da);
     void NewAttribute(const TkrDiffNode *n, TkrAttribute *da);
@@ -343,6 +345,8 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
                     e->SetPreSQL(PgReplaceTypeStatement(e->PreSQL(), GetTerminator(dtPostgreSQL), PgTypeKey(type),
                                                         r->SubItems[2]));
             }
+            else if (l == kPgPostSQLRow)
+                PostObjects(e, d);
         }
         return;
     }
@@ -398,6 +402,19 @@ void TUpdater::KeepLengths(const TkrDiffNode *n, TkrEntityInstance *e, const Tkr
         a->SetDataLength(twin->DataLength());
         a->SetDataScale(twin->DataScale());
     }
+}
+
+// The model's post-SQL takes the database's indexes and constraints in
+// place of its own; its other statements stay.
+void TUpdater::PostObjects(TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    QStringList lines;
+    if (const QString rest = PgPostWithoutObjects(e->PostSQL(), e->PhysicalName()); !rest.isEmpty())
+        lines << rest;
+    for (const TkrPgPostObject &o : PgPostObjects(d->PostSQL(), d->PhysicalName()))
+        lines << o.Statement << GetTerminator(dtPostgreSQL);
+    e->SetPostSQL(lines.join(u"\r\n"_s));
+    e->TellChanged();
 }
 
 void TUpdater::Rules(TkrEntityInstance *e, const TkrEntityInstance *d)

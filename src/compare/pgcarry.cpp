@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "common/krutils.h"
 #include "platform/abort.h"
@@ -560,6 +561,45 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
         }
     }
 
+    // The tables' own indexes and the keys they stand for, as the server
+    // writes them: a rebuild makes again from them what the model's
+    // statement would make without a part of it. Exclusion constraints are
+    // the model's post-SQL.
+    {
+        auto q = PgCarryAsk(
+            s, u"select i.indrelid, c.relname, pg_get_indexdef(i.indexrelid), con.contype, "
+               u"pg_get_constraintdef(con.oid), array_to_string(c.reloptions, ', ') from pg_index i join pg_class c on c.oid = i.indexrelid "
+               u"left join pg_constraint con on con.conindid = i.indexrelid and con.conrelid = i.indrelid "
+               u"and con.contype in ('p', 'u', 'x') where i.indrelid = any("_s +
+                   tablesIn + u") and con.contype is distinct from 'x' order by 1, 2"_s);
+        // A name as the server writes it: quoted where it must be.
+        static const QString kName = u"(?:\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*)"_s;
+        static const QString columns = kName + u"(?: DESC)?(?: NULLS (?:FIRST|LAST))?(?:, "_s + kName +
+                                       u"(?: DESC)?(?: NULLS (?:FIRST|LAST))?)*"_s;
+        static const QRegularExpression plainIndex(u"^CREATE (?:UNIQUE )?INDEX (?:[^\\s\"]|\"(?:[^\"]|\"\")*\")+ ON "
+                                                   u"(?:[^\\s\"]|\"(?:[^\"]|\"\")*\")+ USING btree \\("_s +
+                                                   columns + u"\\)$"_s);
+        static const QRegularExpression plainKey(u"^(?:PRIMARY KEY|UNIQUE) \\("_s + columns +
+                                                 u"\\)(?: DEFERRABLE(?: INITIALLY (?:DEFERRED|IMMEDIATE))?)?$"_s);
+        while (q->next()) {
+            TkrPgIndexDef ix;
+            ix.Name = q->value(1).toString();
+            ix.Constraint = q->isNull(3) ? QString() : q->value(3).toString();
+            ix.Create = ix.Constraint.isEmpty() ? q->value(2).toString() : q->value(4).toString();
+            ix.Plain = (ix.Constraint.isEmpty() ? plainIndex : plainKey).match(ix.Create).hasMatch();
+            // A key's text leaves its index's options out; they go before
+            // DEFERRABLE.
+            if (const QString options = q->value(5).toString(); !ix.Constraint.isEmpty() && !options.isEmpty()) {
+                static const QRegularExpression deferrable(
+                    u" DEFERRABLE(?: INITIALLY (?:DEFERRED|IMMEDIATE))?$"_s);
+                const QRegularExpressionMatch m = deferrable.match(ix.Create);
+                ix.Create.insert(m.hasMatch() ? m.capturedStart() : ix.Create.size(), u" WITH ("_s + options + u')');
+                ix.Plain = false;
+            }
+            out.Tables[tableAt.value(q->value(0).toLongLong())].Indexes << ix;
+        }
+    }
+
     // The sequences the tables' columns own (identity, serial, OWNED BY),
     // and the value each would give next, read from the sequences
     // themselves: the catalogue view hides a value set but not yet used.
@@ -599,4 +639,118 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
         }
     }
     return out;
+}
+
+namespace {
+
+struct TPgPostChunk
+{
+    QStringList Raw; // the lines, its terminator's too
+    QString Statement;
+};
+
+QList<TPgPostChunk> PgPostChunks(const QString &postSQL)
+{
+    QList<TPgPostChunk> out;
+    TPgPostChunk cur;
+    auto close = [&] {
+        if (!cur.Raw.isEmpty())
+            out << cur;
+        cur = {};
+    };
+    for (const QString &line : postSQL.split(u'\n')) {
+        const QString l = QString(line).remove(u'\r');
+        cur.Raw << l;
+        const QString t = l.trimmed();
+        if (t == u";"_s) {
+            close();
+            continue;
+        }
+        if (t.endsWith(u';')) {
+            cur.Statement += (cur.Statement.isEmpty() ? QString() : u"\n"_s) + l.left(l.lastIndexOf(u';'));
+            close();
+            continue;
+        }
+        cur.Statement += (cur.Statement.isEmpty() ? QString() : u"\n"_s) + l;
+    }
+    close();
+    return out;
+}
+
+// A name as the server keeps it: quoted as written, else folded.
+QString PgPostName(const QString &n)
+{
+    if (n.startsWith(u'"') && n.endsWith(u'"') && n.size() >= 2)
+        return n.mid(1, n.size() - 2).replace(u"\"\""_s, u"\""_s);
+    return n.toLower();
+}
+
+// Spaced and quoted one way: blanks only where words meet, a plain name
+// unquoted, words outside literals in capitals.
+QString PgPostKey(const QString &text)
+{
+    static const QRegularExpression quotedPlain(u"\"([a-z_][a-z0-9_$]*)\""_s);
+    static const QRegularExpression around(u"\\s*([(),])\\s*"_s);
+    QString out;
+    const QStringList parts = text.simplified().split(u'\'');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i % 2 == 1) {
+            out += u'\'' + parts[i] + u'\'';
+            continue;
+        }
+        QString p = parts[i];
+        p.replace(quotedPlain, u"\\1"_s);
+        p.replace(around, u"\\1"_s);
+        out += p.toUpper();
+    }
+    return out;
+}
+
+// A statement of the table named: post-SQL may make another table's too.
+std::optional<TkrPgPostObject> PgPostObject(const QString &statement, const QString &tableName)
+{
+    static const QString name = u"(\"(?:[^\"]|\"\")+\"|[^\\s\"(.;]+)"_s;
+    static const QString table = u"((?:\"(?:[^\"]|\"\")+\"|[^\\s\"(.;]+)(?:\\s*\\.\\s*(?:\"(?:[^\"]|\"\")+\"|[^\\s\"(.;]+))?)"_s;
+    static const QRegularExpression index(
+        u"^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(?:CONCURRENTLY\\s+)?(?:IF\\s+NOT\\s+EXISTS\\s+)?"_s + name +
+            u"\\s+ON\\s+(?:ONLY\\s+)?"_s + table + u"\\s*(.*)$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression constraint(
+        u"^\\s*ALTER\\s+TABLE\\s+(?:IF\\s+EXISTS\\s+)?(?:ONLY\\s+)?"_s + table +
+            u"\\s+ADD\\s+CONSTRAINT\\s+"_s + name + u"\\s+(.*)$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression last(u"(\"(?:[^\"]|\"\")+\"|[^\\s\"(.;]+)$"_s);
+    auto ofTable = [&](const QString &ref) {
+        return PgPostName(last.match(ref).captured(1)).compare(tableName, Qt::CaseInsensitive) == 0;
+    };
+    if (const auto m = index.match(statement); m.hasMatch() && ofTable(m.captured(3)))
+        return TkrPgPostObject{PgPostName(m.captured(2)), true, statement.trimmed(),
+                               (m.capturedLength(1) ? u"UNIQUE "_s : QString()) + PgPostKey(m.captured(4))};
+    if (const auto m = constraint.match(statement); m.hasMatch() && ofTable(m.captured(1)))
+        return TkrPgPostObject{PgPostName(m.captured(2)), false, statement.trimmed(), PgPostKey(m.captured(3))};
+    return std::nullopt;
+}
+
+} // namespace
+
+const QString kPgPostSQLRow = u"ポストSQL"_s;
+
+QList<TkrPgPostObject> PgPostObjects(const QString &postSQL, const QString &table)
+{
+    QList<TkrPgPostObject> out;
+    for (const TPgPostChunk &c : PgPostChunks(postSQL))
+        if (auto o = PgPostObject(c.Statement, table))
+            out << *o;
+    return out;
+}
+
+QString PgPostWithoutObjects(const QString &postSQL, const QString &table)
+{
+    QStringList lines;
+    for (const TPgPostChunk &c : PgPostChunks(postSQL))
+        if (!PgPostObject(c.Statement, table))
+            lines << c.Raw;
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines.join(u"\r\n"_s);
 }

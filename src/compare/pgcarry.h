@@ -53,6 +53,20 @@ struct TkrPgColumnSetting
     QStringList TypeClauses; // only while the column keeps its type
 };
 
+// An index of the table, or the key or exclusion constraint it stands for,
+// as the server writes it: what the model cannot say of it (NULLS NOT
+// DISTINCT, COLLATE, an operator class, WITH options, INCLUDE, a WHERE
+// part, a tablespace) is in that text.
+struct TkrPgIndexDef
+{
+    QString Name;       // as the server spells it
+    QString Constraint; // the constraint's kind (p, u, x); empty for an index
+    QString Create;     // the statement that makes it, without terminator
+    // Nothing in the text beyond key columns, their order and DEFERRABLE:
+    // the model's own statement makes the same index.
+    bool Plain = false;
+};
+
 // A view asked about (a changed view the script drops and makes again)
 // comes back with the same fields: its grants, owner, options, triggers,
 // rules, comments and the views over it.
@@ -77,6 +91,7 @@ struct TkrPgTableCarry
     QHash<QString, QString> ColumnComments;
     QStringList Triggers, Rules; // CREATE statements, without terminators
     QList<TkrPgSequence> Sequences;
+    QList<TkrPgIndexDef> Indexes;
     // Indexes into TkrPgCarry::Dependents of every view and rule that rests
     // on the table, however deep.
     QList<int> Dependents;
@@ -129,6 +144,24 @@ QStringList PgIdentitySetClauses(const QString &options);
 // What a view dropped and made again takes back after its create: grants,
 // owner, options, rules, triggers and comments; name is quoted.
 QStringList PgViewCarriedLines(const TkrPgTableCarry &pc, const QString &name);
+
+// An index or constraint statement of the table's post-SQL (the reverse puts
+// there what the model's indexes and checks cannot hold: an access method,
+// EXCLUDE, NO INHERIT): its name as the server keeps it, and its text from
+// the table on, spaced and quoted one way so that two spellings of one
+// definition are equal.
+struct TkrPgPostObject
+{
+    QString Name;
+    bool Index = false; // else a constraint
+    QString Statement;  // as written, without terminator
+    QString Key;
+};
+QList<TkrPgPostObject> PgPostObjects(const QString &postSQL, const QString &table);
+// The comparison's row of those statements, under the table.
+extern const QString kPgPostSQLRow;
+// The post-SQL without those statements.
+QString PgPostWithoutObjects(const QString &postSQL, const QString &table);
 
 // The key's statement with MATCH FULL put after its REFERENCES clause.
 QString PgWithMatchFull(const QString &line);

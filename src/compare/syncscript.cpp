@@ -62,6 +62,12 @@ QString SyncFold(const QString &s)
     return s.toUpper();
 }
 
+// A name as the server spells it, quoted.
+QString PgIdent(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
 // Why the model's object gives no statement, empty when it gives one: such
 // an object is passed over by name, and what it would replace stays.
 QString UnwritableIndexReason(const TkrIndex *ix)
@@ -426,6 +432,10 @@ private:
     void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
     void PgPostIndexes(const TkrEntityInstance *e);
     void MySqlPartitionsOf(const TkrEntityInstance *e);
+    void PgPartitionNames(const QList<TkrDiffNode *> &order);
+    void PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d);
+    QList<const TkrPgIndexDef *> PgServerIndexes(const TkrDiffNode *n, const TkrEntityInstance *e,
+                                                 const TkrPgTableCarry &pc) const;
     // False when the target has no statement that drops it.
     bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys, bool writeDrop = true);
     // MySQL: a foreign key of the index's table that stays and whose
@@ -452,6 +462,9 @@ private:
     // Table checks come after every column statement: a check may name a
     // column the script adds.
     QStringList FCheckAdds;
+    // The post-SQL's indexes and constraints the model does not keep go
+    // before any column changes, the model's come after the checks.
+    QStringList FPostDrops, FPostAdds;
     QStringList FLateIndexDrops; // after every index is made
     QSet<QString> FCheckDropped;
     struct TViewCreate
@@ -682,6 +695,7 @@ TkrSyncScript TSyncBuilder::Run()
     if (FTarget == dtPostgreSQL) {
         ReadCarry(order);
         PgUserTypes(order);
+        PgPartitionNames(order);
     }
 
     for (const TkrDiffNode *n : order) {
@@ -729,9 +743,10 @@ TkrSyncScript TSyncBuilder::Run()
     for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
         if (!FFKCreates.contains(key))
             FFKDrops << lines;
-    const qsizetype head =
-        FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
-    FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain << FCheckAdds;
+    const qsizetype head = FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() +
+                           FCheckDrops.size() + FPostDrops.size();
+    FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FPostDrops << FMain
+               << FCheckAdds << FPostAdds;
     for (TkrStopGroup &g : FOut.StopGroups) {
         g.First += head;
         g.End += head;
@@ -827,9 +842,17 @@ void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
         return;
     ConsumeTree(n);
     PassOverUnwritableParts(n, e);
+    // The model's partitions are written for Oracle only: the table is made
+    // as it is, and that is said.
+    if (O.DBType == dtPostgreSQL && e->Storage().StorageType() >= stRange &&
+        e->Storage().StorageType() <= stPartition)
+        PassOver(Path(n), u"モデルのパーティション分割 (領域情報) は PostgreSQL の文に書けないため、通常のテーブルとして"
+                          u"作ります"_s);
     e->GetSQLCreate(FMain);
     if (FTarget == dtMySQL)
         MySqlPartitionsOf(e);
+    if (O.DBType == dtPostgreSQL)
+        PgPostIndexes(e);
     if (O.DBType != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
             if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
@@ -982,6 +1005,9 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
         } else if (c->Text == u"ストレージエンジン"_s && FTarget == dtMySQL) {
             Consume(c);
             FMain << TableLine(e) + u" ENGINE = "_s + e->Engine() << FTerm;
+        } else if (c->Text == kPgPostSQLRow && FTarget == dtPostgreSQL) {
+            Consume(c);
+            PgPostObjectsSync(e, d);
         } else if (c->Text == kRules) {
             // MySQL keeps table checks too (MariaDB 10.2, MySQL 8.0.16 on),
             // and the model's DDL writes them.
@@ -1344,6 +1370,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             CreateFK(r);
     }
     const TkrPgTableCarry *pc = Carry(d);
+    QList<const TkrPgIndexDef *> serverMade;
     if (pc)
         CarriedKeys(d, *pc);
     if (c == dtPostgreSQL) {
@@ -1370,6 +1397,16 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                 RenameTableInLines(made, TableName(d), fresh);
         }
         FMain << made;
+        // An index or key the model's statement makes without a part the
+        // server's has (NULLS NOT DISTINCT, COLLATE, WITH options, ...)
+        // goes again before the rows and comes back as the server had it.
+        if (pc && e->Storage().StorageType() != stTemporary) {
+            serverMade = PgServerIndexes(n, e, *pc);
+            for (const TkrPgIndexDef *ix : std::as_const(serverMade))
+                FMain << (ix->Constraint.isEmpty() ? u"DROP INDEX "_s + Prefix(e->Schema()) + PgIdent(ix->Name)
+                                                   : TableLine(e) + u" DROP CONSTRAINT "_s + PgIdent(ix->Name))
+                      << FTerm;
+        }
         if (swap)
             MySqlCarryTable(d, fresh);
         if (pc)
@@ -1448,6 +1485,15 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             }
         if (c == dtPostgreSQL)
             PgPostIndexes(e);
+        for (const TkrPgIndexDef *ix : std::as_const(serverMade)) {
+            if (!ix->Constraint.isEmpty()) {
+                FMain << TableLine(e) + u" ADD CONSTRAINT "_s + PgIdent(ix->Name) + u' ' + ix->Create << FTerm;
+                continue;
+            }
+            const qsizetype on = ix->Create.indexOf(u" ON "_s);
+            const qsizetype using_ = on < 0 ? -1 : ix->Create.indexOf(u" USING "_s, on);
+            FMain << ix->Create.left(on + 4) + live + ix->Create.mid(using_) << FTerm;
+        }
         if (c == dtOracle)
             FMain << u"COMMIT"_s << FTerm;
         if (swap) {
@@ -2819,6 +2865,107 @@ void TSyncBuilder::MySqlPartitionsOf(const TkrEntityInstance *e)
             FMain << TableLine(e) + u' ' + m.captured(2) << FTerm;
         statement.clear();
     }
+}
+
+// A table only the model has may be in the database as a partition, which
+// the comparison does not read as a table of its own: its CREATE TABLE
+// would fail on the name. The model holds no partitions, so the table is
+// passed over, named with its parent.
+void TSyncBuilder::PgPartitionNames(const QList<TkrDiffNode *> &order)
+{
+    if (!O.Module || !O.Module->Session())
+        return;
+    QList<const TkrDiffNode *> rows;
+    QStringList values;
+    for (const TkrDiffNode *n : order) {
+        const auto *e = SyncAs<TkrEntityInstance>(n->Data);
+        if (!e || n->Data2.Get() || n->Code() != scDatabase || FRefusedRows.contains(n))
+            continue;
+        values << u"(%1, %2::text, %3::text)"_s.arg(rows.size()).arg(QuoteSQLStr(e->Schema()),
+                                                                     QuoteSQLStr(e->PhysicalName()));
+        rows << n;
+    }
+    if (values.isEmpty())
+        return;
+    auto q = O.Module->Session()->open(
+        u"with t(i, s, n) as (values "_s + values.join(u", "_s) +
+        u") select t.i, format('%I.%I', pn.nspname, p.relname) from t join pg_namespace ns on ns.nspname = "
+        u"coalesce(nullif(t.s, ''), current_schema()) join pg_class c on c.relnamespace = ns.oid and "
+        u"c.relispartition and (c.relname = t.n or c.relname = lower(t.n)) join pg_inherits h on h.inhrelid = "
+        u"c.oid join pg_class p on p.oid = h.inhparent join pg_namespace pn on pn.oid = p.relnamespace order by 1"_s);
+    if (!q)
+        throw EkrError(O.Module->Session()->lastError().text);
+    while (q->next()) {
+        const TkrDiffNode *n = rows.value(q->value(0).toInt());
+        if (!n || FRefusedRows.contains(n))
+            continue;
+        PassOver(Path(n), u"データベースではテーブル %1 のパーティションです。パーティションはモデルに持てないため、"
+                          u"テーブルとして作りません"_s.arg(q->value(1).toString()));
+        QList<const TkrDiffNode *> tree{n};
+        for (qsizetype i = 0; i < tree.size(); ++i) {
+            FRefusedRows.insert(tree.at(i));
+            for (const auto &c : tree.at(i)->Children)
+                tree << c.get();
+        }
+        ConsumeTree(n);
+    }
+}
+
+// The database's indexes and constraints of the post-SQL that the model
+// does not hold as it does go; the model's come after the table's changes.
+void TSyncBuilder::PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    const QList<TkrPgPostObject> held = PgPostObjects(d->PostSQL(), d->PhysicalName());
+    QHash<QString, const TkrPgPostObject *> byName;
+    for (const TkrPgPostObject &o : held)
+        byName.insert(o.Name, &o);
+    QSet<QString> kept;
+    for (const TkrPgPostObject &o : PgPostObjects(e->PostSQL(), e->PhysicalName())) {
+        if (const TkrPgPostObject *h = byName.value(o.Name); h && h->Index == o.Index && h->Key == o.Key) {
+            kept.insert(o.Name);
+            continue;
+        }
+        FPostAdds << o.Statement << FTerm;
+    }
+    for (const TkrPgPostObject &o : held)
+        if (!kept.contains(o.Name))
+            FPostDrops << (o.Index ? u"DROP INDEX "_s + Prefix(d->Schema()) + PgIdent(o.Name)
+                                   : TableLine(d) + u" DROP CONSTRAINT "_s + PgIdent(o.Name))
+                       << FTerm;
+}
+
+// The server's indexes and keys of a rebuilt table whose text says more
+// than the model's statement, each paired with a model index the
+// comparison found equal.
+QList<const TkrPgIndexDef *> TSyncBuilder::PgServerIndexes(const TkrDiffNode *n, const TkrEntityInstance *e,
+                                                           const TkrPgTableCarry &pc) const
+{
+    QSet<QString> changed;
+    QList<const TkrDiffNode *> walk{n};
+    while (!walk.isEmpty()) {
+        const TkrDiffNode *x = walk.takeLast();
+        if (const auto *mi = SyncAs<TkrIndex>(x->Data))
+            changed << SyncFold(mi->PhysicalName()) << SyncFold(mi->Name());
+        if (const auto *di = SyncAs<TkrIndex>(x->Data2))
+            changed << SyncFold(di->PhysicalName());
+        for (const auto &c : x->Children)
+            walk << c.get();
+    }
+    QSet<QString> model;
+    bool primary = false;
+    for (const TkrIndex *ix : e->Indexes()) {
+        if (!UnwritableIndexReason(ix).isEmpty() || changed.contains(SyncFold(ix->PhysicalName())))
+            continue;
+        if (ix == e->PrimaryKey())
+            primary = ix->Columns().Count() > 0 && !changed.contains(SyncFold(ix->Name()));
+        else
+            model << SyncFold(ix->PhysicalName());
+    }
+    QList<const TkrPgIndexDef *> out;
+    for (const TkrPgIndexDef &ix : pc.Indexes)
+        if (!ix.Plain && (ix.Constraint == u"p"_s ? primary : model.contains(SyncFold(ix.Name))))
+            out << &ix;
+    return out;
 }
 
 void TSyncBuilder::PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di)

@@ -333,3 +333,20 @@ TEST(ModelUpdate, KeyAndIndexColumnsPairAsTheComparisonPairs)
     ASSERT_EQ(r.PassedOver.size(), 1) << r.PassedOver.join(u'\n').toStdString();
     EXPECT_TRUE(r.PassedOver[0].contains(u"gone"_s)) << r.PassedOver[0].toStdString();
 }
+
+// PostgreSQL: the model's post-SQL takes the database's indexes and
+// constraints in place of its own and keeps its other statements.
+TEST(ModelUpdate, PostSQLTakesTheDatabasesIndexesAndConstraints)
+{
+    Sync s(dtPostgreSQL, ddModel);
+    s.model.DBOption.ShowAK = s.db.DBOption.ShowAK = true;
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"id"_s, u"INTEGER"_s);
+    m->SetPostSQL(u"CREATE INDEX gone ON t USING hash (id);\r\nALTER TABLE t SET UNLOGGED;"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"id"_s, u"INTEGER"_s);
+    d->SetPostSQL(u"CREATE INDEX \"gin_t\" ON \"t\" USING gin (tags)\r\n;\r\nALTER TABLE \"t\" SET (fillfactor=70)\r\n;"_s);
+    s.Build();
+    UpdateModel(s.tree, s.model, Options());
+    EXPECT_EQ(m->PostSQL(), u"ALTER TABLE t SET UNLOGGED;\r\nCREATE INDEX \"gin_t\" ON \"t\" USING gin (tags)\r\n;"_s);
+}

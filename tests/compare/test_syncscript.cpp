@@ -1017,3 +1017,87 @@ TEST(SyncScript, ObjectsTheScriptCannotWriteAreNamedAndTheDatabasesStay)
         }
     }
 }
+
+// PostgreSQL: the indexes and constraints a model keeps only in its table's
+// post-SQL are compared by name with the database's, whatever the spelling;
+// the script drops those the model lacks or holds otherwise before the
+// table's changes and makes the model's after them. Other statements of the
+// post-SQL, and statements for another table, are no part of it.
+TEST(SyncScript, PostSQLIndexesAndConstraintsAreCompared)
+{
+    struct Case
+    {
+        const char *what;
+        QString model, db;
+        QStringList lines; // in this order
+        QStringList absent;
+    };
+    const QString term = u"\r\n;"_s;
+    const QList<Case> cases = {
+        {"one spelling and another",
+         u"create index gin_t on t using GIN(tags);\r\nALTER TABLE t SET UNLOGGED;"_s,
+         u"CREATE INDEX \"gin_t\" ON \"public\".\"t\" USING gin (tags)"_s + term,
+         {},
+         {}},
+        {"added, dropped and changed",
+         u"CREATE INDEX gin_t ON t USING gin (tags)"_s + term +
+             u"\r\nALTER TABLE t ADD CONSTRAINT ex_t EXCLUDE USING gist (r WITH &&)"_s + term +
+             u"\r\nCREATE INDEX o_ix ON other USING gin (x)"_s + term,
+         u"CREATE INDEX \"gin_t\" ON \"public\".\"t\" USING gin (tags) WHERE (id > 0)"_s + term +
+             u"\r\nCREATE INDEX \"Old\" ON \"public\".\"t\" USING hash (n)"_s + term,
+         {u"DROP INDEX \"gin_t\""_s, u"DROP INDEX \"Old\""_s, u"CREATE INDEX gin_t ON t USING gin (tags)"_s,
+          u"ALTER TABLE t ADD CONSTRAINT ex_t EXCLUDE USING gist (r WITH &&)"_s},
+         {u"o_ix"_s}},
+        {"a constraint the model no longer has",
+         {},
+         u"ALTER TABLE \"public\".\"t\" ADD CONSTRAINT \"ck_n\" CHECK ((n > 0)) NO INHERIT"_s + term,
+         {u"ALTER TABLE \"t\" DROP CONSTRAINT \"ck_n\""_s},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sync s(dtPostgreSQL);
+        s.model.DBOption.ShowAK = s.db.DBOption.ShowAK = true;
+        TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+        Sync::Column(m, u"id"_s, u"INTEGER"_s);
+        m->SetPostSQL(c.model);
+        TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+        Sync::Column(d, u"id"_s, u"INTEGER"_s);
+        d->SetPostSQL(c.db);
+        const TkrSyncScript out = s.Script();
+        const QString text = Text(out);
+        EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
+        if (c.lines.isEmpty()) {
+            EXPECT_TRUE(out.Lines.isEmpty()) << text.toStdString();
+            continue;
+        }
+        qsizetype at = -1;
+        for (const QString &l : c.lines) {
+            const qsizetype found = FindPart(out.Lines, l);
+            EXPECT_GT(found, at) << l.toStdString() << "\n" << text.toStdString();
+            at = found;
+        }
+        for (const QString &l : c.absent)
+            EXPECT_FALSE(text.contains(l)) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"UNLOGGED"_s)) << text.toStdString();
+    }
+}
+
+// A table the script makes gets the indexes and constraints of its post-SQL;
+// partitions the model keeps for another target are named, the table made
+// as it is.
+TEST(SyncScript, NewTableGetsItsPostSQLIndexesAndNamesItsPartitions)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"id"_s, u"INTEGER"_s);
+    m->SetPostSQL(u"CREATE INDEX gin_t ON t USING gin (tags)\r\n;\r\nALTER TABLE t SET UNLOGGED\r\n;"_s);
+    m->Storage().SetStorageType(stRange);
+    const TkrSyncScript out = s.Script();
+    const QString text = Text(out);
+    const qsizetype create = FindPart(out.Lines, u"CREATE TABLE \"t\""_s);
+    ASSERT_GE(create, 0) << text.toStdString();
+    EXPECT_GT(FindPart(out.Lines, u"CREATE INDEX gin_t ON t USING gin (tags)"_s), create) << text.toStdString();
+    ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
+    EXPECT_TRUE(out.PassedOver.first().contains(u"パーティション分割"_s)) << out.PassedOver.first().toStdString();
+}
