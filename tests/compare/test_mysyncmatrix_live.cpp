@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/sqltext.h"
+#include "compare/databaseside.h"
 #include "compare/livecompare.h"
 #include "compare/myfeatures.h"
 #include "compare/modelupdate.h"
@@ -678,4 +679,56 @@ TEST(MySyncMatrixLive, AConnectionLostMidCopyNamesTheHalfMadeCopy)
         EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
     EXPECT_EQ(MxTables(live), (QStringList{u"c"_s, u"p"_s}));
     EXPECT_FALSE(live.Exec({u"INSERT INTO c VALUES (2, 99)"_s}).isEmpty()) << "the key refers again";
+}
+
+// A table's column dropped while a view of the comparison reads it: the
+// server runs the drop and keeps the view broken. After the run by the
+// runner and by the client the view is found and named with the server's
+// reason; a view that still works is not.
+TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
+{
+    for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+        SCOPED_TRACE(by == TMxBy::Runner ? "runner" : "mariadb client");
+        LiveCompare live;
+        if (!live.Load(kLiveMy, QString()))
+            return;
+        ASSERT_TRUE(live.Exec({u"CREATE TABLE t (a int PRIMARY KEY, b int)"_s, u"INSERT INTO t VALUES (1, 2)"_s,
+                               u"CREATE TABLE gone (x int)"_s,
+                               u"CREATE VIEW v_b AS SELECT a, b, (SELECT max(x) FROM gone) AS m FROM t"_s,
+                               u"CREATE VIEW v_a AS SELECT a FROM t"_s})
+                        .isEmpty());
+        live.ReadModel();
+        EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList());
+        delete LiveTable(*live.model, u"gone"_s);
+        live.Compare(true, ddDatabase);
+        TkrSyncOptions options;
+        options.DBType = live.type;
+        options.Module = live.module.get();
+        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+        if (by == TMxBy::Runner) {
+            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+            runner.SetStopGroups(script.StopGroups);
+            auto exec = ModuleExecutor(*live.module);
+            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+        } else {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"sync.sql"_s);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+            file.close();
+            const QString err = live.dbs.RunMyFile(live.name, path, true);
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
+        }
+        for (const QString &bk : script.BackupTables)
+            live.Exec({u"DROP TABLE "_s + bk});
+        const QStringList broken = MyBrokenViews(*live.module, {live.name});
+        ASSERT_EQ(broken.size(), 1) << text;
+        EXPECT_TRUE(broken[0].startsWith(live.name + u".v_b: "_s)) << broken[0].toStdString();
+        EXPECT_TRUE(broken[0].contains(u"gone"_s)) << broken[0].toStdString();
+        EXPECT_EQ(MyBrokenViews(*live.module, {u"no_such_db"_s}), QStringList());
+        EXPECT_TRUE(BrokenViewsText(broken).contains(live.name + u".v_b"_s));
+    }
 }
