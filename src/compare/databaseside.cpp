@@ -334,6 +334,65 @@ TkrMyCollations MyCollations(TkrDbModule &module)
     return out;
 }
 
+QStringList MyBrokenViews(TkrDbModule &module, const QStringList &schemas)
+{
+    TkrDbSession *session = module.Session();
+    if (!session)
+        throw EkrDBError(u"データベースに接続されていません。"_s);
+    QStringList out;
+    if (schemas.isEmpty())
+        return out;
+    // A view the server cannot open lists no column; its own text names
+    // every schema it reads as `schema`.
+    TkrDbParams params;
+    QStringList marks, reads;
+    for (const QString &s : schemas) {
+        marks << u"?"_s;
+        params.add(s);
+    }
+    for (const QString &s : schemas) {
+        reads << u"locate(?, v.VIEW_DEFINITION) > 0"_s;
+        params.add(QString(MySqlQuoteName(s) + u'.'));
+    }
+    std::unique_ptr<TkrDbQuery> q = session->open(
+        u"select v.TABLE_SCHEMA, v.TABLE_NAME from information_schema.VIEWS v where (v.TABLE_SCHEMA in ("_s +
+            marks.join(u", "_s) + u") or "_s + reads.join(u" or "_s) +
+            u") and not exists (select 1 from information_schema.COLUMNS c where c.TABLE_SCHEMA = "
+            u"v.TABLE_SCHEMA and c.TABLE_NAME = v.TABLE_NAME) order by v.TABLE_SCHEMA, v.TABLE_NAME"_s,
+        params);
+    if (!q)
+        throw EkrDBError(session->lastError().text);
+    QList<std::pair<QString, QString>> broken;
+    while (q->next())
+        broken.append({q->value(0).toString(), q->value(1).toString()});
+    q.reset();
+    for (const auto &[schema, name] : std::as_const(broken)) {
+        const QString full = MySqlQuoteName(schema) + u'.' + MySqlQuoteName(name);
+        // The server's first word on it says what it lacks.
+        QString why;
+        if (std::unique_ptr<TkrDbQuery> check = session->open(u"CHECK TABLE "_s + full))
+            while (why.isEmpty() && check->next())
+                if (check->value(2).toString().compare(u"error"_s, Qt::CaseInsensitive) == 0)
+                    why = check->value(3).toString();
+        out << schema + u'.' + name + (why.isEmpty() ? QString() : u": "_s + why);
+    }
+    return out;
+}
+
+QString BrokenViewsText(const QStringList &views)
+{
+    QStringList out{u"次の %1 件のビューは、データベースで無効になっています (ERROR 1356)。"
+                    u"ビューが読むテーブルや列を確認して、作り直してください。"_s.arg(views.size())};
+    for (const QString &v : views)
+        out << u"  "_s + v;
+    return out.join(u'\n');
+}
+
+QString BrokenViewsUnknownText(const QString &why)
+{
+    return u"ビューが無効になっていないかを確認できませんでした。\n"_s + why;
+}
+
 QString PassedOverText(int passedOver)
 {
     return u"データベースの%1件のオブジェクトや定義をそのまま読み込めなかったため、その部分は比較されていません。"_s.arg(

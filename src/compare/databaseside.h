@@ -121,3 +121,13 @@ bool MyTableNamesFold(TkrDbModule &module);
 TkrMyCollations MyCollations(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);
+// MySQL, after a synchronisation: the views the server now holds broken (a
+// table, column or right they read is gone; ERROR 1356 when used) among the
+// views of the schemas and those of any database whose text reads one of
+// them, each as "schema.view: the server's reason". Raises when the server
+// cannot be asked.
+QStringList MyBrokenViews(TkrDbModule &module, const QStringList &schemas);
+// The lines of the final message that name them.
+QString BrokenViewsText(const QStringList &views);
+// The line of the final message when they could not be asked for.
+QString BrokenViewsUnknownText(const QString &why);

@@ -1519,6 +1519,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
              QStringList{u"DROP TABLE IF EXISTS "_s + fresh, u"DROP TABLE IF EXISTS "_s + guard}
                  << ReferringKeysBack(d),
              unchanged});
+        // A lost connection leaves the half-made copy: named, with what to do.
+        FOut.StopGroups.last().UndoFailed = {RebuildCopyLeftText(live, fresh), RebuildCopyLeftText(live, guard)};
         // The table it replaced goes with its triggers; the rows are in
         // the new one already, the guard under the new one's first name.
         // A failed swap leaves nothing to drop.
@@ -3553,6 +3555,12 @@ QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColum
 QString RebuildKeptText(const QString &table)
 {
     return u"テーブル %1 は変更されていません。行はすべてこのテーブルに残っています。"_s.arg(table);
+}
+
+QString RebuildCopyLeftText(const QString &table, const QString &copy)
+{
+    return u"作りかけのテーブル %2 が残っている可能性があります。行はすべてテーブル %1 にあるため、%2 "
+           u"は不要です。データベースに接続し直して DROP TABLE IF EXISTS %2 で削除してください。"_s.arg(table, copy);
 }
 
 QString ScriptRolledBackText()

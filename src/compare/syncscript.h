@@ -82,6 +82,9 @@ QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColum
 // rows held in the backup table.
 QString RebuildKeptText(const QString &table);
 QString RebuildInBackupText(const QString &table, const QString &backup);
+// The half-made copy of a rebuild whose drop failed: the table holds the
+// rows, the copy is to be dropped by hand.
+QString RebuildCopyLeftText(const QString &table, const QString &copy);
 // The failure of a script run as one transaction: nothing of it stays.
 QString ScriptRolledBackText();
 // The refusal of a rebuild whose copy back cannot fill a column.

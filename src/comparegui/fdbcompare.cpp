@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,9 @@
 #include "diagram/model.h"
 #include "diagram/pagedrop.h"
 #include "diagramgui/modelviewwidget_gui.h"
+#include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/view.h"
 #include "model/waitcursor.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -357,6 +360,7 @@ void TfrmDBCompare::Synchronise()
     doc->SetModified(true);
     bool failed = false;
     QString failure;
+    QString brokenViews;
     if (!FSQL.Lines.isEmpty()) {
         const TkrDBOption &o = model.DBOption;
         TkrForwardLogon logon{o.DBType, o.UserName, o.ServerName, o.Database, o.Port};
@@ -371,6 +375,10 @@ void TfrmDBCompare::Synchronise()
             failed = true;
             failure = RunFailureText(run);
         }
+        // MariaDB lets a statement break a view that reads what it changed
+        // without a word: whatever the run said, the views are asked.
+        if (run.Outcome != TkrSyncRunResult::NotRun && o.DBType == dtMySQL)
+            brokenViews = BrokenViewsAfterRun();
     }
     bool toModel = false;
     for (const TkrDiffNode *n : DiffTreeOrder(*FTree))
@@ -433,17 +441,54 @@ void TfrmDBCompare::Synchronise()
     }
     if (failed) {
         QString text = failure;
+        if (!brokenViews.isEmpty())
+            text += u"\n\n"_s + brokenViews;
         if (!passedOver.isEmpty())
             text += u"\n\n"_s + PassedOverList(passedOver);
         text += u"\n\nもう一度比較して、残っている相違点を確認してください。"_s;
         MsgBox(text, MB_OK | MB_ICONWARNING);
-    } else if (!passedOver.isEmpty()) {
-        MsgBox(u"データベース同期が完了しましたが、"_s + PassedOverList(passedOver), MB_OK | MB_ICONWARNING);
+    } else if (!passedOver.isEmpty() || !brokenViews.isEmpty()) {
+        QStringList parts;
+        if (!passedOver.isEmpty())
+            parts << PassedOverList(passedOver);
+        if (!brokenViews.isEmpty())
+            parts << brokenViews;
+        MsgBox(u"データベース同期が完了しましたが、"_s + parts.join(u"\n\n"_s), MB_OK | MB_ICONWARNING);
     } else {
         MsgBox(u"データベース同期が完了しました。"_s, MB_OK | MB_ICONINFORMATION);
     }
     if (TkrModelViewWidget *canvas = owner->ActiveCanvas())
         canvas->viewport()->update();
+}
+
+QString TfrmDBCompare::BrokenViewsAfterRun()
+{
+    TkrDbModule *module = CatalogueModuleFor(dtMySQL);
+    if (!module || !module->Connected())
+        return BrokenViewsUnknownText(u"データベースに接続されていません。"_s);
+    // The schemas the comparison read, and the one logged on to.
+    QStringList schemas;
+    QSet<QString> seen;
+    auto add = [&](const QString &schema) {
+        if (!schema.isEmpty() && !seen.contains(FoldAZ(schema))) {
+            seen.insert(FoldAZ(schema));
+            schemas << schema;
+        }
+    };
+    add(FSetup.ConnectionDatabase);
+    if (FDBModel) {
+        for (const TkrEntityInstance *e : FDBModel->Entities())
+            add(e->Schema());
+        for (const TkrViewInstance *v : FDBModel->Views())
+            add(v->GetSchema());
+    }
+    try {
+        TkrSQLWaitCursor wait;
+        const QStringList broken = MyBrokenViews(*module, schemas);
+        return broken.isEmpty() ? QString() : BrokenViewsText(broken);
+    } catch (const EkrError &e) {
+        return BrokenViewsUnknownText(e.message());
+    }
 }
 
 void TfrmDBCompare::Excel()

@@ -82,6 +82,9 @@ private:
     void Start() override;
     // After 開始: the script run, then the rows marked for the model.
     void Synchronise();
+    // MySQL after a run: the lines naming the views the server holds
+    // broken, empty when none is.
+    QString BrokenViewsAfterRun();
     void Excel() override;
 
     TkrModelHostRef FOwner;

@@ -58,6 +58,11 @@ QString SkippedAfterFailureText(int n)
     return u"失敗した処理の続きの %1 文は実行しません。"_s.arg(n);
 }
 
+QString UndoFailedText(const QString &sql)
+{
+    return u"元に戻す次の文を実行できませんでした。データベースに接続し直して実行してください: %1"_s.arg(sql);
+}
+
 bool IsTerminatorLine(const QString &line, const QString &terminator)
 {
     return SameTextAZ(line, terminator);
@@ -197,7 +202,9 @@ const TkrStopGroup *TkrScriptRun::GroupOf(qsizetype entry) const
 
 void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &group)
 {
-    for (const QString &sql : group.Undo) {
+    QStringList left;
+    for (qsizetype i = 0; i < group.Undo.size(); ++i) {
+        const QString &sql = group.Undo[i];
         Append(sql);
         try {
             exec.Exec(sql);
@@ -205,12 +212,20 @@ void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &
         } catch (const std::exception &e) {
             Append(ResultErrorText(), true);
             AppendMessage(ExceptionText(e));
+            // What the undo did not take back stays in the database: said
+            // where the note is read.
+            const QString said = group.UndoFailed.value(i);
+            left << (said.isEmpty() ? UndoFailedText(sql) : said);
         }
         Append(QString(), true);
     }
     if (!group.Note.isEmpty()) {
         AppendMessage(group.Note);
         m_notes << group.Note;
+    }
+    for (const QString &l : std::as_const(left)) {
+        AppendMessage(l);
+        m_notes << l;
     }
 }
 

@@ -35,6 +35,8 @@ QString ScriptDoneText();     // "スクリプト実行が完了しました。"
 QString ErrorCountText(int n); // "エラー: n 件"
 // The statements a failed group leaves unrun.
 QString SkippedAfterFailureText(int n);
+// An undo statement of a failed group that failed too: it must be run by hand.
+QString UndoFailedText(const QString &sql);
 
 // A terminator line equals the terminator apart from the case of ASCII
 // letters; nothing is trimmed, so "go " is no terminator. An empty terminator
@@ -65,6 +67,10 @@ struct TkrStopGroup
     // The group is one transaction: its undo takes back every statement of
     // it that ran, and nothing of it is left to continue.
     bool Transaction = false;
+    // Logged and kept with the notes when the undo statement of the same
+    // place fails (a lost connection): what it left and what the user must
+    // do. An undo statement without one is named as it stands.
+    QStringList UndoFailed;
 };
 
 class TkrScriptRun

@@ -7,11 +7,15 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "common/sqltext.h"
+#include "compare/databaseside.h"
 #include "compare/livecompare.h"
 #include "compare/myfeatures.h"
 #include "compare/modelupdate.h"
@@ -24,6 +28,7 @@
 #include "model/index.h"
 #include "model/relationship.h"
 #include "model/view.h"
+#include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
 using namespace cmptest;
@@ -744,5 +749,191 @@ TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
         }
         const QStringList again = live.Compare(false, toModel ? ddModel : ddDatabase);
         EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+    }
+}
+
+namespace {
+
+// The connection's executor that, before the rebuild's copy, holds the rows
+// it copies from in a second connection's lock and has a third kill the
+// copying connection while it waits.
+struct MxKilledMidCopy : TkrStatementExecutor
+{
+    LiveCompare &live;
+    std::unique_ptr<TkrStatementExecutor> real;
+    qint64 id = 0;
+    bool killed = false;
+    QString killError;
+    MxKilledMidCopy(LiveCompare &l)
+        : live(l)
+        , real(ModuleExecutor(*l.module))
+    {
+        auto q = live.module->Session()->open(u"select connection_id()"_s);
+        if (q && q->next())
+            id = q->value(0).toLongLong();
+    }
+    void Exec(const QString &sql) override
+    {
+        if (killed || !sql.startsWith(u"INSERT INTO"_s)) {
+            real->Exec(sql);
+            return;
+        }
+        killed = true;
+        static const QRegularExpression from(u"FROM\\s+(\\S+)\\s*$"_s);
+        const QString source = from.match(sql).captured(1);
+        TkrQtSqlSession locker;
+        ASSERT_TRUE(locker.connect(live.dbs.ParamsFor(live.name)));
+        ASSERT_TRUE(locker.execute(u"START TRANSACTION"_s));
+        {
+            auto held = locker.open(u"SELECT * FROM "_s + source + u" FOR UPDATE"_s);
+            ASSERT_TRUE(held) << source.toStdString() << locker.lastError().text.toStdString();
+            while (held->next()) {
+            }
+        }
+        const TkrDbConnectParams params = live.dbs.ParamsFor(live.name);
+        std::thread killer([this, params] {
+            TkrQtSqlSession admin;
+            if (!admin.connect(params)) {
+                killError = admin.lastError().text;
+                return;
+            }
+            // Once the copy waits for the rows, its connection goes.
+            for (int i = 0; i < 3000; ++i) {
+                auto q = admin.open(u"select count(*) from information_schema.PROCESSLIST where ID = ? and "
+                                    u"INFO like 'INSERT INTO%'"_s,
+                                    {id});
+                if (q && q->next() && q->value(0).toInt() > 0) {
+                    q.reset();
+                    if (!admin.execute(u"KILL %1"_s.arg(id)))
+                        killError = admin.lastError().text;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            killError = u"the copy was never seen waiting"_s;
+        });
+        struct TJoin
+        {
+            std::thread &t;
+            TkrQtSqlSession &locker;
+            ~TJoin()
+            {
+                t.join();
+                locker.execute(u"ROLLBACK"_s);
+            }
+        } join{killer, locker};
+        real->Exec(sql);
+    }
+};
+
+} // namespace
+
+// The connection lost while a rebuild copies its rows: the table keeps them,
+// and the half-made copy whose drop could not be sent is named with what the
+// user must do.
+TEST(MySyncMatrixLive, AConnectionLostMidCopyNamesTheHalfMadeCopy)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE p (id int PRIMARY KEY, v varchar(10))"_s,
+                           u"CREATE TABLE c (id int PRIMARY KEY, p_id int, CONSTRAINT fk_c_p FOREIGN KEY (p_id) "
+                           u"REFERENCES p (id))"_s,
+                           u"INSERT INTO p VALUES (1, 'a'), (2, NULL)"_s, u"INSERT INTO c VALUES (1, 1)"_s})
+                    .isEmpty());
+    live.ReadModel();
+    const QStringList rows = MxRowBytes(live, u"p"_s);
+    MxMiddleColumn(*live.model, u"p"_s, u"added"_s);
+    live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    ASSERT_EQ(script.BackupTables.size(), 1) << text;
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(script.StopGroups);
+    MxKilledMidCopy exec(live);
+    EXPECT_EQ(runner.Run(exec, false), TkrScriptRun::Outcome::Stopped) << text;
+    ASSERT_TRUE(exec.killed) << text;
+    EXPECT_TRUE(exec.killError.isEmpty()) << exec.killError.toStdString();
+    live.module->Disconnect();
+    live.module->Connect(live.dbs.ParamsFor(live.name));
+    // The copy the script made under the table's second name, empty.
+    QStringList left = MxTables(live);
+    left.removeAll(u"p"_s);
+    left.removeAll(u"c"_s);
+    for (const QString &bk : script.BackupTables)
+        left.removeAll(bk.section(u'.', -1).remove(u'`'));
+    ASSERT_EQ(left.size(), 1) << left.join(u", "_s).toStdString();
+    EXPECT_EQ(MxRowBytes(live, left[0]), QStringList());
+    const QString notes = runner.Notes().join(u'\n');
+    EXPECT_TRUE(notes.contains(RebuildKeptText(u"`"_s + live.name + u"`.`p`"_s))) << notes.toStdString();
+    // The note names the copy as the script wrote it, and where the rows are.
+    const QString said = RebuildCopyLeftText(u"\x01"_s, u"\x02"_s).section(u'\x02', 0, 0).section(u'\x01', 0, 0);
+    EXPECT_TRUE(notes.contains(said) && notes.contains(u"DROP TABLE IF EXISTS "_s) &&
+                notes.contains(u'`' + left[0] + u'`'))
+        << notes.toStdString();
+    EXPECT_EQ(MxRowBytes(live, u"p"_s), rows);
+    // What the notes tell the user to run leaves the database as before the run.
+    EXPECT_TRUE(live.Exec({u"DROP TABLE IF EXISTS `"_s + left[0] + u'`'}).isEmpty());
+    for (const QString &n : runner.Notes())
+        if (const qsizetype at = n.indexOf(u"実行してください: "_s); at >= 0)
+            EXPECT_TRUE(live.Exec({n.mid(at + 10)}).isEmpty()) << n.toStdString();
+    for (const QString &bk : script.BackupTables)
+        EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
+    EXPECT_EQ(MxTables(live), (QStringList{u"c"_s, u"p"_s}));
+    EXPECT_FALSE(live.Exec({u"INSERT INTO c VALUES (2, 99)"_s}).isEmpty()) << "the key refers again";
+}
+
+// A table's column dropped while a view of the comparison reads it: the
+// server runs the drop and keeps the view broken. After the run by the
+// runner and by the client the view is found and named with the server's
+// reason; a view that still works is not.
+TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
+{
+    for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+        SCOPED_TRACE(by == TMxBy::Runner ? "runner" : "mariadb client");
+        LiveCompare live;
+        if (!live.Load(kLiveMy, QString()))
+            return;
+        ASSERT_TRUE(live.Exec({u"CREATE TABLE t (a int PRIMARY KEY, b int)"_s, u"INSERT INTO t VALUES (1, 2)"_s,
+                               u"CREATE TABLE gone (x int)"_s,
+                               u"CREATE VIEW v_b AS SELECT a, b, (SELECT max(x) FROM gone) AS m FROM t"_s,
+                               u"CREATE VIEW v_a AS SELECT a FROM t"_s})
+                        .isEmpty());
+        live.ReadModel();
+        EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList());
+        delete LiveTable(*live.model, u"gone"_s);
+        live.Compare(true, ddDatabase);
+        TkrSyncOptions options;
+        options.DBType = live.type;
+        options.Module = live.module.get();
+        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+        if (by == TMxBy::Runner) {
+            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+            runner.SetStopGroups(script.StopGroups);
+            auto exec = ModuleExecutor(*live.module);
+            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+        } else {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"sync.sql"_s);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+            file.close();
+            const QString err = live.dbs.RunMyFile(live.name, path, true);
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
+        }
+        for (const QString &bk : script.BackupTables)
+            live.Exec({u"DROP TABLE "_s + bk});
+        const QStringList broken = MyBrokenViews(*live.module, {live.name});
+        ASSERT_EQ(broken.size(), 1) << text;
+        EXPECT_TRUE(broken[0].startsWith(live.name + u".v_b: "_s)) << broken[0].toStdString();
+        EXPECT_TRUE(broken[0].contains(u"gone"_s)) << broken[0].toStdString();
+        EXPECT_EQ(MyBrokenViews(*live.module, {u"no_such_db"_s}), QStringList());
+        EXPECT_TRUE(BrokenViewsText(broken).contains(live.name + u".v_b"_s));
     }
 }

@@ -31,6 +31,7 @@
 #include "reversegui/freverseexec.h"
 #include "controls/krstdcombo.h"
 #include "db/dbmodule.h"
+#include "db/dmysql.h"
 #include "db/dpgs.h"
 #include "db/forwarddb.h"
 #include "forward/scriptrunner.h"
@@ -926,4 +927,118 @@ TEST_F(CompareWindows, AModelInCapitalsKeepsItsKeyColumnsAndTheUpdateCanBeTakenB
     ASSERT_TRUE(audit);
     EXPECT_EQ(columns(audit->PrimaryKey()), QStringList{u"ID"_s});
     EXPECT_FALSE(index(m->Entities().FindPName(u"CUSTOMER"_s, true), u"ix_customer_name"_s));
+}
+
+namespace {
+
+// The same windows over the MariaDB test server; lowerCase: the one that
+// folds table names.
+class CompareWindowsMariaDB : public krtest::MainWindowFixture
+{
+protected:
+    void OpenServer(const char *env)
+    {
+        krtest::clearSettingsStore();
+        ASSERT_TRUE(dbs.Open(env, u"QMYSQL"_s)) << dbs.Failure().toStdString();
+        name = dbs.Create("cmpuimy", u" CHARACTER SET utf8mb4"_s);
+    }
+    void TearDown() override
+    {
+        DisconnectAll();
+        MainWindowFixture::TearDown();
+    }
+    void Exec(const QStringList &sql)
+    {
+        TkrQtSqlSession s;
+        ASSERT_TRUE(s.connect(dbs.ParamsFor(name)));
+        for (const QString &line : sql)
+            ASSERT_TRUE(s.execute(line)) << line.toStdString() << s.lastError().text.toStdString();
+    }
+    // A new model window holding what the database reads as, unmodified.
+    TfrmERD *SchemaModel()
+    {
+        TfrmERD *w = main->NewModel();
+        TkrModelInstance *m = w->Model()->Instance();
+        m->DBOption.DBType = dtMySQL;
+        m->DBOption.Database = name;
+        TdmMySQL reader;
+        reader.Connect(dbs.ParamsFor(name));
+        ReadSchema(reader, *m, name);
+        reader.Disconnect();
+        w->Model()->SetModified(false);
+        return w;
+    }
+    std::function<void(QWidget *)> LogonStep()
+    {
+        return [this](QWidget *d) {
+            Child<QComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtMySQL);
+            SetText(d, "txtMySServer", dbs.db.host);
+            SetText(d, "txtMySDB", name);
+            SetText(d, "txtMySPort", QString::number(dbs.db.port));
+            SetText(d, "txtUserName", dbs.db.user);
+            SetText(d, "txtPassword", dbs.db.password);
+            Child<QAbstractButton>(d, "btnOk")->click();
+        };
+    }
+    // Every row of the difference window to the database's side, then 開始.
+    static std::function<void(QWidget *)> AllToDatabase()
+    {
+        return [](QWidget *d) {
+            QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+            for (int i = 0; i < t->topLevelItemCount(); ++i) {
+                t->setCurrentItem(t->topLevelItem(i));
+                auto *bar = Child<QToolBar>(d, "tolCmd");
+                QTest::mouseClick(bar->widgetForAction(Child<QAction>(d, "actExport")), Qt::LeftButton);
+            }
+            auto *b = Child<QAbstractButton>(d, "btnOk");
+            QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+        };
+    }
+
+    cattest::TestDatabases dbs;
+    QString name;
+};
+
+} // namespace
+
+// A table dropped while a view of the comparison still reads it: MariaDB
+// runs the drop and keeps the view broken. The final box names the view
+// and never says the plain success.
+TEST_F(CompareWindowsMariaDB, AViewTheRunLeftBrokenIsNamedInTheFinalBox)
+{
+    OpenServer("KR_TEST_MYSQL");
+    Exec({u"CREATE TABLE t (a int PRIMARY KEY, b int)"_s, u"INSERT INTO t VALUES (1, 2)"_s,
+          u"CREATE TABLE gone (x int)"_s, u"CREATE VIEW v_b AS SELECT a, b, (SELECT max(x) FROM gone) AS m FROM t"_s});
+    TfrmERD *w = SchemaModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    delete m->Entities().FindPName(u"gone"_s, false);
+    m->SetModified(false);
+    BoxUser user;
+    user.answers = {IDYES};
+    user.ticks = {false};
+    RunnerCloser closer;
+    // Every object of the database, so that the table the model lost is one.
+    krtest::ModalSteps steps({LogonStep(),
+                              [this](QWidget *d) {
+                                  Child<QRadioButton>(d, "rdoCompUser")->click();
+                                  auto *users = Child<QListWidget>(d, "chkUser");
+                                  const QList<QListWidgetItem *> mine = users->findItems(name, Qt::MatchExactly);
+                                  ASSERT_FALSE(mine.isEmpty());
+                                  mine.first()->setCheckState(Qt::Checked);
+                                  Child<QAbstractButton>(d, "btnOk")->click();
+                              },
+                              AllToDatabase()});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 3);
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_FALSE(closer.log.contains(ResultErrorText())) << closer.log.toStdString();
+    ASSERT_FALSE(user.seen.isEmpty());
+    const QString last = user.seen.last();
+    EXPECT_NE(last, u"データベース同期が完了しました。"_s);
+    EXPECT_TRUE(last.startsWith(u"データベース同期が完了しましたが、"_s)) << last.toStdString();
+    EXPECT_TRUE(last.contains(BrokenViewsText({name + u".v_b"_s}).section(
+        u'\n', 0, 0)))
+        << last.toStdString();
+    EXPECT_TRUE(last.contains(name + u".v_b"_s)) << last.toStdString();
 }
