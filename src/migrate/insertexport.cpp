@@ -1125,10 +1125,12 @@ QString InsertColumnsSql(TkrDatabaseType source)
                u"c.user_type_id WHERE c.object_id = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?)) "
                u"ORDER BY c.column_id"_s;
     case dtPostgreSQL:
-        // A domain's values are those of its base type (through domains over domains).
+        // A domain's values are those of its base type (through domains over domains);
+        // an enum's are its labels, text (a MariaDB/MySQL ENUM takes a number for an index).
         return u"select a.attname, coalesce((with recursive b as (select t.typname, t.typtype, t.typbasetype "
                u"from pg_type t where t.oid = a.atttypid union all select t.typname, t.typtype, t.typbasetype "
-               u"from pg_type t join b on t.oid = b.typbasetype where b.typtype = 'd') select b.typname from b "
+               u"from pg_type t join b on t.oid = b.typbasetype where b.typtype = 'd') select case when "
+               u"b.typtype = 'e' then 'text'::name else b.typname end from b "
                u"where b.typtype <> 'd'), p.typname), 0 from pg_attribute a inner join pg_class c on c.oid = "
                u"a.attrelid inner join pg_namespace n on n.oid = c.relnamespace left outer join pg_type p on "
                u"p.oid = a.atttypid where n.nspname = ? and c.relname = ? and a.attnum > 0 and a.attisdropped "

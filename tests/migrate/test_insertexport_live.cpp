@@ -347,6 +347,55 @@ TEST(LiveInsertExportText, ValuesTheServerEscapesComeOutAsTheyAre)
     }
 }
 
+// A PostgreSQL enum's labels go as quoted text to every output: into a
+// MariaDB ENUM a bare number would be taken for a member's index. Loaded by
+// each output's client, the labels arrive as they were.
+TEST(LiveInsertExportText, EnumLabelsGoAsText)
+{
+    cattest::TestDatabases pg, my;
+    if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << pg.Failure().toStdString();
+    const QString name = pg.Create("ieen");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(pg.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtPostgreSQL, name);
+    for (const QString &sql : {u"CREATE TYPE mood AS ENUM ('1', 'sad', '2', 'it''s')"_s,
+                               u"CREATE TABLE en (id INTEGER PRIMARY KEY, m mood)"_s,
+                               u"INSERT INTO en VALUES (1, '2'), (2, 'sad'), (3, '1'), (4, 'it''s'), (5, NULL)"_s})
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    const QStringList expected = {u"1|2"_s, u"2|sad"_s, u"3|1"_s, u"4|it's"_s, u"5|<null>"_s};
+    for (const TkrDatabaseType output : {dtPostgreSQL, dtMySQL}) {
+        SCOPED_TRACE(int(output));
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtPostgreSQL;
+        o.Output = output;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, {{schema, u"en"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.Rows, 5);
+        TkrQtSqlSession t;
+        QString err;
+        if (output == dtPostgreSQL) {
+            const QString target = pg.Create("ieent");
+            ASSERT_TRUE(t.connect(pg.ParamsFor(target)));
+            ASSERT_TRUE(t.execute(u"CREATE TYPE mood AS ENUM ('1', 'sad', '2', 'it''s')"_s));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE en (id INTEGER PRIMARY KEY, m mood)"_s));
+            err = pg.RunPgFile(target, tmp.filePath(u"insert.sql"_s));
+        } else {
+            if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+                continue;
+            const QString target = my.Create("ieent", u" CHARACTER SET utf8mb4"_s);
+            ASSERT_TRUE(t.connect(my.ParamsFor(target)));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE en (id INTEGER PRIMARY KEY, m ENUM('1','sad','2','it''s'))"_s));
+            err = my.RunMyFile(target, tmp.filePath(u"insert.sql"_s));
+        }
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_EQ(cattest::QueryRows(t, u"SELECT id, m FROM en ORDER BY id"_s), expected);
+    }
+}
+
 // A MariaDB table of every kind the server holds, read as a stream: the
 // statements are those made one value at a time from what the reader's
 // Value() gives, for each output.
