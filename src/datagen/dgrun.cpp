@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <optional>
 
 #include "common/sqltext.h"
 #include "db/rowwriter.h"
@@ -254,6 +255,11 @@ private:
     // The names of a key whose every combination is taken, or empty.
     QString FullKey() const;
     TkrServerFilledColumns m_filled;
+    // MariaDB/MySQL: per statement parameter, the members of its ENUM or SET column.
+    QList<std::optional<TkrMyMembers>> m_members;
+    void ReadMembers();
+    // Why the row's values would not arrive as made; empty when they would.
+    QString MemberChange(const QList<TDgValue> &values) const;
 };
 
 void TRun::NarrowForGenerated()
@@ -520,6 +526,35 @@ void TRun::Forget(const QVariantList &values)
     }
 }
 
+void TRun::ReadMembers()
+{
+    m_members.clear();
+    if (m_job.Table.DBType != dtMySQL)
+        return;
+    const QHash<QString, TkrMyMembers> columns = krMyMemberColumns(m_session, SchemaOfTable(), m_job.Table.Name);
+    if (columns.isEmpty())
+        return;
+    for (const qsizetype k : std::as_const(m_statement.ParamColumns)) {
+        const TColParams &p = m_job.Settings.ColParams.at(k);
+        const auto it = p.Attr ? columns.constFind(p.Attr->ColumnName().toLower()) : columns.cend();
+        m_members << (it == columns.cend() ? std::nullopt : std::optional<TkrMyMembers>(*it));
+    }
+}
+
+QString TRun::MemberChange(const QList<TDgValue> &values) const
+{
+    for (qsizetype k = 0; k < m_members.size() && k < values.size(); ++k) {
+        const QVariant &v = values.at(k).Value;
+        if (!m_members.at(k) || v.isNull())
+            continue;
+        const QString text = DgSqlText(v).toString();
+        if (const QString why = krMyMemberChange(*m_members.at(k), text); !why.isEmpty())
+            return u"値 %1 は列 %2 では別の値になるため書けません（%3）。"_s.arg(
+                text, m_job.Settings.ColParams.at(m_statement.ParamColumns.at(k)).Attr->ColumnName(), why);
+    }
+    return {};
+}
+
 namespace {
 
 QVariantList DgPlainValues(const QList<TDgValue> &values)
@@ -711,6 +746,20 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
         }
     }
     ++m_result.Attempted;
+    // A value the server would take for a member's index, or store as
+    // another member: the row is refused here, named, as the server's own
+    // refusals are.
+    if (const QString why = MemberChange(values); !why.isEmpty()) {
+        ++m_result.Refused;
+        LogLines(why);
+        if (!AskGoOn()) {
+            m_declined = true;
+            return false;
+        }
+        if (m_hooks.Progress)
+            m_hooks.Progress(m_result.Committed, m_result.Attempted);
+        return true;
+    }
     if (m_writer) {
         // Into the batch; its key is held from now on, and given back if the row is refused.
         QVariantList row = DgPlainValues(values);
@@ -800,6 +849,7 @@ TDataGenResult TRun::Run()
     m_values = std::make_unique<TDgValueGen>(s, table, m_statement, m_random);
     m_values->SetLinkRows(&m_links);
     ReadUniqueKeys();
+    ReadMembers();
     if (!StartWriter())
         return Finish();
     if (!m_ado && !m_writer) {

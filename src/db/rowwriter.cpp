@@ -133,6 +133,89 @@ qint64 krValueBytes(const QVariant &v)
     }
 }
 
+bool krMyMembersOf(const QString &columnType, TkrMyMembers &out)
+{
+    out = {};
+    const QString t = columnType.trimmed();
+    if (t.startsWith(u"enum("_s, Qt::CaseInsensitive))
+        out.Set = false;
+    else if (t.startsWith(u"set("_s, Qt::CaseInsensitive))
+        out.Set = true;
+    else
+        return false;
+    // Quoted members: a quote doubled, the server's backslash escapes.
+    qsizetype i = t.indexOf(u'(') + 1;
+    while (i < t.size() && t.at(i) == u'\'') {
+        QString member;
+        qsizetype j = i + 1;
+        for (; j < t.size(); ++j) {
+            const QChar c = t.at(j);
+            if (c == u'\'') {
+                if (j + 1 < t.size() && t.at(j + 1) == u'\'') {
+                    member += u'\'';
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            if (c == u'\\' && j + 1 < t.size()) {
+                const QChar e = t.at(++j);
+                member += e == u'0'   ? QChar(0)
+                          : e == u'n' ? QChar(u'\n')
+                          : e == u'r' ? QChar(u'\r')
+                          : e == u't' ? QChar(u'\t')
+                          : e == u'b' ? QChar(u'\b')
+                          : e == u'Z' ? QChar(0x1A)
+                                      : e;
+                continue;
+            }
+            member += c;
+        }
+        if (j >= t.size())
+            return false; // no closing quote: not a type text this reads
+        out.Index.insert(member, int(out.Members.size()));
+        out.Members << member;
+        i = j + 1;
+        if (i < t.size() && t.at(i) == u',')
+            ++i;
+    }
+    return !out.Members.isEmpty();
+}
+
+QString krMyMemberChange(const TkrMyMembers &m, const QString &text)
+{
+    if (!m.Set)
+        return m.Index.contains(text) ? QString() : u"ENUM の要素ではありません"_s;
+    if (text.isEmpty())
+        return {}; // the empty set
+    // Members in the column's order, each once: the server writes a SET so.
+    int last = -1;
+    for (const QStringView part : QStringView(text).split(u',')) {
+        const auto it = m.Index.constFind(part.toString());
+        if (it == m.Index.cend())
+            return u"SET の要素ではない値を含みます"_s;
+        if (*it <= last)
+            return u"SET の要素が定義の順に重複なく並んでいません"_s;
+        last = *it;
+    }
+    return {};
+}
+
+QHash<QString, TkrMyMembers> krMyMemberColumns(TkrDbSession &s, const QString &database, const QString &table)
+{
+    QHash<QString, TkrMyMembers> out;
+    auto q = s.open(u"SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
+                    u"WHERE TABLE_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) AND TABLE_NAME = ? "
+                    u"AND DATA_TYPE IN ('enum', 'set')"_s,
+                    {database, table});
+    while (q && q->next()) {
+        TkrMyMembers m;
+        if (krMyMembersOf(q->value(1).toString(), m))
+            out.insert(q->value(0).toString().toLower(), std::move(m));
+    }
+    return out;
+}
+
 TkrRowWriter::TkrRowWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QString copy, int columns,
                            int commitCount, QList<bool> binary)
     : m_s(s)

@@ -5,6 +5,7 @@
 // again one row at a time, so that each refused row is named and the others
 // still go in. Used by the migration and the test data.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,25 @@ bool krSessionLost(TkrDbSession &s, const TkrDbError &e);
 QString krRowValueText(const QVariant &v);
 // The bytes a value takes in a statement (an estimate from above).
 qint64 krValueBytes(const QVariant &v);
+
+// The members of a MariaDB/MySQL ENUM or SET column. The server takes a
+// number, or a text that names no member but reads as a number, as a
+// member's index (a SET's bits), and stores a member spelled in another
+// case or with trailing blanks as the member: only a member's own text
+// arrives as sent.
+struct TkrMyMembers
+{
+    bool Set = false;
+    QStringList Members;
+    QHash<QString, int> Index; // member, its position
+};
+// From the catalogue's COLUMN_TYPE ("enum('a','it''s')"); false for any other type.
+bool krMyMembersOf(const QString &columnType, TkrMyMembers &out);
+// Why the column would store the text as another value; empty when it stores it as it is.
+QString krMyMemberChange(const TkrMyMembers &m, const QString &text);
+// The ENUM and SET columns of a table (of the database; empty for the
+// session's) by their names in lower case.
+QHash<QString, TkrMyMembers> krMyMemberColumns(TkrDbSession &s, const QString &database, const QString &table);
 
 // What became of a launched batch besides its rows.
 struct TkrRowLanding

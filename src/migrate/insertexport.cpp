@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -1125,10 +1126,12 @@ QString InsertColumnsSql(TkrDatabaseType source)
                u"c.user_type_id WHERE c.object_id = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?)) "
                u"ORDER BY c.column_id"_s;
     case dtPostgreSQL:
-        // A domain's values are those of its base type (through domains over domains).
+        // A domain's values are those of its base type (through domains over domains);
+        // an enum's are its labels, text (a MariaDB/MySQL ENUM takes a number for an index).
         return u"select a.attname, coalesce((with recursive b as (select t.typname, t.typtype, t.typbasetype "
                u"from pg_type t where t.oid = a.atttypid union all select t.typname, t.typtype, t.typbasetype "
-               u"from pg_type t join b on t.oid = b.typbasetype where b.typtype = 'd') select b.typname from b "
+               u"from pg_type t join b on t.oid = b.typbasetype where b.typtype = 'd') select case when "
+               u"b.typtype = 'e' then 'text'::name else b.typname end from b "
                u"where b.typtype <> 'd'), p.typname), 0 from pg_attribute a inner join pg_class c on c.oid = "
                u"a.attrelid inner join pg_namespace n on n.oid = c.relnamespace left outer join pg_type p on "
                u"p.oid = a.atttypid where n.nspname = ? and c.relname = ? and a.attnum > 0 and a.attisdropped "
@@ -1534,6 +1537,13 @@ public:
         return m_file.errorString();
     }
     QString Path() const { return m_file.fileName(); }
+    // The characters the encoding could not hold, written as "?" (after Drain).
+    QStringList Lost(qsizetype &places) const
+    {
+        std::lock_guard lock(m_mutex);
+        places = m_lostPlaces;
+        return m_lost;
+    }
 
 private:
     void WriteLoop()
@@ -1546,8 +1556,14 @@ private:
             lock.unlock();
             const QByteArray bytes = krEncodeText(m_handed, m_enc, false);
             const bool written = m_file.write(bytes) == bytes.size();
+            qsizetype places = 0;
+            const QStringList lost = krUnmappedChars(m_handed, m_enc, &places);
             m_handed.resize(0);
             lock.lock();
+            for (const QString &c : lost)
+                if (!m_lost.contains(c))
+                    m_lost << c;
+            m_lostPlaces += places;
             m_ok = m_ok && written;
             m_pending = false;
             m_wake.notify_all();
@@ -1565,6 +1581,8 @@ private:
     bool m_pending = false;
     bool m_ok = true;
     bool m_quit = false;
+    QStringList m_lost;
+    qsizetype m_lostPlaces = 0;
     std::thread m_thread;
 };
 
@@ -1810,6 +1828,19 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     TkrInsertExportResult r;
     r.Tables = int(tables.size());
     const TkrTextEncoding enc = GetFileEncoding();
+    const bool ansi = enc == TkrTextEncoding::ShiftJIS;
+    // What else of a file the encoding could not hold (a name, a comment), named once per file.
+    auto noteLost = [&r](const TkrScriptFile &f) {
+        qsizetype places = 0;
+        const QStringList lost = f.Lost(places);
+        if (lost.isEmpty())
+            return;
+        r.Log << QFileInfo(f.Path()).fileName() +
+                     u": 次の文字はファイルの形式 (SHIFT-JIS) で表せないため「?」で出力しました (%1 か所): %2"_s.arg(
+                         places)
+                         .arg(krUnmappedCharsText(lost));
+        ++r.PassedOver;
+    };
     const QString terminator = GetTerminator(o.Output);
     const bool commit = InsertCommitRule(o.Source, o.Output);
     auto fail = [&r](const QString &text) {
@@ -2134,6 +2165,18 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                     bad = true;
                 }
             }
+            // A value the file's encoding cannot hold would read back with "?" in
+            // it: the row is left out, named, as one the output cannot hold.
+            if (!bad && ansi) {
+                const QStringList lost = krUnmappedChars(line.view().mid(lineHead.size()), enc);
+                if (!lost.isEmpty()) {
+                    if (badValues < 20)
+                        r.Log << label + u": "_s + QString::number(row) +
+                                     u"行目の値にファイルの形式 (SHIFT-JIS) で表せない文字 %1 があります。"
+                                     u"行を出力しませんでした。"_s.arg(krUnmappedCharsText(lost));
+                    bad = true;
+                }
+            }
             // A row is written whole or not at all: never with a NULL in place of its value.
             if (bad) {
                 ++badValues;
@@ -2180,6 +2223,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             if (!own->Commit())
                 return fail(krSaveFailedText(own->Path(), own->ErrorText()));
+            noteLost(*own);
             r.Files << own->Path();
         }
         ++r.TablesWritten;
@@ -2195,6 +2239,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
         if (!one->Commit())
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
+        noteLost(*one);
         r.Files << one->Path();
     }
     return r;

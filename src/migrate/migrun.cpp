@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/krutils.h"
@@ -292,6 +293,7 @@ struct TCol
     bool UtcInstant = false;     // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
     bool NoNegativeZero = false; // the target keeps no -0 (a MariaDB/MySQL float makes it 0)
     TKeep Keep;                  // what the target column keeps of a value the source's may exceed
+    std::optional<TkrMyMembers> Members; // a MariaDB/MySQL ENUM or SET target: its members
 };
 
 class TMigRun
@@ -651,6 +653,8 @@ void TMigRun::Table(int index)
         // What each target column keeps of a value, where the source's may hold more.
         const QHash<QString, TColFacts> targetFacts =
             ColumnFacts(to, m_job.ToType, schema, table, Q(schema) + u'.' + Q(table));
+        const QHash<QString, TkrMyMembers> targetMembers =
+            m_job.ToType == dtMySQL ? krMyMemberColumns(to, schema, table) : QHash<QString, TkrMyMembers>();
         // A MariaDB/MySQL trigger that runs before each row may set its values
         // anew; only a run that switches the triggers off keeps them: named
         // before the rows go.
@@ -684,6 +688,8 @@ void TMigRun::Table(int index)
             }
             TCol c{a, -1, kind};
             c.Binary = MigBinaryTarget(m_job.ToType, a->DataType());
+            if (const auto it = targetMembers.constFind(a->ColumnName().toLower()); it != targetMembers.cend())
+                c.Members = *it;
             if (kind == 0) {
                 c.Source = int(sources[i]);
                 if (c.Source < 0) {
@@ -879,6 +885,20 @@ void TMigRun::Table(int index)
             }
             if (!rowError.isEmpty())
                 break;
+            // Into an ENUM or SET: the member's text, which the server stores
+            // as it is; any other value it would take for an index or change.
+            if (c.Members && !v.isNull()) {
+                const QString text = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                     : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
+                                         ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                         : v.toString();
+                if (const QString why = krMyMemberChange(*c.Members, text); !why.isEmpty()) {
+                    rowError = u"値 %1 は移行先の列 %2 では別の値になるため書けません（%3）。"_s.arg(
+                        text, c.Attr->ColumnName(), why);
+                    break;
+                }
+                v = text;
+            }
             // The value written is what must fit.
             if (v.typeId() == QMetaType::QString && c.Attr->DataLength() > 0) {
                 const int m = MigMeasure(m_job.ToType, c.Attr->DataType(), v.toString(), m_job.OracleSJIS);

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "platform/savefile.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -117,7 +120,74 @@ QString icuDecode(const char *name, const QByteArray &bytes)
     return out;
 }
 
+// Per character of the Basic Multilingual Plane, whether code page 932
+// holds it (after the mapping above); made once, on first use.
+const std::vector<bool> &AnsiHeld()
+{
+    static const std::vector<bool> held = [] {
+        std::vector<bool> out(0x10000, false);
+        for (char16_t c = 0; c < 0x80; ++c)
+            out[c] = true;
+        ConverterPtr conv = openConverter(kAnsiName);
+        if (!conv)
+            return out;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        char buffer[8];
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const UChar u = bestFit932(char16_t(c));
+            status = U_ZERO_ERROR;
+            ucnv_resetFromUnicode(conv.get());
+            ucnv_fromUChars(conv.get(), buffer, int32_t(sizeof buffer), &u, 1, &status);
+            out[c] = U_SUCCESS(status);
+        }
+        return out;
+    }();
+    return held;
+}
+
 } // namespace
+
+QStringList krUnmappedChars(QStringView text, TkrTextEncoding enc, qsizetype *places)
+{
+    QStringList out;
+    if (places)
+        *places = 0;
+    if (enc != TkrTextEncoding::ShiftJIS)
+        return out;
+    const std::vector<bool> *held = nullptr;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80)
+            continue;
+        if (!held)
+            held = &AnsiHeld();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            width = 2; // beyond the BMP: none in code page 932
+        else if (!QChar::isSurrogate(c) && (*held)[c])
+            continue;
+        const QString one = text.mid(i, width).toString();
+        if (!out.contains(one))
+            out << one;
+        if (places)
+            ++*places;
+        i += width - 1;
+    }
+    return out;
+}
+
+QString krUnmappedCharsText(const QStringList &chars)
+{
+    QStringList named;
+    for (const QString &c : chars) {
+        const char32_t code = c.size() == 2 ? QChar::surrogateToUcs4(c.at(0), c.at(1)) : c.at(0).unicode();
+        named << u"%1 (U+%2)"_s.arg(c, QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return named.join(u"、"_s);
+}
 
 TkrTextEncoding krTextEncodingFromOption(int value)
 {
@@ -258,6 +328,16 @@ bool krReadTextFile(const QString &path, TkrTextEncoding fallback, QString &text
 bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding enc, bool withBom,
                      QString *error)
 {
+    // A "?" in place of a character would read back as another text: refused, named.
+    qsizetype places = 0;
+    if (const QStringList lost = krUnmappedChars(text, enc, &places); !lost.isEmpty()) {
+        if (error)
+            *error = krSaveFailedText(
+                path, u"次の文字はファイルの形式 (SHIFT-JIS) で表せません (%1 か所): %2\n"
+                      u"オプションのファイルの形式を UTF-8 にするか、文字を置き換えてください。"_s.arg(places).arg(
+                          krUnmappedCharsText(lost)));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <optional>
 
 // The numbers are the values of the option that selects the file encoding.
@@ -19,8 +21,14 @@ TkrTextEncoding krTextEncodingFromOption(int value);
 // The standard preamble: EF BB BF, FF FE, FE FF; empty for Shift-JIS and UTF-7.
 QByteArray krTextPreamble(TkrTextEncoding enc);
 
-// Characters that Shift-JIS cannot hold become "?".
+// Characters that Shift-JIS cannot hold become "?" (krUnmappedChars names them).
 QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom = false);
+// The characters of text that the encoding cannot hold, each once in the
+// order they first come, and (where asked) how many places hold one. Empty
+// for the Unicode forms, which hold every character.
+QStringList krUnmappedChars(QStringView text, TkrTextEncoding enc, qsizetype *places = nullptr);
+// The characters as a message names them: "😀 (U+1F600)、…".
+QString krUnmappedCharsText(const QStringList &chars);
 // Strips a leading preamble that matches enc; bad bytes become U+FFFD.
 QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc);
 
@@ -45,6 +53,7 @@ bool krReadTextFile(const QString &path, TkrTextEncoding fallback, QString &text
                     TkrTextEncoding *used = nullptr, QString *error = nullptr);
 
 // Writes a whole text file through a temporary file renamed over the target,
-// so a failed write leaves the old file as it was.
+// so a failed write leaves the old file as it was. A text holding characters
+// the encoding cannot hold is not written: error names them.
 bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding enc, bool withBom,
                      QString *error = nullptr);

@@ -424,6 +424,52 @@ TEST_P(LiveDataGen, UpdateChangesOnlyTheChosenColumnsOfTheChosenRows)
     EXPECT_EQ(CheckSettings(g.settings, g.table, false).Message, u"主キーのないテーブルのUPDATEは行えません。"_s);
 }
 
+// Into ENUM and SET columns only a member's own text goes: a number drawn
+// for one (a sequence) would be taken for a member's index or a SET's bits.
+// Each such row is refused and named, in new rows and in an update alike.
+TEST_P(LiveDataGen, IntoAnEnumOrSetOnlyAMembersOwnTextGoes)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "ENUM and SET columns of MariaDB";
+    Exec(u"CREATE TABLE ev (id INT PRIMARY KEY, kind ENUM('b','a','3'), tags SET('y','x'))"_s);
+    ddlt::TestModel m(dtMySQL);
+    auto t = m.Table(u"ev"_s).Col(u"id"_s, u"INT"_s).Key().Col(u"kind"_s, u"ENUM"_s).Col(u"tags"_s, u"SET"_s);
+    t.Attr(u"kind"_s)->SetRuleValue(u"('b','a','3')"_s);
+    t.Attr(u"tags"_s)->SetRuleValue(u"('y','x')"_s);
+    dgt::Gen g(m, t);
+    g.settings.Count = 4;
+    Numbered(g, {u"id"_s, u"kind"_s});
+    g.Col(u"tags"_s).SetType = stIn;
+    g.Col(u"tags"_s).Variable = {u"y"_s};
+    int asks = 0;
+    TDataGenJob job{g.table, g.settings};
+    const TDataGenResult r = RunJob(job, IgnoreFurther(asks));
+    EXPECT_EQ(r.Refused, 3) << Log();
+    EXPECT_EQ(r.Committed, 1) << Log();
+    EXPECT_FALSE(r.Clean()) << Log();
+    EXPECT_EQ(asks, 1) << Log();
+    for (const QString &named : {u"値 1 は列 kind"_s, u"値 2 は列 kind"_s, u"値 4 は列 kind"_s})
+        EXPECT_TRUE(log.join(u'\n').contains(named)) << named.toStdString() << "\n" << Log();
+    EXPECT_EQ(log.last(), u"作成要求 4 件／確定 1 件／エラー 3 件"_s) << Log();
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT id, kind, tags FROM ev ORDER BY id"_s),
+              QStringList{u"3|3|y"_s});
+
+    // An update that numbers the SET: 2 would set bit 2, 'x'.
+    dgt::Gen u(m, t);
+    u.settings.Mode = TDgMode::Update;
+    u.Col(u"tags"_s).SetType = stSeqNum;
+    u.Col(u"tags"_s).NumFrom = 2;
+    u.Col(u"tags"_s).Marume = 1;
+    asks = 0;
+    TDataGenJob update{u.table, u.settings};
+    const TDataGenResult ru = RunJob(update, IgnoreFurther(asks));
+    EXPECT_EQ(ru.Refused, 1) << Log();
+    EXPECT_EQ(ru.Committed, 0) << Log();
+    EXPECT_TRUE(log.join(u'\n').contains(u"値 2 は列 tags"_s)) << Log();
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT id, kind, tags FROM ev ORDER BY id"_s),
+              QStringList{u"3|3|y"_s});
+}
+
 // Rows go in batches: a row refused inside one (a check hit, a key taken)
 // is named and counted, and the rest of its batch goes in. Texts with
 // quotes and backslashes come back as drawn, under either reading of a

@@ -592,6 +592,25 @@ TEST(ForwardScript, ScriptFileEncodingsWithoutBomAndWithCrLf)
     }
 }
 
+// A script the file form (Shift-JIS) cannot hold is not saved with "?" in
+// place of its characters: the old file stays and the error names them.
+TEST(ForwardScript, AScriptShiftJisCannotHoldIsRefusedAndNamed)
+{
+    ddlt::OptionGuard guard;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"forward.sql"_s);
+    gOption.Encoding = 0;
+    ASSERT_TRUE(SaveForwardScript(path, {u"old"_s, u";"_s}));
+    QString error;
+    EXPECT_FALSE(SaveForwardScript(path, {u"COMMENT ON TABLE t IS '絵😀文字'"_s, u";"_s}, &error));
+    EXPECT_TRUE(error.contains(u"😀 (U+1F600)"_s)) << qPrintable(error);
+    QString text;
+    ASSERT_TRUE(krReadTextFile(path, TkrTextEncoding::ShiftJIS, text));
+    EXPECT_EQ(text, u"old\r\n;\r\n"_s);
+    gOption.Encoding = 2;
+    EXPECT_TRUE(SaveForwardScript(path, {u"COMMENT ON TABLE t IS '絵😀文字'"_s, u";"_s}, &error)) << qPrintable(error);
+}
+
 TEST(ForwardScript, FailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "common/kroption.h"
 #include "db/catalogtest.h"
 #include "migrate/insertexport.h"
 #include "migrate/rowreader.h"
@@ -344,6 +345,129 @@ TEST(LiveInsertExportText, ValuesTheServerEscapesComeOutAsTheyAre)
             if (s.startsWith(u"INSERT"_s))
                 statements << s;
         EXPECT_EQ(statements.join(u"\n;\n"_s).toStdString(), c.statements.join(u"\n;\n"_s).toStdString());
+    }
+}
+
+// A PostgreSQL enum's labels go as quoted text to every output: into a
+// MariaDB ENUM a bare number would be taken for a member's index. Loaded by
+// each output's client, the labels arrive as they were.
+TEST(LiveInsertExportText, EnumLabelsGoAsText)
+{
+    cattest::TestDatabases pg, my;
+    if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << pg.Failure().toStdString();
+    const QString name = pg.Create("ieen");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(pg.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtPostgreSQL, name);
+    for (const QString &sql : {u"CREATE TYPE mood AS ENUM ('1', 'sad', '2', 'it''s')"_s,
+                               u"CREATE TABLE en (id INTEGER PRIMARY KEY, m mood)"_s,
+                               u"INSERT INTO en VALUES (1, '2'), (2, 'sad'), (3, '1'), (4, 'it''s'), (5, NULL)"_s})
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    const QStringList expected = {u"1|2"_s, u"2|sad"_s, u"3|1"_s, u"4|it's"_s, u"5|<null>"_s};
+    for (const TkrDatabaseType output : {dtPostgreSQL, dtMySQL}) {
+        SCOPED_TRACE(int(output));
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtPostgreSQL;
+        o.Output = output;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, {{schema, u"en"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.Rows, 5);
+        TkrQtSqlSession t;
+        QString err;
+        if (output == dtPostgreSQL) {
+            const QString target = pg.Create("ieent");
+            ASSERT_TRUE(t.connect(pg.ParamsFor(target)));
+            ASSERT_TRUE(t.execute(u"CREATE TYPE mood AS ENUM ('1', 'sad', '2', 'it''s')"_s));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE en (id INTEGER PRIMARY KEY, m mood)"_s));
+            err = pg.RunPgFile(target, tmp.filePath(u"insert.sql"_s));
+        } else {
+            if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+                continue;
+            const QString target = my.Create("ieent", u" CHARACTER SET utf8mb4"_s);
+            ASSERT_TRUE(t.connect(my.ParamsFor(target)));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE en (id INTEGER PRIMARY KEY, m ENUM('1','sad','2','it''s'))"_s));
+            err = my.RunMyFile(target, tmp.filePath(u"insert.sql"_s));
+        }
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_EQ(cattest::QueryRows(t, u"SELECT id, m FROM en ORDER BY id"_s), expected);
+    }
+}
+
+// A script in Shift-JIS: a row holding a character Shift-JIS cannot hold is
+// left out and named with the character, not written with "?" in its place;
+// a name it cannot hold is named once per file; the run never ends with the
+// plain message. The rows written load through each output's client as they were.
+TEST(LiveInsertExportText, ShiftJisNamesWhatItCannotHold)
+{
+    cattest::TestDatabases pg, my;
+    if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << pg.Failure().toStdString();
+    const QString name = pg.Create("iesj");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(pg.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtPostgreSQL, name);
+    for (const QString &sql :
+         {u"CREATE TABLE sj (id INTEGER PRIMARY KEY, t TEXT)"_s,
+          u"INSERT INTO sj VALUES (1, '日本語①ー'), (2, '絵😀文字'), (3, '한글'), (4, 'plain'), (5, NULL)"_s,
+          u"CREATE TABLE \"t한\" (id INTEGER PRIMARY KEY)"_s, u"INSERT INTO \"t한\" VALUES (1)"_s})
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    struct EncodingGuard
+    {
+        int was = gOption.Encoding;
+        ~EncodingGuard() { gOption.Encoding = was; }
+    } guard;
+    gOption.Encoding = 0;
+    for (const TkrDatabaseType output : {dtPostgreSQL, dtMySQL}) {
+        SCOPED_TRACE(int(output));
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtPostgreSQL;
+        o.Output = output;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, {{schema, u"sj"_s}, {schema, u"t한"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        const QString log = r.Log.join(u'\n');
+        EXPECT_EQ(r.PassedOver, 3) << log.toStdString();
+        EXPECT_EQ(r.Rows, 4) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"2行目の値にファイルの形式 (SHIFT-JIS) で表せない文字 😀 (U+1F600)"_s))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(u"3行目の値にファイルの形式 (SHIFT-JIS) で表せない文字 한 (U+D55C)、글 (U+AE00)"_s))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(u"insert.sql: 次の文字はファイルの形式 (SHIFT-JIS) で表せないため"_s))
+            << log.toStdString();
+        EXPECT_NE(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
+        EXPECT_TRUE(TkrInsertExport::FinalMessage(r).contains(u"3件のテーブルや値を出力しませんでした"_s));
+
+        // The rows written load as they were read.
+        QString target;
+        QString err;
+        if (output == dtPostgreSQL) {
+            target = pg.Create("iesjt");
+            TkrQtSqlSession t;
+            ASSERT_TRUE(t.connect(pg.ParamsFor(target)));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE sj (id INTEGER PRIMARY KEY, t TEXT)"_s));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE \"t?\" (id INTEGER PRIMARY KEY)"_s));
+            err = pg.RunPgFile(target, tmp.filePath(u"insert.sql"_s));
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            EXPECT_EQ(cattest::QueryRows(t, u"SELECT id, t FROM sj ORDER BY id"_s),
+                      (QStringList{u"1|日本語①ー"_s, u"4|plain"_s, u"5|<null>"_s}));
+        } else {
+            if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+                continue;
+            target = my.Create("iesjt", u" CHARACTER SET utf8mb4"_s);
+            TkrQtSqlSession t;
+            ASSERT_TRUE(t.connect(my.ParamsFor(target)));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE sj (id INTEGER PRIMARY KEY, t TEXT)"_s));
+            ASSERT_TRUE(t.execute(u"CREATE TABLE `t?` (id INTEGER PRIMARY KEY)"_s));
+            err = my.RunMyFile(target, tmp.filePath(u"insert.sql"_s));
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            EXPECT_EQ(cattest::QueryRows(t, u"SELECT id, t FROM sj ORDER BY id"_s),
+                      (QStringList{u"1|日本語①ー"_s, u"4|plain"_s, u"5|<null>"_s}));
+        }
     }
 }
 

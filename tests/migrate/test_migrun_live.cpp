@@ -554,12 +554,15 @@ TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
          true,
          0,
          0},
-        // A year of two digits would be read as 2069: refused.
+        // A year of two digits would be read as 2069: refused. A number into
+        // an ENUM goes as its text, the member of that name (not the member
+        // it would number); 3 names none: refused.
         {"numbers as names", "id INTEGER PRIMARY KEY, y INTEGER, en INTEGER",
-         "(1, 0, 2), (2, 1999, 1), (3, 69, 3)", "id INT PRIMARY KEY, y YEAR, en ENUM('1','a','2')", nullptr,
+         "(1, 0, 2), (2, 1999, 1), (3, 69, 1), (4, 2000, 3)", "id INT PRIMARY KEY, y YEAR, en ENUM('1','a','2')",
+         nullptr,
          {{u"id"_s, u"INT"_s, 0, 0}, {u"y"_s, u"YEAR"_s, 0, 0}, {u"en"_s, u"ENUM"_s, 0, 0}},
          false,
-         1,
+         2,
          0},
         // Values the column would round are refused, not kept with a note.
         {"rounded", "id INTEGER PRIMARY KEY, dn NUMERIC(10,3)", "(1, 1.25), (2, 2.5), (3, 3.75)",
@@ -638,7 +641,8 @@ TEST_P(LiveMig, IntoMariaDbLoadedRowsAreThoseTheInsertWrites)
                            u"4|0|5C4E|5C4E|1e+300|0|2000-01-01T00:00:00.000|1|0"_s})
                   .join(u'\n')
                   .toStdString());
-    EXPECT_EQ(Rows(u"SELECT id, y, en FROM s2_a ORDER BY id"_s).join(u' ').toStdString(), "1|0|a 2|1999|1");
+    // The number 2 arrives as the member '2', not as the second member 'a'.
+    EXPECT_EQ(Rows(u"SELECT id, y, en FROM s2_a ORDER BY id"_s).join(u' ').toStdString(), "1|0|2 2|1999|1");
     EXPECT_EQ(Rows(u"SELECT id, dn FROM s3_a ORDER BY id"_s).join(u' ').toStdString(), "2|2.5");
 }
 
@@ -694,6 +698,60 @@ TEST_P(LiveMig, AValueTheTargetWouldChangeRefusesItsRow)
         EXPECT_EQ(Rows(u"SELECT id, a, %1, %2, %3, e FROM %4 ORDER BY id"_s.arg(Text(u"b"_s), Text(u"c"_s),
                                                                           Text(u"d"_s), name)),
                   QStringList{u"1|7|1.2|2020-01-02|2020-01-01 10:00:00|0.5"_s});
+    }
+}
+
+// Into ENUM and SET columns only a member's own text goes: the server takes
+// a number, or a text naming no member that reads as one, for an index (a
+// SET's bits), and stores a member in another case, with a trailing blank or
+// out of order as the member. Each such row is refused and named, by LOAD
+// DATA and by INSERT alike; members with quotes and backslashes arrive.
+TEST_P(LiveMig, IntoAnEnumOrSetOnlyAMembersOwnTextGoes)
+{
+    if (To() != dtMySQL)
+        GTEST_SKIP() << "a MariaDB target";
+    Source(u"CREATE TABLE em (id INTEGER PRIMARY KEY, n INTEGER, t VARCHAR(10), st VARCHAR(10), q VARCHAR(10))"_s);
+    Source(u"INSERT INTO em VALUES "
+           u"(1, 2, 'a', 'a,b', 'it''s'), "  // all members: arrive as sent
+           u"(2, 4, 'a', 'a', NULL), "        // 4 is no member: taken for the fourth
+           u"(3, 1, 'b', 'a', NULL), "        // b would arrive as B
+           u"(4, 1, '3', 'a', NULL), "        // '3' is a member of the ENUM
+           u"(5, 1, 'a', '3', NULL), "        // as a SET's text, 3 is bits 1 and 2
+           u"(6, 1, 'a', 'b,a', NULL), "      // a SET is stored in its members' order
+           u"(7, 1, 'a ', 'a', NULL), "       // a trailing blank is dropped
+           u"(8, 0, 'a', 'a', NULL), "        // 0 is the error member ''
+           u"(9, 3, '1', '', ''), "           // the empty SET, the empty member
+           u"(10, 1, 'a', 'a,a', NULL), "
+           u"(11, 1, 'a', 'a', 'it'), "
+           u"(12, 1, 'a', 'a', 'x\\y')"_s);
+    for (const QString &suffix : {u"_load"_s, u"_insert"_s}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString name = u"em"_s + suffix;
+        Target(u"CREATE TABLE %1 (id INT PRIMARY KEY, n ENUM('1','2','3','a','B'), t ENUM('1','2','3','a','B'), "
+               u"st SET('1','2','a','b'), q ENUM('it''s','x\\\\y',''))"_s.arg(name));
+        if (suffix == u"_insert"_s)
+            Target(u"CREATE TRIGGER %1_t BEFORE INSERT ON %1 FOR EACH ROW SET NEW.id = NEW.id"_s.arg(name));
+        ddlt::TestModel m(To());
+        TkrEntityInstance *e = m.Table(name)
+                                   .Col(u"id"_s, u"INT"_s)
+                                   .Key()
+                                   .Col(u"n"_s, u"ENUM"_s)
+                                   .Col(u"t"_s, u"ENUM"_s)
+                                   .Col(u"st"_s, u"SET"_s)
+                                   .Col(u"q"_s, u"ENUM"_s)
+                                   .Get();
+        const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"em"_s}}));
+        const QString log = LogFile(MigLogFolderName(toSchema, name), u"log"_s).join(u'\n');
+        EXPECT_EQ(r.RowsRefused, 8) << log.toStdString();
+        EXPECT_EQ(r.RowsWritten, 4) << log.toStdString();
+        EXPECT_FALSE(r.Clean());
+        EXPECT_NE(r.FinalText, u"すべてのデータ移行が終了しました。"_s);
+        for (const QString &named : {u"値 4 は移行先の列 n"_s, u"値 b は移行先の列 t"_s, u"値 3 は移行先の列 st"_s,
+                                     u"値 b,a は移行先の列 st"_s, u"値 a  は移行先の列 t"_s, u"値 0 は移行先の列 n"_s,
+                                     u"値 a,a は移行先の列 st"_s, u"値 it は移行先の列 q"_s})
+            EXPECT_TRUE(log.contains(named)) << named.toStdString() << "\n" << log.toStdString();
+        EXPECT_EQ(Rows(u"SELECT id, n, t, st, q FROM %1 ORDER BY id"_s.arg(name)),
+                  (QStringList{u"1|2|a|a,b|it's"_s, u"4|1|3|a|<null>"_s, u"9|3|1||"_s, u"12|1|a|a|x\\y"_s}));
     }
 }
 

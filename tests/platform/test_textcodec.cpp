@@ -83,6 +83,58 @@ TEST(TextCodec, UnmappableAnsiBecomesQuestionMark)
     EXPECT_TRUE(krDecodeAnsi(QByteArray()).isEmpty());
 }
 
+// What Shift-JIS cannot hold is named, each character once, with the
+// places counted: a character beyond the BMP, one of another script, a
+// mathematical sign; what the best fit keeps (the wave dash) and the NEC
+// signs are held. The Unicode forms hold everything.
+TEST(TextCodec, UnmappedCharactersAreNamed)
+{
+    struct Case
+    {
+        QString text;
+        QStringList lost;
+        qsizetype places;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("社員①〜ー"), {}, 0},
+        {QStringLiteral("x😀y😀"), {QStringLiteral("😀")}, 2},
+        {QStringLiteral("한A≢B한𠮷"), {QStringLiteral("한"), QStringLiteral("≢"), QStringLiteral("𠮷")}, 4},
+        {QString(), {}, 0},
+    };
+    for (const Case &c : cases) {
+        qsizetype places = -1;
+        EXPECT_EQ(krUnmappedChars(c.text, TkrTextEncoding::ShiftJIS, &places), c.lost) << c.text.toStdString();
+        EXPECT_EQ(places, c.places) << c.text.toStdString();
+        // Each named character is one the encoder turns into "?", and only those.
+        QString kept = c.text;
+        for (const QString &l : c.lost)
+            kept.replace(l, QStringLiteral("?"));
+        kept.replace(QChar(0x301C), QChar(0xFF5E));
+        EXPECT_EQ(krDecodeText(krEncodeText(c.text, TkrTextEncoding::ShiftJIS), TkrTextEncoding::ShiftJIS), kept);
+        for (TkrTextEncoding enc : kAll)
+            if (enc != TkrTextEncoding::ShiftJIS)
+                EXPECT_TRUE(krUnmappedChars(c.text, enc).isEmpty());
+    }
+    EXPECT_EQ(krUnmappedCharsText({QStringLiteral("😀"), QStringLiteral("한")}),
+              QStringLiteral("😀 (U+1F600)、한 (U+D55C)"));
+}
+
+// A file in Shift-JIS is not written with "?" in place of a character: the
+// old file stays and the error names what the encoding cannot hold.
+TEST(TextCodec, AFileTheEncodingCannotHoldIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.sql"));
+    ASSERT_TRUE(krWriteTextFile(path, QStringLiteral("old"), TkrTextEncoding::ShiftJIS, false));
+    QString error;
+    EXPECT_FALSE(krWriteTextFile(path, QStringLiteral("COMMENT '絵😀'"), TkrTextEncoding::ShiftJIS, false, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("😀 (U+1F600)"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("1 か所"))) << error.toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_TRUE(krWriteTextFile(path, QStringLiteral("COMMENT '絵😀'"), TkrTextEncoding::UTF8, false, &error));
+    EXPECT_EQ(readAll(path), QStringLiteral("COMMENT '絵😀'").toUtf8());
+}
+
 TEST(TextCodec, LeadBytes)
 {
     for (int b = 0; b < 256; ++b) {
