@@ -937,3 +937,35 @@ TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
         EXPECT_TRUE(BrokenViewsText(broken).contains(live.name + u".v_b"_s));
     }
 }
+
+// A view the model writes with a comma join, which the server keeps as a
+// join of its own: after the sync the next comparison finds nothing, in
+// every way the view's text can carry clauses of its own.
+TEST(MySyncMatrixLive, ACommaJoinViewSettlesInOneRound)
+{
+    const QString join = u"SELECT o.id, c.name FROM orders o, customer c WHERE o.customer_id = c.id"_s;
+    const QStringList setup = {
+        u"CREATE TABLE customer (id int PRIMARY KEY, name varchar(20))"_s,
+        u"CREATE TABLE orders (id int PRIMARY KEY, customer_id int)"_s,
+        u"INSERT INTO customer VALUES (1, 'a'), (2, NULL)"_s,
+        u"INSERT INTO orders VALUES (1, 1), (2, 2), (3, NULL)"_s,
+        u"CREATE VIEW v_pair AS SELECT o.id FROM orders o"_s,
+    };
+    MxRunCases({
+        {"the view's text", setup, [&](TkrModelInstance &m) { MxViewText(m, u"v_pair"_s, join); }},
+        {"a whole statement", setup,
+         [&](TkrModelInstance &m) { MxViewText(m, u"v_pair"_s, u"CREATE VIEW v_pair AS "_s + join + u';'); }},
+        {"with its check option", setup,
+         [&](TkrModelInstance &m) {
+             MxViewText(m, u"v_pair"_s, u"CREATE VIEW v_pair AS "_s + join + u" WITH CHECK OPTION"_s);
+         }},
+        {"run by the invoker", setup,
+         [&](TkrModelInstance &m) {
+             MxViewText(m, u"v_pair"_s, u"CREATE SQL SECURITY INVOKER VIEW v_pair AS "_s + join);
+         }},
+        {"as a merge", setup,
+         [&](TkrModelInstance &m) {
+             MxViewText(m, u"v_pair"_s, u"CREATE ALGORITHM=MERGE VIEW v_pair AS "_s + join);
+         }},
+    });
+}

@@ -224,6 +224,28 @@ TEST(Runner, StopGroupUndoesAndSaysWhereTheRowsAre)
     }
 }
 
+// An undo statement that fails too (the connection is gone) leaves what it
+// would have taken back: its own note says what and how to clear it, an
+// undo without one is named as it stands, and both reach the run's notes
+// after where the rows are.
+TEST(Runner, AFailedUndoIsNamedInTheNotes)
+{
+    const QStringList script{u"S0"_s, u";"_s, u"S1"_s, u";"_s};
+    TkrStopGroup group{0, 4, {u"UNDO_A"_s, u"UNDO_B"_s, u"UNDO_C"_s}, u"kept"_s};
+    group.UndoFailed = {u"copy left"_s};
+    FakeExecutor exec;
+    exec.failing = {u"S1"_s, u"UNDO_A"_s, u"UNDO_C"_s};
+    TkrScriptRun run(dtMySQL, script, u";"_s);
+    run.SetStopGroups(QList<TkrStopGroup>{group});
+    EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Stopped);
+    EXPECT_EQ(exec.executed, (QStringList{u"S0"_s, u"S1"_s, u"UNDO_A"_s, u"UNDO_B"_s, u"UNDO_C"_s}));
+    EXPECT_EQ(run.Notes(), (QStringList{u"kept"_s, u"copy left"_s, UndoFailedText(u"UNDO_C"_s)}));
+    const QString log = run.Log().join(u'\n');
+    EXPECT_TRUE(log.contains(u"copy left"_s) && log.contains(UndoFailedText(u"UNDO_C"_s))) << log.toStdString();
+    EXPECT_FALSE(log.contains(UndoFailedText(u"UNDO_B"_s))) << log.toStdString();
+    EXPECT_EQ(run.NG(), 1) << "the undo is no statement of the script";
+}
+
 // A stop inside a group undoes what the group began, as a failure would: a
 // transaction is never left open. Before its first statement or after its
 // last there is nothing to undo.
