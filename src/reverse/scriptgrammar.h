@@ -22,7 +22,7 @@
 #include "db/reversehelpers.h"
 #include "diagram/importplace.h"
 #include "model/view.h"
-#include "reverse/scriptlexer.h"
+#include "common/scriptlexer.h"
 
 class TkrModelInstance;
 class TkrEntityInstance;

@@ -222,6 +222,7 @@ TEST(SqlTextTest, PosSQLKeyword)
         QString text;
         QString keyword;
         int pos;
+        TkrDatabaseType type = dtOracle;
     } cases[] = {
         {"CREATE VIEW V AS SELECT A FROM T", "SELECT", 18},
         {"SELECT A FROM T", "SELECT", 1},
@@ -237,15 +238,27 @@ TEST(SqlTextTest, PosSQLKeyword)
         {"AS SELECT/*c*/A", "SELECT", 4},
         {"-- SELECT x\nSELECT A", "SELECT", 13},
         {"-- SELECT x\rSELECT A", "SELECT", 13},
-        {"'a\" SELECT A", "SELECT", 5},     // either quote closes a literal
         {"/* ' */ SELECT A", "SELECT", 9},  // quotes in comments are ignored
-        {"/* a */* SELECT */ SELECT A", "SELECT", 20}, // "*/*" closes and opens again
+        // A comment ends at its "*/"; the "*" after it opens nothing.
+        {"/* a */* SELECT */ SELECT A", "SELECT", 10},
         {"as select a", "SELECT", 0},
         {"", "SELECT", 0},
         {"A B", "", 0},
+        // Quotes end as the server ends them: a quote mark inside a quoted
+        // name of the other kind opens no literal.
+        {"'a\" SELECT A", "SELECT", 0},
+        {"CREATE VIEW \"IT'S\" AS SELECT A", "SELECT", 23, dtPostgreSQL},
+        {"CREATE VIEW [IT'S] AS SELECT A", "SELECT", 23, dtSQLServer},
+        {"CREATE VIEW [A]] SELECT ] AS SELECT A", "SELECT", 30, dtSQLServer},
+        {"CREATE VIEW `IT'S` AS SELECT A", "SELECT", 23, dtMySQL},
+        {"V AS (SELECT 'A\\' SELECT ' A", "SELECT", 0, dtMySQL},
+        {"V AS (SELECT 'A\\' SELECT ' A", "SELECT", 19, dtPostgreSQL},
+        {"V AS (SELECT E'A\\' SELECT ' A", "SELECT", 0, dtPostgreSQL},
+        {"/* /* */ SELECT */ SELECT A", "SELECT", 20, dtPostgreSQL},
+        {"/* /* */ SELECT */ SELECT A", "SELECT", 10, dtOracle},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PosSQLKeyword(c.text, c.keyword), c.pos) << c.text.toStdString();
+        EXPECT_EQ(PosSQLKeyword(c.text, c.keyword, c.type), c.pos) << c.text.toStdString();
 }
 
 // --- StartsWithCreateView ---
