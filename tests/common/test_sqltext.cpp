@@ -476,6 +476,24 @@ TEST(SqlTextTest, PiecesOfEachDialect)
     EXPECT_EQ(kinds(u"[a]]b] -- c\r\nd"_s, dtSQLServer),
               (QStringList{u"2:[a]]b]"_s, u"0: "_s, u"3:-- c"_s, u"0:\r\nd"_s}));
     EXPECT_EQ(kinds(u"\"a"_s, dtOracle), (QStringList{u"2:\"a…"_s}));
+    // As the script readers' lexer reads them: SQL Server nests block
+    // comments, MySQL takes "--" before no blank for two minus signs and
+    // "..." for a literal with backslash escapes, a lone CR ends a line comment.
+    EXPECT_EQ(kinds(u"/* a /* b */ c */x"_s, dtSQLServer), (QStringList{u"4:/* a /* b */ c */"_s, u"0:x"_s}));
+    EXPECT_EQ(kinds(u"/* a /* b */ c */x"_s, dtOracle), (QStringList{u"4:/* a /* b */"_s, u"0: c */x"_s}));
+    EXPECT_EQ(kinds(u"1--1 \"a\\\"b\" # c"_s, dtMySQL),
+              (QStringList{u"0:1--1 "_s, u"1:\"a\\\"b\""_s, u"0: "_s, u"3:# c"_s}));
+    EXPECT_EQ(kinds(u"a -- b\rc /* d"_s, dtPostgreSQL),
+              (QStringList{u"0:a "_s, u"3:-- b"_s, u"0:\rc "_s, u"4:/* d…"_s}));
+    const QList<TkrSqlPiece> p = SplitSQLPieces(u"[a]]b] 'c''d' \"e\"\"f\""_s, dtSQLServer);
+    ASSERT_EQ(p.size(), 5);
+    EXPECT_EQ(p[0].value, u"a]b"_s);
+    EXPECT_EQ(p[2].value, u"c'd"_s);
+    EXPECT_EQ(p[4].value, u"e\"f"_s);
+    const QList<TkrSqlPiece> my = SplitSQLPieces(u"\"a\\nb\"\"\" 'x\\'y'"_s, dtMySQL);
+    ASSERT_EQ(my.size(), 3);
+    EXPECT_EQ(my[0].value, u"a\nb\""_s);
+    EXPECT_EQ(my[2].value, u"x'y"_s);
 }
 
 } // namespace
