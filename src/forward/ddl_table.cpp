@@ -76,26 +76,6 @@ struct TDefault
     bool AutoColumn = false;    // AUTO_INCREMENT without IDENTITY(: the table's auto-increment key
 };
 
-// Whether one pair of parentheses encloses the whole text (literals and
-// names aside): SQL Server's readers, ours too, take one such pair off.
-bool WhollyParenthesized(const QString &text, TkrDatabaseType db)
-{
-    if (!text.startsWith(u'(') || !text.endsWith(u')'))
-        return false;
-    int depth = 0;
-    for (const TkrSqlPiece &p : SplitSQLPieces(text, db)) {
-        if (p.kind != TkrSqlPiece::Code)
-            continue;
-        for (qsizetype i = p.start; i < p.start + p.length; ++i) {
-            if (text.at(i) == u'(')
-                ++depth;
-            else if (text.at(i) == u')' && --depth == 0 && i != text.size() - 1)
-                return false;
-        }
-    }
-    return true;
-}
-
 TDefault DefaultOf(const QString &dv)
 {
     TDefault d;
@@ -297,11 +277,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             continue;
         physical.append({a, quote(a->ColumnName()), a->GetStrType()});
         const QString &column = physical.last().Quoted;
-        QString value = db == dtMySQL ? MySQLClientText(a->DefaultValue()) : a->DefaultValue();
-        // A default of its own parentheses keeps them when read back.
-        if (sqlServer && WhollyParenthesized(value, db))
-            value = u'(' + value + u')';
-        const TDefault dflt = DefaultOf(value);
+        const TDefault dflt = DefaultOf(db == dtMySQL ? MySQLClientText(a->DefaultValue()) : a->DefaultValue());
         const qsizetype pad = qMax(0, kColumnNameWidth - GetDisplayWidth(column));
         QString line;
         line.reserve(4 + column.size() + pad + 1 + physical.last().StrType.size() + a->Collate().size() +

@@ -291,9 +291,9 @@ CREATE VIEW dbo.[v ]]q] AS SELECT id AS [a]],b], s AS [it's] FROM dbo.[odd ]]t] 
 GO
 )"_s,
      {u"[odd ]]t]"_s, u"[ck ]]n]"_s, u"[ck ]]s]"_s, u"[v ]]q]"_s, u"[a]],b]"_s, u"'it''s \\ back'"_s,
-      // A default read as (0) keeps its own parentheses; a view's comment
-      // goes to the schema its text makes it in.
-      u"DEFAULT ((0))"_s, u"N'sales', 'VIEW', N'v_order_total'"_s}},
+      // A default the catalogue wrote as ((0)) is 0; a view's comment goes
+      // to the schema its text makes it in.
+      u"DEFAULT 0 NULL"_s, u"N'sales', 'VIEW', N'v_order_total'"_s}},
     {"SQLAzure", dtSQLAzure, "sqlserver_shop.sql",
      uR"(CREATE TABLE dbo.[odd ]]t] (
   id int NOT NULL,
