@@ -1,6 +1,7 @@
 #include "sqltext.h"
 
 #include "mysqlliteral.h"
+#include "scriptlexer.h"
 
 #include "kroption.h"
 #include "krutils.h"
@@ -45,22 +46,24 @@ bool isQuote(QChar c)
     return c == u'\'' || c == u'"';
 }
 
-// How the server of a target reads quotes and comments in a statement.
+// How the server of a target reads quotes and comments in a statement: the
+// rule of its scripts (ScriptSyntaxOf), for the scans that go line by line.
 struct SqlMarks
 {
+    TkrLexerSyntax syntax;
     bool backtick = false;  // `name` (MySQL)
     bool brackets = false;  // [name], "]]" inside standing for "]" (SQL Server)
     bool backslash = false; // a backslash escapes the next character of a literal (MySQL)
-    bool hash = false;      // "#" comments to the end of the line (MySQL)
-    bool dashBlank = false; // "--" comments only before a blank or the line's end (MySQL)
-    bool nested = false;    // block comments nest (PostgreSQL)
+    bool nested = false;    // block comments nest
 
     static SqlMarks Of(TkrDatabaseType type)
     {
         SqlMarks m;
-        m.backtick = m.backslash = m.hash = m.dashBlank = type == dtMySQL;
-        m.brackets = type == dtSQLServer || type == dtSQLAzure;
-        m.nested = type == dtPostgreSQL;
+        m.syntax = ScriptSyntaxOf(type);
+        m.backtick = m.syntax.openQuote == u'`';
+        m.brackets = m.syntax.openQuote == u'[';
+        m.backslash = m.syntax.backslashEscapes;
+        m.nested = m.syntax.nestedComments;
         return m;
     }
     // The quote that closes what c opens: a literal, a quoted name; null for any other character.
@@ -73,15 +76,7 @@ struct SqlMarks
         return {};
     }
     // Whether a line comment starts at text[i] (outside literals and block comments).
-    bool LineCommentAt(QStringView text, qsizetype i) const
-    {
-        const QChar c = text.at(i);
-        if (hash && c == u'#')
-            return true;
-        if (c != u'-' || i + 1 >= text.size() || text.at(i + 1) != u'-')
-            return false;
-        return !dashBlank || i + 2 >= text.size() || text.at(i + 2).unicode() <= 32;
-    }
+    bool LineCommentAt(QStringView text, qsizetype i) const { return ::LineCommentAt(text, i, syntax); }
 };
 
 } // namespace
@@ -118,6 +113,7 @@ void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopA
     // These states carry over from one line to the next: the quote that
     // closes the open literal or quoted name, and the depth of block comments.
     QChar close;
+    bool escaping = false; // a backslash in the open literal escapes the next character
     int depth = 0;
     for (qsizetype li = 0; li < lines.size(); ++li) {
         QString &line = lines[li];
@@ -146,7 +142,7 @@ void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopA
                     continue;
                 }
             } else if (!close.isNull()) {
-                if (marks.backslash && close != u'`' && c == u'\\') {
+                if (escaping && c == u'\\') {
                     i += 2; // the escaped character, a quote included
                     continue;
                 }
@@ -160,6 +156,11 @@ void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopA
                 }
             } else if (const QChar q = marks.CloseOf(c); !q.isNull()) {
                 close = q;
+                // PostgreSQL's E'...' takes backslash escapes too.
+                escaping = (marks.backslash && q != u'`' && q != u']') ||
+                           (marks.syntax.escapeStrings && q == u'\'' && i > 0 &&
+                            (line.at(i - 1) == u'E' || line.at(i - 1) == u'e') &&
+                            (i < 2 || !isWordChar(line.at(i - 2))));
             } else if (marks.LineCommentAt(line, i)) {
                 line.truncate(i);
                 break;
@@ -278,55 +279,25 @@ bool IsSQLServerMultiDB(TkrDatabaseType dbType, bool dbMulti)
     return dbMulti && dbType == dtSQLServer;
 }
 
-int PosSQLKeyword(const QString &text, const QString &keyword)
+int PosSQLKeyword(const QString &text, const QString &keyword, TkrDatabaseType type)
 {
     if (keyword.isEmpty())
         return 0;
-    enum State { Normal, BlockComment, LineComment, Literal };
-    State state = Normal;
     const qsizetype n = text.size();
-    const qsizetype k = keyword.size();
-    const QChar first = keyword.at(0);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        const QChar next = charAt(text, i + 1);
-        switch (state) {
-        case Normal:
-            if (isQuote(c))
-                state = Literal;
-            else if (c == u'-' && next == u'-')
-                state = LineComment;
-            else if (c == u'/' && next == u'*')
-                state = BlockComment;
-            break;
-        case Literal:
-            // Either quote closes a literal opened by either.
-            if (isQuote(c))
-                state = Normal;
-            break;
-        case LineComment:
-            if (c == u'\n' || c == u'\r')
-                state = Normal;
-            break;
-        case BlockComment:
-            // The '/' is read next, in the normal state.
-            if (c == u'*' && next == u'/')
-                state = Normal;
-            break;
-        }
-        if (state != Normal || c != first)
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(type));
+    TkrScriptToken tok;
+    while (lexer.Next(tok)) {
+        if (tok.kind != TkrTokenKind::Word || QStringView(text).mid(tok.pos, tok.len) != keyword)
             continue;
-        if (i > 0 && !isBlankChar(text.at(i - 1)))
+        if (tok.pos > 0 && !isBlankChar(text.at(tok.pos - 1)))
             continue;
-        const qsizetype after = i + k;
+        const qsizetype after = tok.pos + tok.len;
         if (after >= n) // a keyword that ends the text does not count
-            break;
-        if (QStringView(text).mid(i, k) != keyword)
-            continue;
+            return 0;
         const QChar follow = text.at(after);
         const QStringView rest = QStringView(text).mid(after, 2);
         if (isBlankChar(follow) || follow == u'[' || rest == u"--" || rest == u"/*")
-            return static_cast<int>(i + 1);
+            return static_cast<int>(tok.pos + 1);
     }
     return 0;
 }
@@ -334,7 +305,7 @@ int PosSQLKeyword(const QString &text, const QString &keyword)
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
 {
     const SqlMarks marks = SqlMarks::Of(dbType);
-    const bool mysql = dbType == dtMySQL;
+    const bool versionComments = marks.syntax.versionComments;
     const bool nested = marks.nested;
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -347,7 +318,7 @@ bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
             while (i < n && text.at(i) != u'\n' && text.at(i) != u'\r')
                 ++i;
         } else if (c == u'/' && next == u'*') {
-            if (mysql && (charAt(text, i + 2) == u'!' || QStringView(text).mid(i + 2, 2) == u"M!"))
+            if (versionComments && (charAt(text, i + 2) == u'!' || QStringView(text).mid(i + 2, 2) == u"M!"))
                 return false;
             int depth = 1;
             i += 2;
@@ -599,125 +570,81 @@ QString pieceEscape(const QString &s, qsizetype pos, bool mysql, qsizetype *next
 
 QList<TkrSqlPiece> SplitSQLPieces(const QString &text, TkrDatabaseType type)
 {
-    const bool my = type == dtMySQL;
-    const bool pg = type == dtPostgreSQL;
-    const bool ms = type == dtSQLServer || type == dtSQLAzure;
+    // The script readers' lexer reads the pieces; a MySQL version comment,
+    // which those read as code, is a piece of its own here, so that no
+    // change of target takes it for one.
+    TkrLexerSyntax syntax = ScriptSyntaxOf(type);
+    syntax.versionComments = false;
+    TkrScriptLexer lexer(text, syntax);
+    std::vector<TkrScriptComment> comments;
+    lexer.KeepComments(&comments);
     const qsizetype n = text.size();
     QList<TkrSqlPiece> out;
     qsizetype code = 0; // where the code not yet given out starts
-    auto flush = [&](qsizetype end) {
-        if (end > code)
-            out.append({TkrSqlPiece::Code, code, end - code, QString(), true});
+    auto add = [&](TkrSqlPiece p) {
+        if (p.start > code)
+            out.append({TkrSqlPiece::Code, code, p.start - code, QString(), true});
+        out.append(p);
+        code = p.start + p.length;
     };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text.at(i);
-        const QChar d = charAt(text, i + 1);
+    size_t given = 0; // comments given out
+    auto addComments = [&] {
+        for (; given < comments.size(); ++given) {
+            const TkrScriptComment &c = comments[given];
+            TkrSqlPiece p;
+            p.start = c.pos;
+            p.length = c.len;
+            p.closed = c.closed;
+            p.kind = c.block ? TkrSqlPiece::BlockComment : TkrSqlPiece::LineComment;
+            const qsizetype mark = c.block || text.at(c.pos) != u'#' ? 2 : 1;
+            p.value = text.mid(c.pos + mark, c.len - mark - (c.block && c.closed ? 2 : 0));
+            add(p);
+        }
+    };
+    TkrScriptToken tok;
+    while (lexer.Next(tok)) {
+        addComments();
+        if (tok.pos < code)
+            continue; // the Error token of an unclosed comment given out above
+        if (tok.kind != TkrTokenKind::String && tok.kind != TkrTokenKind::Name &&
+            tok.kind != TkrTokenKind::Dollar && tok.kind != TkrTokenKind::Error)
+            continue;
         TkrSqlPiece p;
-        p.start = i;
-        if (c == u'\'' || (my && c == u'"')) {
-            // PostgreSQL's E'...' takes backslash escapes; the E belongs to it.
-            bool escapes = my;
-            if (pg && i > code && (text.at(i - 1) == u'E' || text.at(i - 1) == u'e') &&
-                (i - 1 == 0 || !pieceNameChar(text.at(i - 2)))) {
-                escapes = true;
-                p.start = i - 1;
-            }
-            p.kind = TkrSqlPiece::Literal;
-            p.closed = false;
-            qsizetype j = i + 1;
-            while (j < n) {
+        p.start = tok.pos;
+        p.length = tok.len;
+        p.closed = tok.kind != TkrTokenKind::Error;
+        const QChar c = text.at(tok.pos);
+        const bool escapeString = c == u'E' || c == u'e'; // PostgreSQL's E'...'
+        const bool dollar = c == u'$';
+        const bool literal = escapeString || dollar || c == u'\'' || (c == u'"' && syntax.doubleQuoteStrings);
+        p.kind = literal ? TkrSqlPiece::Literal : TkrSqlPiece::QuotedName;
+        if (dollar) {
+            const qsizetype tagEnd = text.indexOf(u'$', tok.pos + 1);
+            const qsizetype tag = tagEnd - tok.pos + 1;
+            p.value = text.mid(tagEnd + 1, tok.len - tag - (p.closed ? tag : 0));
+        } else {
+            const qsizetype open = escapeString ? tok.pos + 1 : tok.pos;
+            const QChar close = c == syntax.openQuote ? syntax.closeQuote : text.at(open);
+            const bool escapes = literal && (escapeString || syntax.backslashEscapes);
+            const qsizetype end = p.closed ? tok.pos + tok.len - 1 : tok.pos + tok.len;
+            for (qsizetype j = open + 1; j < end;) {
                 const QChar ch = text.at(j);
                 if (escapes && ch == u'\\' && j + 1 < n) {
-                    p.value += pieceEscape(text, j + 1, my, &j);
-                } else if (ch == c) {
-                    if (charAt(text, j + 1) == c) {
-                        p.value += c;
-                        j += 2;
-                    } else {
-                        ++j;
-                        p.closed = true;
-                        break;
-                    }
+                    p.value += pieceEscape(text, j + 1, syntax.backslashEscapes, &j);
+                } else if (ch == close && j + 1 < end && text.at(j + 1) == close) {
+                    p.value += close;
+                    j += 2;
                 } else {
                     p.value += ch;
                     ++j;
                 }
             }
-            i = j;
-        } else if (pg && c == u'$' && (i == 0 || !pieceNameChar(text.at(i - 1)))) {
-            qsizetype j = i + 1;
-            while (j < n && (text.at(j).isLetter() || text.at(j) == u'_' || (j > i + 1 && text.at(j).isDigit())))
-                ++j;
-            if (j >= n || text.at(j) != u'$') {
-                ++i;
-                continue;
-            }
-            const QString tag = text.mid(i, j - i + 1);
-            const qsizetype end = text.indexOf(tag, j + 1);
-            p.kind = TkrSqlPiece::Literal;
-            p.closed = end >= 0;
-            p.value = text.mid(j + 1, (end >= 0 ? end : n) - j - 1);
-            i = end >= 0 ? end + tag.size() : n;
-        } else if ((!my && c == u'"') || (my && c == u'`') || (ms && c == u'[')) {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            p.kind = TkrSqlPiece::QuotedName;
-            p.closed = false;
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (text.at(j) == close) {
-                    if (charAt(text, j + 1) == close) {
-                        p.value += close;
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    p.closed = true;
-                    break;
-                }
-                p.value += text.at(j++);
-            }
-            i = j;
-        } else if ((c == u'-' && d == u'-' &&
-                    (!my || i + 2 >= n || text.at(i + 2).unicode() <= 0x20)) ||
-                   (my && c == u'#')) {
-            p.kind = TkrSqlPiece::LineComment;
-            qsizetype j = i;
-            while (j < n && text.at(j) != u'\n' && text.at(j) != u'\r')
-                ++j;
-            p.value = text.mid(i + (c == u'#' ? 1 : 2), j - i - (c == u'#' ? 1 : 2));
-            i = j;
-        } else if (c == u'/' && d == u'*') {
-            p.kind = TkrSqlPiece::BlockComment;
-            p.closed = false;
-            int depth = 0;
-            qsizetype j = i;
-            while (j < n) {
-                if (text.at(j) == u'/' && charAt(text, j + 1) == u'*' && (depth == 0 || pg || ms)) {
-                    ++depth;
-                    j += 2;
-                } else if (text.at(j) == u'*' && charAt(text, j + 1) == u'/') {
-                    j += 2;
-                    if (--depth == 0) {
-                        p.closed = true;
-                        break;
-                    }
-                } else {
-                    ++j;
-                }
-            }
-            p.value = text.mid(i + 2, (p.closed ? j - 2 : n) - i - 2);
-            i = j;
-        } else {
-            ++i;
-            continue;
         }
-        flush(p.start);
-        p.length = i - p.start;
-        out.append(p);
-        code = i;
+        add(p);
     }
-    flush(n);
+    addComments();
+    if (n > code)
+        out.append({TkrSqlPiece::Code, code, n - code, QString(), true});
     return out;
 }
 
@@ -750,8 +677,9 @@ bool ConvertSQLText(const QString &text, TkrDatabaseType from, TkrDatabaseType t
         *out = text;
         return true;
     }
-    const bool toMy = to == dtMySQL;
-    const bool toMs = to == dtSQLServer || to == dtSQLAzure;
+    const TkrLexerSyntax fromSyntax = ScriptSyntaxOf(from);
+    const TkrLexerSyntax toSyntax = ScriptSyntaxOf(to);
+    const bool toMy = toSyntax.backslashEscapes;
     QString r;
     r.reserve(text.size() + 8);
     for (const TkrSqlPiece &p : SplitSQLPieces(text, from)) {
@@ -762,9 +690,10 @@ bool ConvertSQLText(const QString &text, TkrDatabaseType from, TkrDatabaseType t
             QString s = text.mid(p.start, p.length);
             // MySQL's "--" before no blank is two minus signs; elsewhere it
             // opens a comment. "#" opens one on MySQL, "[" a name on SQL Server.
-            if (from == dtMySQL)
+            if (fromSyntax.dashCommentBlank && !toSyntax.dashCommentBlank)
                 s.replace(u"--"_s, u"- -"_s);
-            if ((toMy && s.contains(u'#')) || (toMs && s.contains(u'[')))
+            if ((toSyntax.hashComments && s.contains(u'#')) || s.contains(toSyntax.openQuote) ||
+                (!toSyntax.altQuote.isNull() && s.contains(toSyntax.altQuote)))
                 return false;
             r += s;
             break;
@@ -782,14 +711,10 @@ bool ConvertSQLText(const QString &text, TkrDatabaseType from, TkrDatabaseType t
             if (p.value.contains(QChar(u'\0')))
                 return false;
             QString v = p.value;
-            if (toMy)
-                r += u'`' + v.replace(u'`', u"``"_s) + u'`';
-            else if (toMs)
-                r += u'[' + v.replace(u']', u"]]"_s) + u']';
-            else if (to == dtOracle && v.contains(u'"'))
+            const QChar open = toSyntax.openQuote, close = toSyntax.closeQuote;
+            if (to == dtOracle && v.contains(close))
                 return false;
-            else
-                r += u'"' + v.replace(u'"', u"\"\""_s) + u'"';
+            r += open + v.replace(close, QString(2, close)) + close;
             break;
         }
         case TkrSqlPiece::LineComment:
@@ -800,11 +725,11 @@ bool ConvertSQLText(const QString &text, TkrDatabaseType from, TkrDatabaseType t
             break;
         case TkrSqlPiece::BlockComment: {
             // MySQL runs /*! ... */ as code.
-            if (from == dtMySQL && (p.value.startsWith(u'!') || p.value.startsWith(u"M!"_s)))
+            if (fromSyntax.versionComments && (p.value.startsWith(u'!') || p.value.startsWith(u"M!"_s)))
                 return false;
             QString v = p.value;
             v.replace(u"/*"_s, u"/ *"_s).replace(u"*/"_s, u"* /"_s);
-            if (toMy && (v.startsWith(u'!') || v.startsWith(u"M!"_s)))
+            if (toSyntax.versionComments && (v.startsWith(u'!') || v.startsWith(u"M!"_s)))
                 v.prepend(u' ');
             r += u"/*"_s + v + u"*/"_s;
             break;

@@ -40,10 +40,11 @@ int GetDisplayWidth(const QString &text);
 // is on and its type is SQL Server (SQL Azure never counts).
 bool IsSQLServerMultiDB(TkrDatabaseType dbType, bool dbMulti);
 
-// 1-based position of the first standalone keyword outside literals and
-// comments; 0 when there is none. Case-sensitive: callers pass upper-cased
-// text and keyword. A keyword that ends the text does not match.
-int PosSQLKeyword(const QString &text, const QString &keyword);
+// 1-based position of the first standalone keyword outside literals, quoted
+// names and comments, as the scripts of type read them; 0 when there is none.
+// Case-sensitive: callers pass upper-cased text and keyword. A keyword that
+// ends the text does not match.
+int PosSQLKeyword(const QString &text, const QString &keyword, TkrDatabaseType type);
 
 // True when text, after leading blanks and comments, starts with the head of
 // a CREATE ... VIEW statement: CREATE, then the word VIEW before any AS or

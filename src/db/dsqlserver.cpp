@@ -482,8 +482,8 @@ TkrViewInstance *TdmSQLServer::ReverseView(TkrModelInstance *AModel, const QStri
         // The view's options (SCHEMABINDING, VIEW_METADATA) stand before its
         // query: with any, the text stays the whole statement, written back as it stands.
         const QString upper = text.toUpper();
-        const int at = PosSQLKeyword(upper, u"SELECT"_s);
-        if (at > 0 && PosSQLKeyword(upper.left(at - 1), u"WITH"_s) == 0)
+        const int at = PosSQLKeyword(upper, u"SELECT"_s, dtSQLServer);
+        if (at > 0 && PosSQLKeyword(upper.left(at - 1), u"WITH"_s, dtSQLServer) == 0)
             text = text.mid(at - 1);
     }
     auto *V = NewReversedView(*AModel, ASchema, AName, RowText(rows.first(), 1), ADBMapID);

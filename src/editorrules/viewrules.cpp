@@ -148,7 +148,7 @@ bool ViewSelectParses(const QString &ddl, TkrDatabaseType type)
             l.chop(1);
     RemoveScriptComments(lines, type);
     const QString text = lines.join(u'\n');
-    const int at = PosSQLKeyword(text.toUpper(), u"SELECT"_s);
+    const int at = PosSQLKeyword(text.toUpper(), u"SELECT"_s, type);
     const QString select = at > 0 ? CopyRange(text, at, int(text.size())) : QString();
     try {
         QString rest;
@@ -302,7 +302,7 @@ QString AdjustViewHeader(const TkrModelInstance &model, const QString &ddl, TkrV
     }
     // Only the header, up to its AS, is ever changed; a text without one
     // stays as it is.
-    const int as = PosSQLKeyword(ddl.toUpper(), u"AS"_s);
+    const int as = PosSQLKeyword(ddl.toUpper(), u"AS"_s, dtSQLServer);
     if (as <= 0)
         return ddl;
     const qsizetype at = FindWhole(ddl.left(as - 1), search);

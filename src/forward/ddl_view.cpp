@@ -5,6 +5,7 @@
 
 #include "common/krutils.h"
 #include "common/mysqlliteral.h"
+#include "common/scriptlexer.h"
 #include "common/sqltext.h"
 #include "model/modelinstance.h"
 #include "model/sqlsplitter.h"
@@ -60,6 +61,32 @@ void AppendUserSQL(QStringList &S, const QString &text, const QString &terminato
     else
         lines << terminator;
     S << lines;
+}
+
+// The schema a SQL Server CREATE [OR ALTER] VIEW head names, as the server
+// reads the name; empty when the text names none.
+QString HeadSchema(const QString &text)
+{
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(dtSQLServer));
+    TkrScriptToken t;
+    auto word = [&](QStringView w) { return t.kind == TkrTokenKind::Word && SameWordNoCase(QStringView(text).mid(t.pos, t.len), w); };
+    while (lexer.Next(t) && !word(u"VIEW")) {
+        if (word(u"AS") || word(u"SELECT"))
+            return {};
+    }
+    QStringList parts;
+    while (lexer.Next(t) && (t.kind == TkrTokenKind::Name || t.kind == TkrTokenKind::Word)) {
+        const QStringView v = QStringView(text).mid(t.pos, t.len);
+        if (t.kind == TkrTokenKind::Name) {
+            const QChar close = v.back();
+            parts << v.mid(1, v.size() - 2).toString().replace(QString(2, close), QString(close));
+        } else {
+            parts << v.toString();
+        }
+        if (!lexer.Next(t) || t.kind != TkrTokenKind::Symbol || text.at(t.pos) != u'.')
+            break;
+    }
+    return parts.size() >= 2 ? parts.at(parts.size() - 2) : QString();
 }
 
 } // namespace
@@ -148,7 +175,10 @@ void TkrViewInstance::GetSQLViewComment(QStringList &S, bool IsDBComp) const
         break;
     case dtSQLServer: {
         // Names go to the procedures as string literals, never as identifiers.
-        const QString schema = o.ShowSchema && !FSchema.isEmpty() ? FSchema : u"dbo"_s;
+        // The view's text holds its head: the schema it names there is the view's.
+        QString schema = HeadSchema(FDDL);
+        if (schema.isEmpty())
+            schema = o.ShowSchema && !FSchema.isEmpty() ? FSchema : u"dbo"_s;
         const QString level = o.DBVersion < 9 ? u"'user'"_s : u"'schema'"_s;
         const QString target =
             u"N"_s + QuoteSQLStr(schema) + u", 'VIEW', "_s + u"N"_s + QuoteSQLStr(FPhysicalName);

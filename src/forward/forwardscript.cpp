@@ -622,7 +622,7 @@ QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, Tkr
         return StartsWithCreateView(view.DDL()) ? view.DDL() : view.DDLWithCreateHead();
     if (oldType == dtSQLServer) {
         // Folding a-z only keeps the positions of the original text.
-        const int pos = PosSQLKeyword(FoldAZ(view.DDL()), u"SELECT"_s);
+        const int pos = PosSQLKeyword(FoldAZ(view.DDL()), u"SELECT"_s, oldType);
         return pos > 0 ? view.DDL().mid(pos - 1) : view.DDL();
     }
     return view.DDL();

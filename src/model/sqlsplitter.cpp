@@ -1,6 +1,7 @@
 #include "sqlsplitter.h"
 
 #include "common/krutils.h"
+#include "common/scriptlexer.h"
 #include "common/sqltext.h"
 #include "model/modelobject.h"
 
@@ -155,7 +156,8 @@ class StatementSplitter
 {
 public:
     StatementSplitter(const QString &sql, TkrParseList &columns, TkrParseList &tables, TkrParseList &orderBy,
-                      QStringList &where, QStringList &groupBy, QStringList &having, bool *joined)
+                      QStringList &where, QStringList &groupBy, QStringList &having, bool *joined,
+                      TkrDatabaseType type)
         : S(sql)
         , N(sql.size())
         , Columns(columns)
@@ -165,6 +167,8 @@ public:
         , GroupByList(groupBy)
         , HavingList(having)
         , Joined(joined)
+        , Syntax(ScriptSyntaxOf(type))
+        , Type(type)
     {
     }
 
@@ -219,6 +223,9 @@ private:
         ItemDone = true;
     }
     void CloseItem(bool atComma);
+    // The quote at P opens a literal or quoted name: the position after it,
+    // and the literal's first position (an E before it on PostgreSQL).
+    std::pair<qsizetype, qsizetype> QuotedSpan() const;
     // P is on the first character after a run of blanks.
     void HandleWord(int &firstClausePos);
 
@@ -231,6 +238,8 @@ private:
     QStringList &GroupByList;
     QStringList &HavingList;
     bool *Joined; // null: a join is refused
+    const TkrLexerSyntax Syntax;
+    const TkrDatabaseType Type;
 
     TkrStatementKind Kind = skSelect;
     ParseState State = ParseState::SelectList;
@@ -241,9 +250,37 @@ private:
     qsizetype AsPos = 0; // position of the AS of the current item, 0 when none
     bool ItemDone = false; // the FROM item was taken; a join condition follows
     int D = 0;
-    QChar Quote; // null outside literals
     QStringList Values;
 };
+
+std::pair<qsizetype, qsizetype> StatementSplitter::QuotedSpan() const
+{
+    qsizetype from = P;
+    if (At(P) == u'\'' && Type == dtPostgreSQL && P > 1 && (At(P - 1) == u'E' || At(P - 1) == u'e') &&
+        (P == 2 || !isWordChar(At(P - 2))))
+        from = P - 1;
+    TkrScriptLexer lexer(QStringView(S).mid(from - 1), Syntax);
+    TkrScriptToken tok;
+    if (lexer.Next(tok) && tok.pos == 0) {
+        if (tok.kind == TkrTokenKind::Error)
+            throw ESQLParseError();
+        if (tok.kind == TkrTokenKind::String || tok.kind == TkrTokenKind::Name)
+            return {from + tok.len, from};
+    }
+    // A quote the target's scripts do not take for one (brackets outside
+    // SQL Server, a grave accent outside MySQL): closed by its partner.
+    const QChar close = At(P) == u'[' ? QChar(u']') : At(P);
+    for (qsizetype i = P + 1; i <= N; ++i) {
+        if (At(i) != close)
+            continue;
+        if (i < N && At(i + 1) == close) {
+            ++i;
+            continue;
+        }
+        return {i + 1, P};
+    }
+    throw ESQLParseError();
+}
 
 void StatementSplitter::CloseItem(bool atComma)
 {
@@ -389,29 +426,22 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
     while (P <= N) {
         const QChar c = At(P);
 
-        if (!Quote.isNull()) {
-            if (c == Quote) {
-                Quote = QChar();
-                // In a list a quoted name is a word like any other: the item's
-                // last word (its alias) starts after a blank, not after a quote.
-                if (D == 0 && InConditions()) {
-                    AddTo(Conditions(), Sub(T, P));
-                    T = P + 1;
-                }
-            }
-            ++P;
-            continue;
-        }
-
         // Grave accents and brackets quote names too: a quote mark inside
-        // such a name starts no literal.
+        // such a name starts no literal. A literal or name is passed whole,
+        // ended as the target's scripts end it.
         if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
-            Quote = c == u'[' ? QChar(u']') : c;
+            const auto [after, from] = QuotedSpan();
+            if (D == 0 && InConditions()) {
+                AddTo(Conditions(), Sub(T, from - 1));
+                T = from;
+            }
+            P = after;
+            // In a list a quoted name is a word like any other: the item's
+            // last word (its alias) starts after a blank, not after a quote.
             if (D == 0 && InConditions()) {
                 AddTo(Conditions(), Sub(T, P - 1));
                 T = P;
             }
-            ++P;
             continue;
         }
 
@@ -504,7 +534,7 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
     P = N + 1;
     if (!Sub(B, N).isEmpty())
         CloseItem(false);
-    if (!Quote.isNull() || D > 0)
+    if (D > 0)
         throw ESQLParseError();
 
     if (Kind == skInsert) {
@@ -628,7 +658,7 @@ QString ServerSelectItemName(const QString &Value, const QString &Alias, TkrData
             const QChar close = c == u'[' ? u']' : c;
             for (++i; i < v.size(); ++i)
                 if (v[i] == close) {
-                    if (i + 1 < v.size() && v[i + 1] == close && close != u']') {
+                    if (i + 1 < v.size() && v[i + 1] == close) {
                         ++i;
                         continue;
                     }
@@ -657,9 +687,9 @@ QString ServerSelectItemName(const QString &Value, const QString &Alias, TkrData
 
 TkrStatementKind ParseStatement(const QString &SQL, TkrParseList &Columns, TkrParseList &Tables,
                                 TkrParseList &OrderBy, QStringList &Where, QStringList &GroupBy,
-                                QStringList &Having, int &FirstClausePos, bool *Joined)
+                                QStringList &Having, int &FirstClausePos, bool *Joined, TkrDatabaseType type)
 {
-    StatementSplitter splitter(SQL, Columns, Tables, OrderBy, Where, GroupBy, Having, Joined);
+    StatementSplitter splitter(SQL, Columns, Tables, OrderBy, Where, GroupBy, Having, Joined, type);
     return splitter.Run(FirstClausePos);
 }
 
@@ -667,7 +697,7 @@ QStringList ViewServerColumnNames(const QString &SQL, TkrDatabaseType type)
 {
     // As the view parser reads its text: from the first SELECT, comments out.
     const QString clean = RemoveComments(SQL, type);
-    const int selectPos = PosSQLKeyword(FoldAZ(clean), QStringLiteral("SELECT"));
+    const int selectPos = PosSQLKeyword(FoldAZ(clean), QStringLiteral("SELECT"), type);
     if (selectPos <= 0)
         return {};
     TkrParseList cols, tabs, orderBy;
@@ -676,7 +706,7 @@ QStringList ViewServerColumnNames(const QString &SQL, TkrDatabaseType type)
     bool joined = false;
     try {
         if (ParseStatement(CopyRange(clean, selectPos, int(clean.size())), cols, tabs, orderBy, where, groupBy,
-                           having, P, &joined) != skSelect)
+                           having, P, &joined, type) != skSelect)
             return {};
     } catch (const ESQLParseError &) {
         return {};

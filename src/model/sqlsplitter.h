@@ -83,9 +83,11 @@ QString RemoveComments(const QString &SQL, TkrDatabaseType type);
 // With Joined, JOIN clauses are read instead of refused: each joined table is
 // a FROM item, its ON / USING condition is passed over, and *Joined becomes
 // true when one was met.
+// Literals and quoted names end where the scripts of type end them (the
+// script readers' lexer: doubled closing quotes, backslash escapes).
 TkrStatementKind ParseStatement(const QString &SQL, TkrParseList &Columns, TkrParseList &Tables,
                                 TkrParseList &OrderBy, QStringList &Where, QStringList &GroupBy,
-                                QStringList &Having, int &FirstClausePos, bool *Joined = nullptr);
+                                QStringList &Having, int &FirstClausePos, bool *Joined, TkrDatabaseType type);
 
 // A name written in identifier quotes (or, as some servers take aliases, in
 // string quotes) as the server reads it; any other text trimmed.

@@ -229,7 +229,7 @@ bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
     const QString clean = RemoveComments(FDDL, FModel->DBOption.DBType);
     int P = int(clean.size());
     // Folded a-z only, so that positions stay those of the clean text.
-    const int selectPos = PosSQLKeyword(FoldAZ(clean), u"SELECT"_s);
+    const int selectPos = PosSQLKeyword(FoldAZ(clean), u"SELECT"_s, FModel->DBOption.DBType);
     const QString Text = selectPos > 0 ? CopyRange(clean, selectPos, int(clean.size())) : QString();
 
     bool result = false;
@@ -243,7 +243,8 @@ bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
         QStringList groupBy;
         QStringList having;
         bool joined = false;
-        if (ParseStatement(Text, cols, tabs, orderBy, where, groupBy, having, P, &joined) != skSelect)
+        if (ParseStatement(Text, cols, tabs, orderBy, where, groupBy, having, P, &joined,
+                           FModel->DBOption.DBType) != skSelect)
             throw ESQLParseError();
         // A join is read for its columns and tables, but the builder cannot
         // write it back: the text stays authoritative.

@@ -7,7 +7,7 @@ class TkrDb2ScriptGrammar : public TkrScriptGrammar
 {
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
-    TkrLexerSyntax Syntax() const override { return {}; }
+    TkrLexerSyntax Syntax() const override { return ScriptSyntaxOf(dtDB2); }
     TkrDatabaseType Dialect() const override { return dtDB2; }
 
 protected:

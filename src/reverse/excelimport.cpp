@@ -27,7 +27,7 @@
 #include "report/repdata.h"
 #include "report/reportfile.h"
 #include "reverse/excelrecreate.h"
-#include "reverse/scriptlexer.h"
+#include "common/scriptlexer.h"
 
 using namespace Qt::StringLiterals;
 

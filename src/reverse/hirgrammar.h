@@ -10,7 +10,7 @@ class TkrHirScriptGrammar : public TkrScriptGrammar
 {
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
-    TkrLexerSyntax Syntax() const override { return {}; }
+    TkrLexerSyntax Syntax() const override { return ScriptSyntaxOf(dtHiRDB); }
     TkrDatabaseType Dialect() const override { return dtHiRDB; }
 
 protected:

@@ -217,9 +217,13 @@ bool TkrMssScriptGrammar::ReadTableOption(TkrEntityInstance *E)
 
 QString TkrMssScriptGrammar::DefaultText(const QString &text) const
 {
-    // The catalogue writes defaults inside parentheses, ((0)) for 0 written
-    // as (0): one pair goes, as far as it encloses the whole text.
-    return CheckWithoutParentheses(text);
+    // The catalogue writes defaults inside parentheses, ((0)) for 0 and
+    // (getdate()) for getdate(): every pair that encloses the whole text
+    // goes, so that the DDL written from the model reads back the same.
+    QString t = text;
+    for (QString inner = CheckWithoutParentheses(t); inner != t; inner = CheckWithoutParentheses(t))
+        t = inner;
+    return t;
 }
 
 bool TkrMssScriptGrammar::ReadAlterAction(const TkrScriptName &n)

@@ -121,12 +121,14 @@ QString TkrMysScriptGrammar::Literal()
     if (t.kind != TkrTokenKind::String)
         Fail(QStringLiteral("コメントの文字列がありません"));
     ++m_at;
+    // '...' or "...": a doubled quote of its own kind stands for one.
+    const QChar quote = m_text[t.pos];
     const QStringView body = m_text.mid(t.pos + 1, t.len - 2);
     QString out;
     out.reserve(body.size());
     for (qsizetype i = 0; i < body.size(); ++i) {
         const QChar c = body[i];
-        if (c == u'\'' && i + 1 < body.size() && body[i + 1] == u'\'') {
+        if (c == quote && i + 1 < body.size() && body[i + 1] == quote) {
             out += c;
             ++i;
         } else if (c == u'\\' && i + 1 < body.size()) {

@@ -343,7 +343,8 @@ void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)
     if (!middle.isEmpty())
         text += u' ' + middle;
     if (where < m_at)
-        text += QStringLiteral(" WHERE (") + SourceText(where + 1, m_at);
+        // The DDL puts the predicate in parentheses: its own outer pair goes.
+        text += QStringLiteral(" WHERE (") + CheckWithoutParentheses(SourceText(where + 1, m_at));
     else if (text.endsWith(u')'))
         text.chop(1);
     x->SetFuncIdx(true);

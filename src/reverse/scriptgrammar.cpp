@@ -1621,6 +1621,9 @@ void TkrScriptGrammar::ReadCreateView()
         }
     }
     bool options = false; // WITH (check_option = ..., security_barrier) before AS
+    if (ViewCommentBeforeAs() && Is("COMMENT") && m_at + 1 < m_tokens->size() &&
+        (*m_tokens)[m_at + 1].kind == TkrTokenKind::String)
+        m_at += 2;
     const size_t optionsFrom = m_at;
     while (!AtEnd() && !Is("AS")) {
         options = options || Is("WITH");

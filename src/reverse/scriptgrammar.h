@@ -22,7 +22,7 @@
 #include "db/reversehelpers.h"
 #include "diagram/importplace.h"
 #include "model/view.h"
-#include "reverse/scriptlexer.h"
+#include "common/scriptlexer.h"
 
 class TkrModelInstance;
 class TkrEntityInstance;
@@ -268,6 +268,9 @@ protected:
     virtual bool KeepsViewClauses() const { return false; }
     // Whether the dialect keeps the view's statement as it was written.
     virtual bool KeepsWholeViewStatement() const { return false; }
+    // Whether a COMMENT 'text' before AS is the view's comment, which the
+    // dialect reads itself.
+    virtual bool ViewCommentBeforeAs() const { return false; }
     void ReadCreateView();
     void ReadCommentOn();
     void ReadCreateIndex(bool unique);

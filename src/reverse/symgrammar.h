@@ -11,8 +11,9 @@ class TkrSymScriptGrammar : public TkrScriptGrammar
 {
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
-    TkrLexerSyntax Syntax() const override { return {}; }
+    TkrLexerSyntax Syntax() const override { return ScriptSyntaxOf(dtSymfoware); }
     TkrDatabaseType Dialect() const override { return dtSymfoware; }
+    bool ViewCommentBeforeAs() const override { return true; }
 
 protected:
     void ReadStatement() override;

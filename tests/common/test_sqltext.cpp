@@ -222,6 +222,7 @@ TEST(SqlTextTest, PosSQLKeyword)
         QString text;
         QString keyword;
         int pos;
+        TkrDatabaseType type = dtOracle;
     } cases[] = {
         {"CREATE VIEW V AS SELECT A FROM T", "SELECT", 18},
         {"SELECT A FROM T", "SELECT", 1},
@@ -237,15 +238,27 @@ TEST(SqlTextTest, PosSQLKeyword)
         {"AS SELECT/*c*/A", "SELECT", 4},
         {"-- SELECT x\nSELECT A", "SELECT", 13},
         {"-- SELECT x\rSELECT A", "SELECT", 13},
-        {"'a\" SELECT A", "SELECT", 5},     // either quote closes a literal
         {"/* ' */ SELECT A", "SELECT", 9},  // quotes in comments are ignored
-        {"/* a */* SELECT */ SELECT A", "SELECT", 20}, // "*/*" closes and opens again
+        // A comment ends at its "*/"; the "*" after it opens nothing.
+        {"/* a */* SELECT */ SELECT A", "SELECT", 10},
         {"as select a", "SELECT", 0},
         {"", "SELECT", 0},
         {"A B", "", 0},
+        // Quotes end as the server ends them: a quote mark inside a quoted
+        // name of the other kind opens no literal.
+        {"'a\" SELECT A", "SELECT", 0},
+        {"CREATE VIEW \"IT'S\" AS SELECT A", "SELECT", 23, dtPostgreSQL},
+        {"CREATE VIEW [IT'S] AS SELECT A", "SELECT", 23, dtSQLServer},
+        {"CREATE VIEW [A]] SELECT ] AS SELECT A", "SELECT", 30, dtSQLServer},
+        {"CREATE VIEW `IT'S` AS SELECT A", "SELECT", 23, dtMySQL},
+        {"V AS (SELECT 'A\\' SELECT ' A", "SELECT", 0, dtMySQL},
+        {"V AS (SELECT 'A\\' SELECT ' A", "SELECT", 19, dtPostgreSQL},
+        {"V AS (SELECT E'A\\' SELECT ' A", "SELECT", 0, dtPostgreSQL},
+        {"/* /* */ SELECT */ SELECT A", "SELECT", 20, dtPostgreSQL},
+        {"/* /* */ SELECT */ SELECT A", "SELECT", 10, dtOracle},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PosSQLKeyword(c.text, c.keyword), c.pos) << c.text.toStdString();
+        EXPECT_EQ(PosSQLKeyword(c.text, c.keyword, c.type), c.pos) << c.text.toStdString();
 }
 
 // --- StartsWithCreateView ---
@@ -463,6 +476,24 @@ TEST(SqlTextTest, PiecesOfEachDialect)
     EXPECT_EQ(kinds(u"[a]]b] -- c\r\nd"_s, dtSQLServer),
               (QStringList{u"2:[a]]b]"_s, u"0: "_s, u"3:-- c"_s, u"0:\r\nd"_s}));
     EXPECT_EQ(kinds(u"\"a"_s, dtOracle), (QStringList{u"2:\"a…"_s}));
+    // As the script readers' lexer reads them: SQL Server nests block
+    // comments, MySQL takes "--" before no blank for two minus signs and
+    // "..." for a literal with backslash escapes, a lone CR ends a line comment.
+    EXPECT_EQ(kinds(u"/* a /* b */ c */x"_s, dtSQLServer), (QStringList{u"4:/* a /* b */ c */"_s, u"0:x"_s}));
+    EXPECT_EQ(kinds(u"/* a /* b */ c */x"_s, dtOracle), (QStringList{u"4:/* a /* b */"_s, u"0: c */x"_s}));
+    EXPECT_EQ(kinds(u"1--1 \"a\\\"b\" # c"_s, dtMySQL),
+              (QStringList{u"0:1--1 "_s, u"1:\"a\\\"b\""_s, u"0: "_s, u"3:# c"_s}));
+    EXPECT_EQ(kinds(u"a -- b\rc /* d"_s, dtPostgreSQL),
+              (QStringList{u"0:a "_s, u"3:-- b"_s, u"0:\rc "_s, u"4:/* d…"_s}));
+    const QList<TkrSqlPiece> p = SplitSQLPieces(u"[a]]b] 'c''d' \"e\"\"f\""_s, dtSQLServer);
+    ASSERT_EQ(p.size(), 5);
+    EXPECT_EQ(p[0].value, u"a]b"_s);
+    EXPECT_EQ(p[2].value, u"c'd"_s);
+    EXPECT_EQ(p[4].value, u"e\"f"_s);
+    const QList<TkrSqlPiece> my = SplitSQLPieces(u"\"a\\nb\"\"\" 'x\\'y'"_s, dtMySQL);
+    ASSERT_EQ(my.size(), 3);
+    EXPECT_EQ(my[0].value, u"a\nb\""_s);
+    EXPECT_EQ(my[2].value, u"x'y"_s);
 }
 
 } // namespace

@@ -25,9 +25,9 @@ struct Lists
     QStringList where, groupBy, having;
     int firstClausePos = 10000;
 
-    TkrStatementKind Parse(const QString &sql)
+    TkrStatementKind Parse(const QString &sql, TkrDatabaseType type = dtOracle)
     {
-        return ParseStatement(sql, columns, tables, orderBy, where, groupBy, having, firstClausePos);
+        return ParseStatement(sql, columns, tables, orderBy, where, groupBy, having, firstClausePos, nullptr, type);
     }
 };
 
@@ -242,13 +242,13 @@ TEST(ParseStatementTest, SplitsClauses)
          {"(A = 1 OR B = 2)", "AND", "C", "<>", "'x y'", "AND", "D", ">=", "3"},
          {},
          {}},
-        {"a doubled quote closes and reopens the literal",
+        {"a doubled quote stands inside the literal, which stays one word",
          u"SELECT A FROM T WHERE N = 'it''s'"_s,
          skSelect,
          {"A|"},
          {"T|"},
          {},
-         {"N", "=", "'it'", "'s'"},
+         {"N", "=", "'it''s'"},
          {},
          {}},
         {"keywords ignore letter case",
@@ -404,7 +404,7 @@ TEST(ParseStatementTest, JoinsReadOnlyWhenAsked)
     Lists l;
     bool joined = false;
     EXPECT_EQ(ParseStatement(sql, l.columns, l.tables, l.orderBy, l.where, l.groupBy, l.having, l.firstClausePos,
-                             &joined),
+                             &joined, dtOracle),
               skSelect);
     EXPECT_TRUE(joined);
     EXPECT_EQ(Items(l.tables), QStringList({"T1|A1", "T2|", "T3|C"}));
@@ -415,9 +415,34 @@ TEST(ParseStatementTest, JoinsReadOnlyWhenAsked)
     Lists plain;
     plain.firstClausePos = 100;
     ParseStatement(u"SELECT A FROM T1, T2"_s, plain.columns, plain.tables, plain.orderBy, plain.where,
-                   plain.groupBy, plain.having, plain.firstClausePos, &joined);
+                   plain.groupBy, plain.having, plain.firstClausePos, &joined, dtOracle);
     EXPECT_FALSE(joined);
     EXPECT_EQ(Items(plain.tables), QStringList({"T1|", "T2|"}));
+}
+
+// A quote ends where the target's scripts end it: a doubled closing quote
+// and a backslash escape stand inside, so the select list is the server's.
+TEST(ParseStatementTest, QuotesEndAsTheTargetsScriptsEndThem)
+{
+    const struct
+    {
+        TkrDatabaseType type;
+        QString sql;
+        QStringList names;
+    } cases[] = {
+        {dtSQLServer, u"SELECT [a]],b], c FROM t"_s, {u"a],b"_s, u"c"_s}},
+        {dtSQLServer, u"SELECT 'x'',y' AS [p]]q], c FROM t"_s, {u"p]q"_s, u"c"_s}},
+        {dtMySQL, u"SELECT 'a\\'' AS x, b FROM t"_s, {u"x"_s, u"b"_s}},
+        {dtMySQL, u"SELECT `a``,b`, c FROM t"_s, {u"a`,b"_s, u"c"_s}},
+        {dtPostgreSQL, u"SELECT E'a\\'' AS x, b FROM t"_s, {u"x"_s, u"b"_s}},
+        {dtPostgreSQL, u"SELECT 'a\\' AS x, b FROM t"_s, {u"x"_s, u"b"_s}},
+        {dtPostgreSQL, u"SELECT \"a\"\",b\", c FROM t"_s, {u"a\",b"_s, u"c"_s}},
+        {dtPostgreSQL, u"SELECT 'open, b FROM t"_s, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(ViewServerColumnNames(c.sql, c.type), c.names);
+    }
 }
 
 TEST(ParseStatementTest, Refusals)

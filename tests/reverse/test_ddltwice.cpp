@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "common/kroption.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
 #include "reverse/scriptimport.h"
+#include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
@@ -185,6 +189,163 @@ CREATE VIEW S.V (ID) AS SELECT ID FROM S.P234567890123456789012345678901234567;
 )"_s,
      {u"CREATE TABLE C"_s}, {u"REFERENCES P234567890123456789012345678901234567"_s, u"CREATE VIEW V"_s}, {}},
 };
+
+// A schema as published for each target (the shop fixture) with what such
+// schemas hold besides: quoted names with the quotes of the target inside,
+// defaults with quotes and backslashes, named checks at both levels, a view
+// with quoted names and a literal, comments with quotes and comment marks.
+struct TSchemaCase
+{
+    const char *what;
+    TkrDatabaseType type;
+    const char *fixture;
+    QString extra;
+    QStringList has; // the first DDL holds each
+};
+
+void PrintTo(const TSchemaCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+QString WriteWholeDDL(const TkrModelInstance &m)
+{
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m, true, true);
+    sel.Triggers = true;
+    QStringList S;
+    MakeForwardSQL(m, sel, S);
+    S.removeIf([](const QString &line) { return line.startsWith(u"-- "_s); });
+    return S.join(u'\n');
+}
+
+class DDLTwiceSchemaTest : public ::testing::TestWithParam<TSchemaCase>
+{
+protected:
+    ddlt::OptionGuard guard;
+};
+
+TEST_P(DDLTwiceSchemaTest, TheSecondDDLEqualsTheFirst)
+{
+    const TSchemaCase &c = GetParam();
+    gOption.Db2Delimiter = u";"_s;
+    gOption.HiRDelimiter = u"/"_s;
+    gOption.SfwDelimiter = u";"_s;
+    QFile f(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/sql/"_s + QString::fromLatin1(c.fixture));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fixture;
+    const QString script = QString::fromUtf8(f.readAll()) + u'\n' + c.extra;
+
+    TestModel a(c.type);
+    const TkrScriptImportResult read = ImportScriptText(a.Root(), script, c.type);
+    EXPECT_EQ(read.ErrorCount, 0) << read.Log.join(u'\n').toStdString();
+    const QString first = WriteWholeDDL(a.Root());
+    TestModel b(c.type);
+    const TkrScriptImportResult back = ImportScriptText(b.Root(), first, c.type);
+    EXPECT_EQ(back.ErrorCount, 0) << back.Log.join(u'\n').toStdString() << "\n--- first:\n" << first.toStdString();
+    EXPECT_EQ(back.PassedOver, 0) << back.Log.join(u'\n').toStdString() << "\n--- first:\n" << first.toStdString();
+    const QString second = WriteWholeDDL(b.Root());
+    EXPECT_TRUE(second == first) << krtest::DumpDifference(first.split(u'\n'), second.split(u'\n')).toStdString();
+    for (const QString &h : c.has)
+        EXPECT_TRUE(first.contains(h)) << h.toStdString() << "\n--- first:\n" << first.toStdString();
+}
+
+const TSchemaCase kSchemaCases[] = {
+    {"PostgreSQL", dtPostgreSQL, "postgresql_shop.sql",
+     uR"(CREATE TABLE "odd ""t""" (
+    id integer NOT NULL,
+    s varchar(40) DEFAULT 'it''s \ back',
+    e varchar(40) DEFAULT E'tab\there\\',
+    n integer CONSTRAINT "ck ""n""" CHECK (n <> 0),
+    CONSTRAINT "ck ""s""" CHECK (s <> 'x''y; --'),
+    PRIMARY KEY (id)
+);
+COMMENT ON TABLE "odd ""t""" IS 'a ''quoted'' \ comment; --';
+COMMENT ON COLUMN "odd ""t""".s IS E'line\none';
+CREATE INDEX "ix ""s""" ON "odd ""t""" (s DESC);
+CREATE VIEW "v ""q""" AS SELECT id AS "a""b", s AS "it's" FROM "odd ""t""" WHERE s <> 'a''b';
+)"_s,
+     {u"\"odd \"\"t\"\"\""_s, u"'it''s \\ back'"_s, u"\"ck \"\"n\"\"\""_s, u"\"ck \"\"s\"\"\""_s,
+      u"'x''y; --'"_s, u"\"v \"\"q\"\"\""_s, u"\"it's\""_s}},
+    {"MySQL", dtMySQL, "mysql_shop.sql",
+     uR"(CREATE TABLE `odd ``t` (
+  id int NOT NULL,
+  s varchar(40) DEFAULT 'it''s \\ back',
+  d varchar(40) DEFAULT "dq \" x",
+  n int CONSTRAINT `ck ``n` CHECK (n <> 0),
+  PRIMARY KEY (id),
+  KEY `ix ``s` (s),
+  CONSTRAINT `ck ``s` CHECK (s <> 'x\'y; --')
+) COMMENT='a ''quoted'' \\ comment';
+CREATE VIEW `v ``q` AS SELECT id AS `a``b`, s AS `it's` FROM `odd ``t` WHERE s <> 'a\'b';
+)"_s,
+     {u"`odd ``t`"_s, u"`ck ``n`"_s, u"`ck ``s`"_s, u"`v ``q`"_s, u"`it's`"_s}},
+    {"SQLServer", dtSQLServer, "sqlserver_shop.sql",
+     uR"(CREATE TABLE dbo.[odd ]]t] (
+  id int NOT NULL,
+  s varchar(40) DEFAULT ('it''s \ back'),
+  n int CONSTRAINT [ck ]]n] CHECK (n <> 0),
+  CONSTRAINT [ck ]]s] CHECK (s <> 'x''y; --'),
+  CONSTRAINT [pk odd] PRIMARY KEY (id)
+)
+GO
+CREATE VIEW dbo.[v ]]q] AS SELECT id AS [a]],b], s AS [it's] FROM dbo.[odd ]]t] WHERE s <> 'a''b'
+GO
+)"_s,
+     {u"[odd ]]t]"_s, u"[ck ]]n]"_s, u"[ck ]]s]"_s, u"[v ]]q]"_s, u"[a]],b]"_s, u"'it''s \\ back'"_s,
+      // A default the catalogue wrote as ((0)) is 0; a view's comment goes
+      // to the schema its text makes it in.
+      u"DEFAULT 0 NULL"_s, u"N'sales', 'VIEW', N'v_order_total'"_s}},
+    {"SQLAzure", dtSQLAzure, "sqlserver_shop.sql",
+     uR"(CREATE TABLE dbo.[odd ]]t] (
+  id int NOT NULL,
+  s varchar(40) DEFAULT ('it''s \ back'),
+  n int CONSTRAINT [ck ]]n] CHECK (n <> 0),
+  CONSTRAINT [ck ]]s] CHECK (s <> 'x''y; --'),
+  CONSTRAINT [pk odd] PRIMARY KEY (id)
+)
+GO
+CREATE VIEW dbo.[v ]]q] AS SELECT id AS [a]],b], s AS [it's] FROM dbo.[odd ]]t] WHERE s <> 'a''b'
+GO
+)"_s,
+     {u"[odd ]]t]"_s, u"[ck ]]n]"_s, u"[ck ]]s]"_s, u"[v ]]q]"_s, u"[a]],b]"_s}},
+    {"Oracle", dtOracle, "oracle_shop.sql",
+     uR"(CREATE TABLE SHOP."odd t" (ID NUMBER(10) NOT NULL, S VARCHAR2(40) DEFAULT 'it''s \ back',
+  N NUMBER CONSTRAINT "ck n" CHECK (N <> 0), CONSTRAINT "ck s" CHECK (S <> 'x''y; --'),
+  CONSTRAINT "pk odd" PRIMARY KEY (ID));
+COMMENT ON TABLE SHOP."odd t" IS 'a ''quoted'' \ comment; --';
+CREATE VIEW SHOP."v q" AS SELECT ID AS "it's", S FROM SHOP."odd t" WHERE S <> 'a''b';
+)"_s,
+     {u"\"odd t\""_s, u"\"ck n\""_s, u"\"ck s\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s}},
+    {"DB2", dtDB2, "db2_shop.sql",
+     uR"(CREATE TABLE SHOP."odd ""t""" (ID INTEGER NOT NULL, S VARCHAR(40) DEFAULT 'it''s \ back',
+  N INTEGER CONSTRAINT "ck ""n""" CHECK (N <> 0), CONSTRAINT "ck ""s""" CHECK (S <> 'x''y; --'),
+  CONSTRAINT "pk odd" PRIMARY KEY (ID));
+COMMENT ON TABLE SHOP."odd ""t""" IS 'a ''quoted'' \ comment; --';
+CREATE VIEW SHOP."v ""q""" AS SELECT ID AS "it's", S FROM SHOP."odd ""t""" WHERE S <> 'a''b';
+)"_s,
+     {u"\"odd \"\"t\"\"\""_s, u"\"ck \"\"n\"\"\""_s, u"\"ck \"\"s\"\"\""_s, u"\"v \"\"q\"\"\""_s}},
+    {"HiRDB", dtHiRDB, "hirdb_shop.sql",
+     uR"(CREATE TABLE "odd t" (ID INTEGER NOT NULL, S VARCHAR(40) DEFAULT 'it''s \ back',
+  N INTEGER, PRIMARY KEY (ID), CONSTRAINT "ck s" CHECK (S <> 'x''y; --'))
+/
+COMMENT ON TABLE "odd t" IS 'a ''quoted'' \ comment; --'
+/
+CREATE VIEW "v q" (ID, "it's") AS SELECT ID, S FROM "odd t" WHERE S <> 'a''b'
+/
+)"_s,
+     {u"\"odd t\""_s, u"\"ck s\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s}},
+    {"Symfoware", dtSymfoware, "symfoware_shop.sql",
+     uR"(CREATE TABLE SHOP."odd t" (ID INTEGER NOT NULL, S VARCHAR(40) DEFAULT 'it''s \ back' COMMENT 'x''y; --',
+  PRIMARY KEY (ID)) ON DBSP_DATA;
+ALTER TABLE SHOP."odd t" COMMENT 'a ''quoted'' \ comment; --';
+CREATE VIEW SHOP."v q" (ID, "it's") AS SELECT ID, S FROM SHOP."odd t" WHERE S <> 'a''b';
+)"_s,
+     {u"\"odd t\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, DDLTwiceSchemaTest, ::testing::ValuesIn(kSchemaCases),
+                         [](const ::testing::TestParamInfo<TSchemaCase> &info) {
+                             return std::string(info.param.what);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Checks, DDLTwiceTest, ::testing::ValuesIn(kCheckCases),
                          [](const ::testing::TestParamInfo<TCase> &info) { return std::string(info.param.what); });

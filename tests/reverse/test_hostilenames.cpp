@@ -4,8 +4,8 @@
 // our DDL of every target and the target's own script reader back with
 // exactly the same names and no further statement. On PostgreSQL and
 // MariaDB the DDL, the INSERT script and the synchronisation script of such
-// names run with the server's own client and make exactly the named objects,
-// dropping nothing else. Seeded: a failing seed is shrunk to the few names
+// names run with the server's own client (the DDL by our runner too) and make
+// exactly the named objects, dropping nothing else. Seeded: a failing seed is shrunk to the few names
 // that break it and can be replayed with KR_NAMES_SEED=<seed>
 // KR_NAMES_ROUNDS=1 (the live rounds: KR_NAMES_LIVE_ROUNDS).
 
@@ -34,9 +34,13 @@
 #include "reverse/scriptimport.h"
 #include "support/roundtripmodel.h"
 #include "support/shrinkcase.h"
+#include "reverse/sentinelserver.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
+using livetest::kSentinel;
+using livetest::LiveTarget;
+using livetest::SentinelServer;
 
 namespace {
 
@@ -318,12 +322,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, HostileNamesTest,
 
 // --- The live part: the servers' own clients run what we write ---
 
-struct LiveTarget
-{
-    const char *env, *driver;
-    TkrDatabaseType type;
-};
-
 // The names a database holds, as a read of its catalogue gives them back:
 // tables with their columns in order, views, and the indexes asked for.
 QStringList NameImage(const TkrModelInstance &m, const QSet<QString> &indexes)
@@ -356,21 +354,20 @@ QSet<QString> IndexNames(const TkrModelInstance &m)
     return out;
 }
 
-const QString kSentinel = u"victim"_s;
-
 class LiveRound
 {
 public:
     LiveRound(const LiveTarget &t, const NameCase &c)
-        : target(t)
+        : server(t)
+        , target(t)
         , names(c)
     {
     }
 
     Finding Run()
     {
-        if (!dbs.Open(target.env, QString::fromLatin1(target.driver)))
-            return Fail(1, "no server: " + dbs.Failure().toStdString());
+        if (!server.Open())
+            return Fail(1, "no server: " + server.Failure().toStdString());
         TestModel source(target.type);
         Build(source, names);
         source->DBOption.DropSQL = false;
@@ -386,6 +383,12 @@ public:
             return g;
         if (const Finding g = CheckNames(first, want, indexes, "DDL"))
             return g;
+        // And by our runner.
+        const QString byRunner = NewDatabase();
+        if (const QString log = server.RunByRunner(byRunner, ddl); !log.isEmpty())
+            return Fail(2, "DDL fails with the runner:\n" + log.toStdString() + livetest::ScriptShown(ddl));
+        if (const Finding g = CheckNames(byRunner, want, indexes, "DDL by the runner"))
+            return g;
 
         // One row in each table, through the INSERT script into a second copy.
         if (const Finding g = Fill(first, source))
@@ -399,20 +402,12 @@ public:
         // The synchronisation script of the model against a database that
         // holds only the sentinel.
         cmptest::LiveCompare live;
-        if (!live.Load({target.env, target.driver, target.type}, QString()))
-            return Fail(1, "no comparison database");
-        if (const QStringList e = live.Exec(SentinelSql()); !e.isEmpty())
-            return Fail(1, e.join(u'\n').toStdString());
-        source->DBOption.Database = live.name;
-        live.outside = &source.Root();
-        live.Compare(false, ddDatabase);
-        TkrSyncOptions options;
-        options.DBType = target.type;
-        options.Module = live.module.get();
-        const TkrSyncScript sync = CreateSyncScript(*live.tree, source.Root(), *live.dbSide, options);
+        std::string failure;
+        const TkrSyncScript sync = server.SyncScript(live, source.Root(), &failure);
+        if (!failure.empty())
+            return Fail(1, failure);
         if (!sync.PassedOver.isEmpty())
             return Fail(4, "sync passed over: " + sync.PassedOver.join(u'\n').toStdString());
-        live.module->Disconnect();
         if (const Finding g = RunFile(live.name, sync.Lines, "sync script"))
             return g;
         return CheckNames(live.name, want, indexes, "sync script");
@@ -427,30 +422,15 @@ public:
     }
 
 private:
-    bool My() const { return target.type == dtMySQL; }
-    QStringList SentinelSql() const
-    {
-        return {u"CREATE TABLE "_s + kSentinel + u" (id INT PRIMARY KEY)"_s,
-                u"INSERT INTO "_s + kSentinel + u" VALUES (7)"_s};
-    }
-    QString NewDatabase()
-    {
-        const QString name = My() ? dbs.Create("hostile", u" CHARACTER SET utf8mb4"_s) : dbs.Create("hostile");
-        TkrQtSqlSession s;
-        if (s.connect(dbs.ParamsFor(name)))
-            for (const QString &sql : SentinelSql())
-                s.execute(sql);
-        return name;
-    }
-    QString Schema(const QString &database) const { return cattest::LiveSchema(target.type, database); }
+    QString NewDatabase() { return server.NewDatabase("hostile"); }
+    QString Schema(const QString &database) const { return server.Schema(database); }
 
     Finding RunFile(const QString &database, const QStringList &script, const char *what)
     {
-        const QString path = cattest::WriteScriptFile(dir.path(), script);
-        const QString err = My() ? dbs.RunMyFile(database, path, true) : dbs.RunPgFile(database, path);
+        const QString err = server.RunByClient(database, script);
         if (!err.isEmpty())
-            return Fail(2, std::string(what) + " fails with the client:\n" + err.toStdString() + "\n--- script:\n" +
-                               script.join(u'\n').left(8000).toStdString());
+            return Fail(2, std::string(what) + " fails with the client:\n" + err.toStdString() +
+                               livetest::ScriptShown(script));
         return {};
     }
 
@@ -459,7 +439,7 @@ private:
                        const char *what)
     {
         const std::unique_ptr<TkrDbModule> module = cattest::NewLiveModule(target.type);
-        module->Connect(dbs.ParamsFor(database));
+        module->Connect(server.Params(database));
         auto back = cattest::NewModel(target.type);
         ReadSchema(*module, *back, Schema(database), false);
         module->Disconnect();
@@ -471,10 +451,7 @@ private:
         if (got != want)
             return Fail(3, std::string(what) + ": the names differ\n" +
                                krtest::DumpDifference(want, got).toStdString());
-        TkrQtSqlSession s;
-        if (!s.connect(dbs.ParamsFor(database)))
-            return Fail(1, "no connection");
-        if (cattest::QueryRows(s, u"SELECT id FROM "_s + kSentinel) != QStringList{u"7"_s})
+        if (!server.SentinelKept(database))
             return Fail(3, std::string(what) + ": the sentinel's row is gone");
         return {};
     }
@@ -485,7 +462,7 @@ private:
     Finding Fill(const QString &database, TestModel &m)
     {
         TkrQtSqlSession s;
-        if (!s.connect(dbs.ParamsFor(database)))
+        if (!s.connect(server.Params(database)))
             return Fail(1, "no connection");
         for (TkrEntityInstance *e : m->Entities()) {
             QStringList cols, values;
@@ -506,7 +483,7 @@ private:
     Finding InsertScript(const QString &from, const QString &to, TestModel &m)
     {
         TkrQtSqlSession s;
-        if (!s.connect(dbs.ParamsFor(from)))
+        if (!s.connect(server.Params(from)))
             return Fail(1, "no connection");
         QList<TkrInsertTable> tables;
         for (TkrEntityInstance *e : m->Entities())
@@ -526,34 +503,22 @@ private:
         if (const Finding g = RunFile(to, script, "INSERT script"))
             return g;
         TkrQtSqlSession t;
-        if (!t.connect(dbs.ParamsFor(to)))
+        if (!t.connect(server.Params(to)))
             return Fail(1, "no connection");
         for (TkrEntityInstance *e : m->Entities()) {
             const QString count = u"SELECT COUNT(*) FROM "_s + Quoted(e->PhysicalName(), target.type);
             if (cattest::QueryRows(t, count) != QStringList{u"1"_s})
                 return Fail(3, "INSERT script: no row in " + e->PhysicalName().toStdString());
         }
-        if (cattest::QueryRows(t, u"SELECT id FROM "_s + kSentinel) != QStringList{u"7"_s})
+        if (!server.SentinelKept(to))
             return Fail(3, "INSERT script: the sentinel's row is gone");
         return {};
     }
 
+    SentinelServer server;
     LiveTarget target;
     NameCase names;
-    cattest::TestDatabases dbs;
-    QTemporaryDir dir;
 };
-
-// The first seed and the number of rounds of the live tests; a failing seed replays alone.
-quint32 LiveFirstSeed()
-{
-    return qEnvironmentVariableIsSet("KR_NAMES_SEED") ? qEnvironmentVariableIntValue("KR_NAMES_SEED") : 1;
-}
-
-int LiveRounds()
-{
-    return qEnvironmentVariableIsSet("KR_NAMES_LIVE_ROUNDS") ? qEnvironmentVariableIntValue("KR_NAMES_LIVE_ROUNDS") : 3;
-}
 
 class HostileNamesLiveTest : public ::testing::TestWithParam<LiveTarget>
 {
@@ -566,8 +531,8 @@ TEST_P(HostileNamesLiveTest, ScriptsRunWithTheClientMakingExactlyTheNamedObjects
     const LiveTarget target = GetParam();
     if (!krtest::dbParams(target.env).valid)
         GTEST_SKIP() << target.env << " is not set";
-    const quint32 first = LiveFirstSeed();
-    const int rounds = LiveRounds();
+    const quint32 first = livetest::LiveFirstSeed();
+    const int rounds = livetest::LiveRounds();
     TestModel sizes(target.type);
     const int longest = sizes->GetPNameSize();
     auto run = [&](const NameCase &c) { return LiveRound(target, c).Run(); };
@@ -586,12 +551,7 @@ TEST_P(HostileNamesLiveTest, ScriptsRunWithTheClientMakingExactlyTheNamedObjects
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, HostileNamesLiveTest,
-                         ::testing::Values(LiveTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
-                                           LiveTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),
-                         [](const ::testing::TestParamInfo<LiveTarget> &info) {
-                             return std::string(info.param.type == dtMySQL ? "MariaDB" : "PostgreSQL");
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, HostileNamesLiveTest, livetest::LiveTargets(), livetest::LiveTargetName);
 
 // --- Hostile texts: what is not a name but reaches a script ---
 //
@@ -694,7 +654,8 @@ class TextRound
 {
 public:
     TextRound(const LiveTarget &t, const TextCase &c, TkrDatabaseType source)
-        : target(t)
+        : server(t)
+        , target(t)
         , texts(c)
         , source(source)
     {
@@ -702,8 +663,8 @@ public:
 
     Finding Run()
     {
-        if (!dbs.Open(target.env, QString::fromLatin1(target.driver)))
-            return Fail(1, "no server: " + dbs.Failure().toStdString());
+        if (!server.Open())
+            return Fail(1, "no server: " + server.Failure().toStdString());
         TestModel m(target.type);
         BuildTexts(m, texts, source);
         TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
@@ -711,42 +672,26 @@ public:
         QStringList ddl;
         MakeForwardSQL(m.Root(), sel, ddl);
 
-        const QString byClient = NewDatabase();
-        const QString path = cattest::WriteScriptFile(dir.path(), ddl);
-        const QString err = My() ? dbs.RunMyFile(byClient, path, true) : dbs.RunPgFile(byClient, path);
+        const QString byClient = server.NewDatabase("htext");
+        const QString err = server.RunByClient(byClient, ddl);
         if (!err.isEmpty())
             return Fail(2, "DDL fails with the client:\n" + err.toStdString() + Script(ddl));
         if (const Finding g = Check(byClient, "DDL by the client", ddl))
             return g;
 
-        const QString byRunner = NewDatabase();
-        {
-            const std::unique_ptr<TkrDbModule> module = cattest::NewLiveModule(target.type);
-            module->Connect(dbs.ParamsFor(byRunner));
-            TkrScriptRun run(target.type, ddl, GetTerminator(target.type));
-            auto exec = ModuleExecutor(*module);
-            if (run.Run(*exec, false) != TkrScriptRun::Outcome::Finished || run.NG() != 0)
-                return Fail(2, "DDL fails with the runner:\n" + run.Log().join(u'\n').toStdString() + Script(ddl));
-        }
+        const QString byRunner = server.NewDatabase("htext");
+        if (const QString log = server.RunByRunner(byRunner, ddl); !log.isEmpty())
+            return Fail(2, "DDL fails with the runner:\n" + log.toStdString() + Script(ddl));
         if (const Finding g = Check(byRunner, "DDL by the runner", ddl))
             return g;
 
         // The synchronisation script against a database of the sentinel alone.
         cmptest::LiveCompare live;
-        if (!live.Load({target.env, target.driver, target.type}, QString()))
-            return Fail(1, "no comparison database");
-        if (const QStringList e = live.Exec(SentinelSql()); !e.isEmpty())
-            return Fail(1, e.join(u'\n').toStdString());
-        m->DBOption.Database = live.name;
-        live.outside = &m.Root();
-        live.Compare(false, ddDatabase);
-        TkrSyncOptions options;
-        options.DBType = target.type;
-        options.Module = live.module.get();
-        const TkrSyncScript sync = CreateSyncScript(*live.tree, m.Root(), *live.dbSide, options);
-        live.module->Disconnect();
-        const QString syncPath = cattest::WriteScriptFile(dir.path(), sync.Lines);
-        const QString syncErr = My() ? dbs.RunMyFile(live.name, syncPath, true) : dbs.RunPgFile(live.name, syncPath);
+        std::string failure;
+        const TkrSyncScript sync = server.SyncScript(live, m.Root(), &failure);
+        if (!failure.empty())
+            return Fail(1, failure);
+        const QString syncErr = server.RunByClient(live.name, sync.Lines);
         if (!syncErr.isEmpty())
             return Fail(2, "sync script fails with the client:\n" + syncErr.toStdString() + Script(sync.Lines));
         // The comparison makes no procedures.
@@ -754,25 +699,8 @@ public:
     }
 
 private:
-    bool My() const { return target.type == dtMySQL; }
-    QStringList SentinelSql() const
-    {
-        return {u"CREATE TABLE "_s + kSentinel + u" (id INT PRIMARY KEY)"_s,
-                u"INSERT INTO "_s + kSentinel + u" VALUES (7)"_s};
-    }
-    QString NewDatabase()
-    {
-        const QString name = My() ? dbs.Create("htext", u" CHARACTER SET utf8mb4"_s) : dbs.Create("htext");
-        TkrQtSqlSession s;
-        if (s.connect(dbs.ParamsFor(name)))
-            for (const QString &sql : SentinelSql())
-                s.execute(sql);
-        return name;
-    }
-    static std::string Script(const QStringList &lines)
-    {
-        return "\n--- script:\n" + lines.join(u'\n').left(8000).toStdString();
-    }
+    bool My() const { return server.My(); }
+    static std::string Script(const QStringList &lines) { return livetest::ScriptShown(lines); }
     Finding Fail(int step, const std::string &text) const
     {
         Finding f;
@@ -787,10 +715,10 @@ private:
     Finding Check(const QString &database, const char *what, const QStringList &script, bool programs = true)
     {
         TkrQtSqlSession s;
-        if (!s.connect(dbs.ParamsFor(database)))
+        if (!s.connect(server.Params(database)))
             return Fail(1, "no connection");
         const std::string where = std::string(what) + Script(script);
-        if (cattest::QueryRows(s, u"SELECT id FROM "_s + kSentinel) != QStringList{u"7"_s})
+        if (!server.SentinelKept(database))
             return Fail(3, "the sentinel's row is gone after the " + where);
         QStringList checks{texts.texts.at(0)};
         if (!My() && source != dtMySQL)
@@ -841,11 +769,10 @@ private:
         return {};
     }
 
+    SentinelServer server;
     LiveTarget target;
     TextCase texts;
     TkrDatabaseType source;
-    cattest::TestDatabases dbs;
-    QTemporaryDir dir;
 };
 
 std::string ShownTexts(const QStringList &texts)
@@ -864,8 +791,8 @@ TEST_P(HostileTextsLiveTest, ScriptsRunAsWrittenAndEveryTextArrives)
     const LiveTarget target = GetParam();
     if (!krtest::dbParams(target.env).valid)
         GTEST_SKIP() << target.env << " is not set";
-    const quint32 first = LiveFirstSeed();
-    const int rounds = LiveRounds();
+    const quint32 first = livetest::LiveFirstSeed();
+    const int rounds = livetest::LiveRounds();
     const TkrDatabaseType other = target.type == dtMySQL ? dtPostgreSQL : dtMySQL;
     for (int i = 0; i < rounds; ++i) {
         const quint32 seed = first + quint32(i);
@@ -883,11 +810,6 @@ TEST_P(HostileTextsLiveTest, ScriptsRunAsWrittenAndEveryTextArrives)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, HostileTextsLiveTest,
-                         ::testing::Values(LiveTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
-                                           LiveTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),
-                         [](const ::testing::TestParamInfo<LiveTarget> &info) {
-                             return std::string(info.param.type == dtMySQL ? "MariaDB" : "PostgreSQL");
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, HostileTextsLiveTest, livetest::LiveTargets(), livetest::LiveTargetName);
 
 } // namespace

@@ -81,9 +81,9 @@ TEST(MssScriptTest, Defaults)
         {"any function, not only one",
          u"CREATE TABLE t (a uniqueidentifier DEFAULT NEWID())"_s,
          {u"T dbo.t: a UNIQUEIDENTIFIER D=NEWID()"_s}},
-        {"named, in double parentheses",
+        {"named, in double parentheses, which all go",
          u"CREATE TABLE t (a int CONSTRAINT [DF_A] DEFAULT ((0)))"_s,
-         {u"T dbo.t: a INT D=(0)"_s}},
+         {u"T dbo.t: a INT D=0"_s}},
         {"a plain number", u"CREATE TABLE t (a int DEFAULT 0 NOT NULL)"_s, {u"T dbo.t: a INT NN D=0"_s}},
         {"a literal keeps its blanks",
          u"CREATE TABLE t (a varchar(9) DEFAULT 'a b')"_s,
@@ -228,7 +228,7 @@ TEST(MssScriptTest, AlterTable)
         {"defaults for columns",
          tp + u"ALTER TABLE T ADD CONSTRAINT DF_T_A DEFAULT ((0)) FOR A\nGO\n"
               "ALTER TABLE [dbo].[T] ADD  DEFAULT (getdate()) FOR [D]\nGO"_s,
-         {p, u"T dbo.T: A INT D=(0); B INT; D DATETIME D=getdate()"_s}},
+         {p, u"T dbo.T: A INT D=0; B INT; D DATETIME D=getdate()"_s}},
         {"with check add: a relationship, then the check is switched on",
          tp + u"ALTER TABLE P ADD CONSTRAINT PK_P PRIMARY KEY (ID)\nGO\n"
               "ALTER TABLE [dbo].[T]  WITH CHECK ADD  CONSTRAINT [FK_T_P] FOREIGN KEY([A])\n"

@@ -121,7 +121,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
             scripttest::Text({
                 u"T dbo.customer/顧客 C=顧客 FG=PRIMARY: customer_id INT NN D=IDENTITY(1,1); "
                 "code/顧客コード CHAR(8,0) NN C=顧客コード; "
-                "name/氏名 NVARCHAR(40,0) NN C=氏名; credit DECIMAL(10,2) D=(0); memo NVARCHAR(MAX); "
+                "name/氏名 NVARCHAR(40,0) NN C=氏名; credit DECIMAL(10,2) D=0; memo NVARCHAR(MAX); "
                 "created_at DATETIME2(7,0) NN D=sysdatetime()"_s,
                 u"  PK PK_customer/PK_customer(customer_id) CL FG=PRIMARY"_s,
                 u"  UC UQ_customer_code(code) FG=INDEXES"_s,
@@ -131,7 +131,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
                 u"  PK PK_orders/PK_orders(shop_id,order_no) FG=PRIMARY"_s,
                 u"  IX IX_orders_date(ordered_on,status) desc=1,0 FG=INDEXES"_s,
                 u"T sales.order_line/受注明細 C=受注明細 FG=PRIMARY: shop_id INT NN; order_no INT NN; "
-                "line_no SMALLINT NN; product_code VARCHAR(20,0) NN; qty/数量 INT NN D=(1) C=数量; "
+                "line_no SMALLINT NN; product_code VARCHAR(20,0) NN; qty/数量 INT NN D=1 C=数量; "
                 "note XML"_s,
                 u"  PK PK_order_line/PK_order_line(shop_id,order_no,line_no) CL FG=PRIMARY"_s,
                 u"  UK UX_order_line_product(shop_id,order_no,product_code) FG=PRIMARY"_s,

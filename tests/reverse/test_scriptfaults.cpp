@@ -11,7 +11,7 @@
 #include "forward/ddltestmodel.h"
 #include "reverse/scriptimport.h"
 #include "reverse/dialectcases.h"
-#include "reverse/scriptlexer.h"
+#include "common/scriptlexer.h"
 #include "reverse/scripttest.h"
 
 using namespace Qt::StringLiterals;

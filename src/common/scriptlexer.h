@@ -36,6 +36,7 @@ struct TkrLexerSyntax
     bool nestedComments = false;   // /* /* */ */
     QChar altQuote;                // a second identifier quote that closes itself ("" in T-SQL)
     bool backslashEscapes = false; // \' inside a string literal does not end it
+    bool doubleQuoteStrings = false; // "..." is a string literal, not a name (MySQL)
     bool escapeStrings = false;    // E'...' takes backslash escapes; the token holds the E
     bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
     bool versionComments = false;  // the text of /*!NNNNN ... */ is read as statements
@@ -44,13 +45,28 @@ struct TkrLexerSyntax
     // line ends: SQL*Plus reads scripts so.
     bool programBlocks = false;
     bool hashComments = false; // "#" starts a comment to the end of its line
+    bool dashCommentBlank = false; // "--" starts a comment only before a blank or the end (MySQL)
     // COPY ... FROM stdin is followed by its data lines up to a "\." line.
     bool copyData = false;
 };
 
 // How the scripts of a target quote and comment: the one rule the script
-// readers, the checks of texts that go into scripts and the view builder share.
+// readers, the checks of texts that go into scripts, the view builder and the
+// pieces of a statement (common/sqltext.h) share.
 TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type);
+
+// Whether a line comment starts at text[i], read as the scripts of syntax read it.
+bool LineCommentAt(QStringView text, qsizetype i, const TkrLexerSyntax &syntax);
+
+// A comment the lexer passed over: its marks included, a line comment up to
+// its line end (CR or LF).
+struct TkrScriptComment
+{
+    qsizetype pos = 0;
+    qsizetype len = 0;
+    bool block = false;
+    bool closed = true;
+};
 
 class TkrScriptLexer
 {
@@ -63,6 +79,10 @@ public:
     // Passes the rest of the current line and the data lines after it, up
     // to and with the line "\." (or the end of the text).
     void SkipDataLines();
+    // Each comment passed over from now on is added to comments (which must
+    // outlive the lexer's use); an unclosed block comment is added too, as
+    // well as given as an Error token.
+    void KeepComments(std::vector<TkrScriptComment> *comments) { m_comments = comments; }
 
 private:
     void SkipBlanksAndComments();
@@ -74,6 +94,7 @@ private:
     bool m_inVersionComment = false; // its closing */ is passed over
     qsizetype m_commentStart = 0;
     int m_commentLine = 0;
+    std::vector<TkrScriptComment> *m_comments = nullptr;
 };
 
 // One statement batch: its tokens and the lines it spans.

@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "reverse/scriptlexer.h"
+#include "common/scriptlexer.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QString GetTerminatorFor(TkrDatabaseType type)
+{
+    switch (type) {
+    case dtOracle:
+        return u"/"_s;
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"go"_s;
+    default:
+        return u";"_s;
+    }
+}
 
 TkrLexerSyntax Pgs()
 {
@@ -175,6 +188,35 @@ TEST(ScriptLexerTest, MySqlClientSyntax)
     for (const BatchCase &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Batches(c.text, c.terminator, my), c.batches);
+    }
+}
+
+// Each target's scripts as its server reads them, by the one table of rules
+// every reader shares.
+TEST(ScriptLexerTest, EachTargetReadsQuotesAndCommentsAsItsServer)
+{
+    const struct
+    {
+        TkrDatabaseType type;
+        QString text;
+        QStringList batches;
+    } cases[] = {
+        // MySQL: a double-quoted string takes backslash escapes; "--" before
+        // no blank is two minus signs.
+        {dtMySQL, u"SELECT \"a\\\";\" x;\nDROP b;"_s, {u"1:SELECT|\"a\\\";\"|x"_s, u"2:DROP|b"_s}},
+        {dtMySQL, u"SELECT 1--1;\nDROP b;"_s, {u"1:SELECT|1|-|-|1"_s, u"2:DROP|b"_s}},
+        {dtMySQL, u"SELECT 1 -- c;\nDROP b;"_s, {u"1:SELECT|1|DROP|b"_s}},
+        {dtMySQL, u"SELECT 1 # c;\nDROP b;"_s, {u"1:SELECT|1|DROP|b"_s}},
+        // SQL Server and PostgreSQL nest block comments; Oracle does not.
+        {dtSQLServer, u"SELECT 1 /* a /* b */ c; */\ngo\nDROP [b]]]\ngo"_s, {u"1:SELECT|1"_s, u"3:DROP|[b]]]"_s}},
+        {dtPostgreSQL, u"SELECT 1 /* a /* b */ c; */;\nDROP b;"_s, {u"1:SELECT|1"_s, u"2:DROP|b"_s}},
+        {dtOracle, u"SELECT 1 /* a /* b */ c\n/\nDROP b\n/"_s, {u"1:SELECT|1|c"_s, u"3:DROP|b"_s}},
+        // A line comment ends at a lone CR too.
+        {dtOracle, u"SELECT 1 -- c\rFROM t\n/"_s, {u"1:SELECT|1|FROM|t"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(Batches(c.text, GetTerminatorFor(c.type), ScriptSyntaxOf(c.type)), c.batches);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "reverse/scriptlexer.h"
+#include "common/scriptlexer.h"
 
 #include <QStringList>
 
@@ -46,6 +46,8 @@ TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type)
         s.openQuote = u'`';
         s.closeQuote = u'`';
         s.backslashEscapes = true;
+        s.doubleQuoteStrings = true;
+        s.dashCommentBlank = true;
         s.delimiterCommand = true;
         s.versionComments = true;
         s.hashComments = true;
@@ -55,6 +57,7 @@ TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type)
         s.openQuote = u'[';
         s.closeQuote = u']';
         s.altQuote = u'"'; // with QUOTED_IDENTIFIER on, as tools write it
+        s.nestedComments = true;
         break;
     case dtOracle:
         s.programBlocks = true;
@@ -63,6 +66,16 @@ TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type)
         break;
     }
     return s;
+}
+
+bool LineCommentAt(QStringView text, qsizetype i, const TkrLexerSyntax &syntax)
+{
+    const QChar c = text[i];
+    if (c == u'#')
+        return syntax.hashComments;
+    if (c != u'-' || i + 1 >= text.size() || text[i + 1] != u'-')
+        return false;
+    return !syntax.dashCommentBlank || i + 2 >= text.size() || text[i + 2].unicode() <= 0x20;
 }
 
 TkrScriptLexer::TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax)
@@ -88,10 +101,13 @@ void TkrScriptLexer::SkipBlanksAndComments()
             ++m_pos;
         } else if (c.isSpace()) {
             ++m_pos;
-        } else if ((c == u'-' && m_pos + 1 < n && m_text[m_pos + 1] == u'-') ||
-                   (c == u'#' && m_syntax.hashComments)) {
-            while (m_pos < n && m_text[m_pos] != u'\n')
+        } else if (LineCommentAt(m_text, m_pos, m_syntax)) {
+            // Up to the line's end, a lone CR's too.
+            const qsizetype start = m_pos;
+            while (m_pos < n && m_text[m_pos] != u'\n' && m_text[m_pos] != u'\r')
                 ++m_pos;
+            if (m_comments)
+                m_comments->push_back({start, m_pos - start, false, true});
         } else if (m_syntax.versionComments && c == u'/' && m_pos + 2 < n && m_text[m_pos + 1] == u'*' &&
                    m_text[m_pos + 2] == u'!') {
             // Dump tools wrap statements for servers from a version on in
@@ -123,6 +139,8 @@ void TkrScriptLexer::SkipBlanksAndComments()
                     ++m_pos;
                 }
             }
+            if (m_comments)
+                m_comments->push_back({start, m_pos - start, true, depth == 0});
             if (depth > 0) {
                 m_unterminatedComment = true;
                 m_commentStart = start;
@@ -176,8 +194,8 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
         tok.kind = TkrTokenKind::Error;
         tok.len = n - tok.pos;
     };
-    if (c == u'\'') {
-        quoted(u'\'', TkrTokenKind::String, m_syntax.backslashEscapes);
+    if (c == u'\'' || (c == u'"' && m_syntax.doubleQuoteStrings)) {
+        quoted(c, TkrTokenKind::String, m_syntax.backslashEscapes);
     } else if (m_syntax.escapeStrings && (c == u'E' || c == u'e') && m_pos + 1 < n && m_text[m_pos + 1] == u'\'') {
         ++m_pos;
         quoted(u'\'', TkrTokenKind::String, true);
