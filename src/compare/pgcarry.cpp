@@ -565,13 +565,17 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
     // writes them: a rebuild makes again from them what the model's
     // statement would make without a part of it. Exclusion constraints are
     // the model's post-SQL.
-    {
+    QList<qint64> indexed;
+    for (auto it = tableAt.cbegin(); it != tableAt.cend(); ++it)
+        if (tables.value(it.value()).Indexes)
+            indexed << it.key();
+    if (!indexed.isEmpty()) {
         auto q = PgCarryAsk(
             s, u"select i.indrelid, c.relname, pg_get_indexdef(i.indexrelid), con.contype, "
                u"pg_get_constraintdef(con.oid), array_to_string(c.reloptions, ', ') from pg_index i join pg_class c on c.oid = i.indexrelid "
                u"left join pg_constraint con on con.conindid = i.indexrelid and con.conrelid = i.indrelid "
                u"and con.contype in ('p', 'u', 'x') where i.indrelid = any("_s +
-                   tablesIn + u") and con.contype is distinct from 'x' order by 1, 2"_s);
+                   PgCarryOids(indexed) + u") and con.contype is distinct from 'x' order by 1, 2"_s);
         // A name as the server writes it: quoted where it must be.
         static const QString kName = u"(?:\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*)"_s;
         static const QString columns = kName + u"(?: DESC)?(?: NULLS (?:FIRST|LAST))?(?:, "_s + kName +

@@ -16,6 +16,7 @@ struct TkrPgTableRef
 {
     QString Schema; // empty: the session's current schema
     QString Name;
+    bool Indexes = false; // its own indexes are read too (a rebuild)
 };
 
 struct TkrPgKey

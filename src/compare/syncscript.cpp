@@ -1747,10 +1747,11 @@ void TSyncBuilder::ReadCarry(const QList<TkrDiffNode *> &order)
             if (g->Text == kColumns && g->Kind == TkrDiffNode::nkGroup)
                 for (const auto &col : g->Children)
                     columns = columns || col->Code() == scDatabase;
-        if (!columns && !NeedRebuild(n, e, d))
+        const bool rebuild = NeedRebuild(n, e, d);
+        if (!columns && !rebuild)
             continue;
         FCarryAt.insert(d, int(tables.size()));
-        tables.append({d->Schema(), d->PhysicalName()});
+        tables.append({d->Schema(), d->PhysicalName(), rebuild});
     }
     for (const TkrViewInstance *w : std::as_const(views)) {
         FViewCarryAt.insert(w, int(tables.size()));
