@@ -111,6 +111,11 @@ TkrDatabaseSideRead::~TkrDatabaseSideRead()
     DbProgramState().flgTrgReverse = FTriggers;
 }
 
+std::unique_ptr<TkrModelInstance> TkrDatabaseSideRead::Take()
+{
+    return std::move(FDB);
+}
+
 void TkrDatabaseSideRead::Log(const QString &line)
 {
     if (FNotFound.contains(line)) {

@@ -65,7 +65,7 @@ public:
     // After the run: what failed or was not carried, missing objects left out.
     int PassedOver(int runPassedOver) const { return std::max(0, runPassedOver - FMissing); }
     TReverseItems Unread() const;
-    std::unique_ptr<TkrModelInstance> Take() { return std::move(FDB); }
+    std::unique_ptr<TkrModelInstance> Take(); // out of line: the model's type is whole only there
 
 private:
     std::unique_ptr<TkrModelInstance> FDB;
