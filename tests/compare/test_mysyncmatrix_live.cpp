@@ -522,6 +522,22 @@ TEST(MySyncMatrixLive, ATableTheScriptMakesKeepsItsPartitions)
     });
 }
 
+// A compressed table rebuilt keeps its block size and each index's own.
+TEST(MySyncMatrixLive, ACompressedTableRebuiltKeepsItsBlockSizes)
+{
+    MxRunCases({
+        {"a compressed table rebuilt",
+         {u"CREATE TABLE kb (id int PRIMARY KEY, a int, b varchar(10), KEY ka (a) KEY_BLOCK_SIZE=4, KEY kb2 (b)) "
+          u"ROW_FORMAT=COMPRESSED KEY_BLOCK_SIZE=8"_s,
+          u"INSERT INTO kb VALUES (1, 1, 'x'), (2, NULL, NULL)"_s},
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"kb"_s, u"added"_s); },
+         {u"added"_s},
+         {},
+         {},
+         {u"kb"_s}},
+    });
+}
+
 // The model holds no comment of an index or a primary key: reading the
 // database names each such comment as one the comparison does not see.
 TEST(MySyncMatrixLive, IndexCommentsAreNamedAsNotCompared)
