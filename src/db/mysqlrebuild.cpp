@@ -275,10 +275,11 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
         order << col.Name.toLower();
     }
 
-    // A MEMORY table's indexes may name their kind: the clause is read too.
+    // A MEMORY table's indexes may name their kind, a compressed table's
+    // their block size: the clause is read too.
     const QString engine = t.value(5).toString();
-    const bool indexClauses =
-        s.indexes.contains(table) || engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0;
+    const bool indexClauses = s.indexes.contains(table) || engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0 ||
+                              t.value(3).toString().contains(u"key_block_size"_s, Qt::CaseInsensitive);
     if (!special.isEmpty() || partitioned || indexClauses) {
         auto q = FSession.open(u"SHOW CREATE TABLE "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table));
         const QString text = q && q->next() ? q->value(1).toString() : QString();

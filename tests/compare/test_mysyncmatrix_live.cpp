@@ -506,6 +506,28 @@ TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
     });
 }
 
+// The other way: a column the database gave another collation takes it
+// into the model, and the comparison finds nothing more.
+TEST(MySyncMatrixLive, AColumnsCollationComesIntoTheModel)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE cm (id int PRIMARY KEY, a varchar(10), b varchar(10) COLLATE utf8mb4_bin)"_s})
+                    .isEmpty());
+    live.ReadModel();
+    ASSERT_TRUE(live.Exec({u"ALTER TABLE cm MODIFY a varchar(10) COLLATE utf8mb4_bin, "
+                           u"MODIFY b varchar(10) CHARACTER SET utf8mb3"_s})
+                    .isEmpty());
+    const QStringList diff = live.Compare(true, ddModel);
+    ASSERT_FALSE(diff.isEmpty());
+    const QStringList passed = UpdateModelAsUser(live);
+    EXPECT_TRUE(passed.isEmpty()) << passed.join(u'\n').toStdString();
+    EXPECT_EQ(LiveColumn(*live.model, u"cm"_s, u"a"_s)->Collate(), u"utf8mb4_bin"_s);
+    const QStringList again = live.Compare(true, ddModel);
+    EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << diff.join(u'\n').toStdString();
+}
+
 // A table the script makes keeps the partitions the model holds for it.
 TEST(MySyncMatrixLive, ATableTheScriptMakesKeepsItsPartitions)
 {
@@ -524,6 +546,22 @@ TEST(MySyncMatrixLive, ATableTheScriptMakesKeepsItsPartitions)
          {},
          {u"pt"_s, u"pr"_s},
          {u"DROP TABLE pt"_s}},
+    });
+}
+
+// A compressed table rebuilt keeps its block size and each index's own.
+TEST(MySyncMatrixLive, ACompressedTableRebuiltKeepsItsBlockSizes)
+{
+    MxRunCases({
+        {"a compressed table rebuilt",
+         {u"CREATE TABLE kb (id int PRIMARY KEY, a int, b varchar(10), KEY ka (a) KEY_BLOCK_SIZE=4, KEY kb2 (b)) "
+          u"ROW_FORMAT=COMPRESSED KEY_BLOCK_SIZE=8"_s,
+          u"INSERT INTO kb VALUES (1, 1, 'x'), (2, NULL, NULL)"_s},
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"kb"_s, u"added"_s); },
+         {u"added"_s},
+         {},
+         {},
+         {u"kb"_s}},
     });
 }
 
