@@ -357,7 +357,9 @@ private:
     // PostgreSQL: what else a drop of the database's table would take
     // along, read from the server's dependency catalogue, leaving out what
     // the script drops itself; one caption each.
-    QStringList DropTakesAlong(const TkrEntityInstance *d) const;
+    // What a drop of the table or view with CASCADE would take along; d, the
+    // table, gives the keys the script drops itself.
+    QStringList DropTakesAlong(const QString &schema, const QString &name, const TkrEntityInstance *d) const;
     QSet<QString> FObjectsDropped; // "schema.name" of the database's tables and views rows drop
     void BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
     bool NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const;
@@ -390,6 +392,9 @@ private:
     // MariaDB drops a column a view reads without a word, the view left
     // broken: such a drop is passed over, named.
     bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    // A table or view dropped that a view which stays reads leaves that view
+    // broken without a word (MariaDB ignores CASCADE): the reader, or empty.
+    QString MySqlStayingReader(const QString &schema, const QString &name);
     bool MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d);
     // MySQL rewrites a changed column from the model's clause: a generation
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
@@ -715,6 +720,24 @@ TkrSyncScript TSyncBuilder::Run()
         } else if (auto *w = SyncAs<TkrViewInstance>(n->Data2)) {
             if (n->Code() == scDatabase) {
                 ConsumeTree(n);
+                // A view another view that stays reads: MariaDB would leave
+                // that one broken, PostgreSQL refuse the whole run.
+                if (FTarget == dtMySQL && !Handled(w)) {
+                    if (const QString r = MySqlStayingReader(w->GetSchema(), w->PhysicalName()); !r.isEmpty()) {
+                        PassOver(Path(n), u"ビュー %1 が読むビューのため、削除できません"_s.arg(r));
+                        SetHandled(w);
+                        continue;
+                    }
+                }
+                if (FTarget == dtPostgreSQL && !Handled(w) && O.Module && O.Module->Session()) {
+                    if (const QStringList along = DropTakesAlong(w->GetSchema(), w->PhysicalName(), nullptr);
+                        !along.isEmpty()) {
+                        PassOver(Path(n), u"削除すると次のオブジェクトも削除されるため、ビューを削除しません: "_s +
+                                              along.join(u", "_s));
+                        SetHandled(w);
+                        continue;
+                    }
+                }
                 if (!Handled(w))
                     w->GetSQLDrop(FViewDrops);
                 SetHandled(w);
@@ -870,10 +893,19 @@ void TSyncBuilder::DropTable(const TkrDiffNode *n, TkrEntityInstance *d)
     // left as it is, a key of a table outside the comparison. The table then
     // stays, and what holds it is named.
     if (FTarget == dtPostgreSQL) {
-        if (const QStringList along = DropTakesAlong(d); !along.isEmpty()) {
+        if (const QStringList along = DropTakesAlong(d->Schema(), d->PhysicalName(), d); !along.isEmpty()) {
             PassOver(Path(n), u"削除すると次のオブジェクトも削除されるため、テーブルを削除しません: "_s +
                                   along.join(u", "_s));
             SetHandled(d);
+            return;
+        }
+    }
+    if (FTarget == dtMySQL) {
+        if (const QString v = MySqlStayingReader(d->Schema(), d->PhysicalName()); !v.isEmpty()) {
+            PassOver(Path(n), u"ビュー %1 が読むテーブルのため、削除できません"_s.arg(v));
+            SetHandled(d);
+            for (TkrRelationInstance *r : d->Relations())
+                SetHandled(r);
             return;
         }
     }
@@ -890,7 +922,8 @@ void TSyncBuilder::DropTable(const TkrDiffNode *n, TkrEntityInstance *d)
         SetHandled(r);
 }
 
-QStringList TSyncBuilder::DropTakesAlong(const TkrEntityInstance *d) const
+QStringList TSyncBuilder::DropTakesAlong(const QString &schema, const QString &name,
+                                          const TkrEntityInstance *d) const
 {
     QStringList out;
     TkrDbModule *module = O.Module;
@@ -929,32 +962,33 @@ QStringList TSyncBuilder::DropTakesAlong(const TkrEntityInstance *d) const
         u" AND NOT p.normal)"
         u" AND NOT (r.oid IS NOT NULL AND r.rulename = '_RETURN')"
         u" AND NOT (c.oid IS NOT NULL AND c.relkind NOT IN ('v', 'm', 'r', 'p', 'f'))"
-        u" ORDER BY 2, 3, 4, 5"_s.arg(QuoteSQLStr(d->Schema()), QuoteSQLStr(d->PhysicalName()));
+        u" ORDER BY 2, 3, 4, 5"_s.arg(QuoteSQLStr(schema), QuoteSQLStr(name));
     auto q = module->Session()->open(sql);
     if (!q)
         throw EkrError(module->Session()->lastError().text);
     // The keys that refer to it that the script drops itself.
     QSet<QString> keys;
-    for (const TkrRelationInstance *r : d->Relations())
-        if (r->ParentEntity() == d && r->ChildEntity() && r->ChildEntity() != d)
-            keys.insert(r->ChildEntity()->Schema() + u'.' + r->ChildEntity()->PhysicalName() + u'.' +
-                        r->PhysicalName());
+    if (d)
+        for (const TkrRelationInstance *r : d->Relations())
+            if (r->ParentEntity() == d && r->ChildEntity() && r->ChildEntity() != d)
+                keys.insert(r->ChildEntity()->Schema() + u'.' + r->ChildEntity()->PhysicalName() + u'.' +
+                            r->PhysicalName());
     while (q->next()) {
-        const QString kind = q->value(0).toString(), schema = q->value(1).toString(),
-                      name = q->value(2).toString(), key = q->value(3).toString();
+        const QString kind = q->value(0).toString(), oschema = q->value(1).toString(),
+                      oname = q->value(2).toString(), key = q->value(3).toString();
         static const QHash<QString, QString> relations = {{u"v"_s, u"ビュー "_s},
                                                           {u"m"_s, u"マテリアライズドビュー "_s},
                                                           {u"r"_s, u"テーブル "_s},
                                                           {u"p"_s, u"テーブル "_s},
                                                           {u"f"_s, u"外部テーブル "_s}};
         if (relations.contains(kind)) {
-            if (!FObjectsDropped.contains(schema + u'.' + name))
-                out << relations.value(kind) + schema + u'.' + name;
+            if (!(oschema == schema && oname == name) && !FObjectsDropped.contains(oschema + u'.' + oname))
+                out << relations.value(kind) + oschema + u'.' + oname;
         } else if (kind == u"k"_s) {
-            const bool own = schema == d->Schema() && name == d->PhysicalName();
-            if (!own && !keys.contains(schema + u'.' + name + u'.' + key))
-                out << u"外部キー "_s + schema + u'.' + name + u'.' + key;
-        } else if (!(schema == d->Schema() && name == d->PhysicalName())) {
+            const bool own = oschema == schema && oname == name;
+            if (!own && !keys.contains(oschema + u'.' + oname + u'.' + key))
+                out << u"外部キー "_s + oschema + u'.' + oname + u'.' + key;
+        } else if (!(oschema == schema && oname == name)) {
             out << q->value(4).toString();
         }
     }
@@ -3313,6 +3347,40 @@ void TSyncBuilder::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAtt
             FMain[i] += u" CHECK ("_s + d->Rules().GetValue(j) + u')';
             return;
         }
+}
+
+QString TSyncBuilder::MySqlStayingReader(const QString &schema, const QString &name)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return {};
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    const QString on = schema.isEmpty() ? Dm.DBOption.Database : schema;
+    const QString named = MySqlQuoteName(on) + u'.' + MySqlQuoteName(name);
+    for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(on)) {
+        if (SyncFold(rv.Schema) == SyncFold(on) && SyncFold(rv.Name) == SyncFold(name))
+            continue;
+        if (FMyViewRows.contains(SyncFold(rv.Schema + u'.' + rv.Name))) {
+            // A view the script drops goes along; one it writes again reads
+            // what the model's text reads.
+            if (FObjectsDropped.contains(rv.Schema + u'.' + rv.Name) ||
+                (SyncFold(rv.Schema) == SyncFold(Dm.DBOption.Database) &&
+                 FObjectsDropped.contains(u'.' + rv.Name)))
+                continue;
+            if (const TkrViewInstance *mv = FViewTextRows.value(SyncFold(rv.Name))) {
+                bool reads = false;
+                for (const QString &word : ViewTextWords(mv->DDL()))
+                    reads = reads || SyncFold(word) == SyncFold(name);
+                if (reads)
+                    return rv.Schema + u'.' + rv.Name;
+            }
+            continue;
+        }
+        if (rv.Text.contains(named, Qt::CaseInsensitive))
+            return rv.Schema + u'.' + rv.Name;
+    }
+    return {};
 }
 
 bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)

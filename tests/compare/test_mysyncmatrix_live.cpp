@@ -935,20 +935,23 @@ TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
         LiveCompare live;
         if (!live.Load(kLiveMy, QString()))
             return;
-        ASSERT_TRUE(live.Exec({u"CREATE TABLE t (a int PRIMARY KEY, b int)"_s, u"INSERT INTO t VALUES (1, 2)"_s,
-                               u"CREATE TABLE gone (x int)"_s,
-                               u"CREATE VIEW v_b AS SELECT a, b, (SELECT max(x) FROM gone) AS m FROM t"_s,
+        ASSERT_TRUE(live.Exec({u"CREATE TABLE t (a int PRIMARY KEY, gone int)"_s, u"INSERT INTO t VALUES (1, 2)"_s,
                                u"CREATE VIEW v_a AS SELECT a FROM t"_s})
                         .isEmpty());
         live.ReadModel();
         EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList());
-        delete LiveTable(*live.model, u"gone"_s);
+        TkrEntityInstance *t = LiveTable(*live.model, u"t"_s);
+        ASSERT_TRUE(t);
+        delete t->Attributes().FindPName(u"gone"_s, false);
         live.Compare(true, ddDatabase);
         TkrSyncOptions options;
         options.DBType = live.type;
         options.Module = live.module.get();
         const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
         const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+        // Made by a second connection after the script was written: no check
+        // before the run can know of it.
+        ASSERT_TRUE(live.Exec({u"CREATE VIEW v_b AS SELECT a, gone FROM t"_s}).isEmpty());
         if (by == TMxBy::Runner) {
             TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
             runner.SetStopGroups(script.StopGroups);
@@ -974,6 +977,102 @@ TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
         EXPECT_EQ(MyBrokenViews(*live.module, {u"no_such_db"_s}), QStringList());
         EXPECT_TRUE(BrokenViewsText(broken).contains(live.name + u".v_b"_s));
     }
+}
+
+// MariaDB drops a table or view another view reads without a word (CASCADE
+// is ignored), the reader left broken: while a view that stays reads it, the
+// drop is passed over, named, before the run. Dropped together, both go.
+TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
+{
+    struct TCase
+    {
+        const char *what;
+        QStringList setup;
+        QStringList tablesGone, viewsGone; // from the model
+        QString kept;                      // the object the run must leave, empty: none
+        QString reader;                    // the view named for it
+    };
+    const QStringList base = {u"CREATE TABLE t (a int PRIMARY KEY)"_s, u"INSERT INTO t VALUES (1)"_s,
+                              u"CREATE TABLE gone (x int)"_s, u"INSERT INTO gone VALUES (7)"_s};
+    const QList<TCase> cases = {
+        {"a table a view reads",
+         base + QStringList{u"CREATE VIEW v_b AS SELECT a, (SELECT max(x) FROM gone) AS m FROM t"_s},
+         {u"gone"_s},
+         {},
+         u"gone"_s,
+         u"v_b"_s},
+        {"a table a view reads through a join",
+         base + QStringList{u"CREATE VIEW v_b AS SELECT t.a, g.x FROM t JOIN gone g ON g.x > t.a"_s},
+         {u"gone"_s},
+         {},
+         u"gone"_s,
+         u"v_b"_s},
+        {"a view another view reads",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x FROM gone"_s, u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {},
+         {u"v_in"_s},
+         u"v_in"_s,
+         u"v_b"_s},
+        {"a table and the view that reads it",
+         base + QStringList{u"CREATE VIEW v_b AS SELECT a, (SELECT max(x) FROM gone) AS m FROM t"_s},
+         {u"gone"_s},
+         {u"v_b"_s},
+         QString(),
+         QString()},
+    };
+    for (const TCase &c : cases)
+        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+            LiveCompare live;
+            if (!live.Load(kLiveMy, QString()))
+                return;
+            ASSERT_TRUE(live.Exec(c.setup).isEmpty());
+            live.ReadModel();
+            for (const QString &name : c.tablesGone)
+                delete LiveTable(*live.model, name);
+            for (const QString &name : c.viewsGone)
+                delete live.model->Views().FindPName(name, false);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+            if (c.kept.isEmpty()) {
+                EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
+            } else {
+                ASSERT_EQ(script.PassedOver.size(), 1) << text;
+                EXPECT_TRUE(script.PassedOver[0].contains(c.kept)) << text;
+                EXPECT_TRUE(script.PassedOver[0].contains(live.name + u'.' + c.reader)) << text;
+            }
+            if (by == TMxBy::Runner) {
+                TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+                runner.SetStopGroups(script.StopGroups);
+                auto exec = ModuleExecutor(*live.module);
+                EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+                EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+            } else {
+                QTemporaryDir dir;
+                const QString path = dir.filePath(u"sync.sql"_s);
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+                file.close();
+                const QString err = live.dbs.RunMyFile(live.name, path, true);
+                EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
+            }
+            EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
+            // What the run was to drop is gone; what a view reads is there.
+            QStringList left;
+            auto q = live.module->Session()->open(
+                u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database()"_s);
+            ASSERT_TRUE(q);
+            while (q->next())
+                left << q->value(0).toString();
+            q.reset();
+            for (const QString &name : c.tablesGone + c.viewsGone)
+                EXPECT_EQ(left.contains(name), name == c.kept) << name.toStdString() << '\n' << text;
+        }
 }
 
 // A view the model writes with a comma join, which the server keeps as a

@@ -396,6 +396,69 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
     }
 }
 
+// PostgreSQL: a view the rows drop that a view which stays reads would stop
+// the whole run (a drop without CASCADE is refused). It stays, named before
+// the run; dropped together, both go.
+TEST(SyncSafetyLive, AViewAViewThatStaysReadsIsNotDropped)
+{
+    struct Case
+    {
+        const char *what;
+        bool readerGoes;
+    } cases[] = {{"the reader stays", false}, {"the reader goes too", true}};
+    for (const Case &c : cases)
+        for (const bool client : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (client ? " (psql)" : " (runner)"));
+            LiveCompare live;
+            if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+                return;
+            ASSERT_TRUE(live.Exec({u"CREATE TABLE base (id INTEGER PRIMARY KEY)"_s, u"INSERT INTO base VALUES (1)"_s,
+                                   u"CREATE VIEW v_in AS SELECT id FROM base"_s,
+                                   u"CREATE VIEW v_b AS SELECT id FROM v_in"_s})
+                            .isEmpty());
+            live.ReadModel();
+            delete live.model->Views().FindPName(u"v_in"_s, false);
+            if (c.readerGoes)
+                delete live.model->Views().FindPName(u"v_b"_s, false);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const QString text = script.Lines.join(u'\n');
+            const QString passed = script.PassedOver.join(u'\n');
+            EXPECT_EQ(text.contains(u"DROP VIEW \"public\".\"v_in\""_s), c.readerGoes) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"CASCADE"_s)) << text.toStdString();
+            if (c.readerGoes) {
+                EXPECT_TRUE(passed.isEmpty()) << passed.toStdString();
+            } else {
+                ASSERT_EQ(script.PassedOver.size(), 1) << passed.toStdString();
+                EXPECT_TRUE(passed.contains(u"v_in"_s)) << passed.toStdString();
+                EXPECT_TRUE(passed.contains(u"ビュー public.v_b"_s)) << passed.toStdString();
+            }
+            if (client) {
+                QTemporaryDir dir;
+                const QString path = dir.filePath(u"sync.sql"_s);
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write((text + u'\n').toUtf8());
+                file.close();
+                const QString err = live.dbs.RunPgFile(live.name, path);
+                EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text.toStdString();
+            } else {
+                TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+                runner.SetStopGroups(script.StopGroups);
+                auto exec = ModuleExecutor(*live.module);
+                EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished)
+                    << runner.Log().join(u'\n').toStdString();
+                EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+            }
+            const QString left = c.readerGoes ? u"0"_s : u"1"_s;
+            EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_in'"_s), left);
+            EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_b'"_s), left);
+        }
+}
+
 // A table rule of the model that the database holds as its column's check:
 // the script drops the column's and adds the table's under one name, and
 // the check is there after the run.

@@ -1007,17 +1007,21 @@ protected:
 TEST_F(CompareWindowsMariaDB, AViewTheRunLeftBrokenIsNamedInTheFinalBox)
 {
     OpenServer("KR_TEST_MYSQL");
-    Exec({u"CREATE TABLE t (a int PRIMARY KEY, b int)"_s, u"INSERT INTO t VALUES (1, 2)"_s,
-          u"CREATE TABLE gone (x int)"_s, u"CREATE VIEW v_b AS SELECT a, b, (SELECT max(x) FROM gone) AS m FROM t"_s});
+    Exec({u"CREATE TABLE t (a int PRIMARY KEY, gone int)"_s, u"INSERT INTO t VALUES (1, 2)"_s});
     TfrmERD *w = SchemaModel();
     TkrModelInstance *m = w->Model()->Instance();
-    delete m->Entities().FindPName(u"gone"_s, false);
+    TkrEntityInstance *t = m->Entities().FindPName(u"t"_s, false);
+    ASSERT_TRUE(t);
+    delete t->Attributes().FindPName(u"gone"_s, false);
     m->SetModified(false);
     BoxUser user;
     user.answers = {IDYES};
     user.ticks = {false};
+    // Another connection makes a view over the column while the user is
+    // asked to run: the script written before cannot know of it.
+    user.onCheckDialog = [this](QMessageBox *) { Exec({u"CREATE VIEW v_b AS SELECT a, gone FROM t"_s}); };
     RunnerCloser closer;
-    // Every object of the database, so that the table the model lost is one.
+    // Every object of the schema, as a user compares it.
     krtest::ModalSteps steps({LogonStep(),
                               [this](QWidget *d) {
                                   Child<QRadioButton>(d, "rdoCompUser")->click();
@@ -1041,4 +1045,6 @@ TEST_F(CompareWindowsMariaDB, AViewTheRunLeftBrokenIsNamedInTheFinalBox)
         u'\n', 0, 0)))
         << last.toStdString();
     EXPECT_TRUE(last.contains(name + u".v_b"_s)) << last.toStdString();
+    // With the server's reason: the column it lacks.
+    EXPECT_TRUE(last.contains(u"gone"_s)) << last.toStdString();
 }
