@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "db/dbmodule.h"
 #include "platform/dbsession.h"
 
 using namespace Qt::StringLiterals;
@@ -203,12 +204,18 @@ QString TkrPgUserType::Statement() const
     return s;
 }
 
+TkrDbSession *TkrPgForms::Session() const
+{
+    return FModule ? FModule->Session() : nullptr;
+}
+
 const QHash<QString, TkrPgUserType> &TkrPgForms::Held()
 {
-    if (FRead || !FSession)
+    TkrDbSession *const session = Session();
+    if (FRead || !session)
         return FHeld;
     FRead = true;
-    auto q = FSession->open(
+    auto q = session->open(
         TypeQuestion(u"t.typtype in ('d', 'e') and n.nspname not in ('pg_catalog', 'information_schema')"_s));
     while (q && q->next()) {
         const TkrPgUserType t = TypeOf(*q);
@@ -222,6 +229,7 @@ const QHash<QString, TkrPgUserType> &TkrPgForms::Held()
 
 TkrPgUserType TkrPgForms::Made(const TkrPgTypeStatement &st)
 {
+    TkrDbSession *const session = Session();
     if (const auto it = FMade.constFind(st.Statement); it != FMade.cend())
         return *it;
     TkrPgUserType t;
@@ -235,16 +243,16 @@ TkrPgUserType TkrPgForms::Made(const TkrPgTypeStatement &st)
     // The domain made under a name of its own in a transaction rolled back:
     // the server's text of its base type, default and checks.
     const QRegularExpressionMatch m = TypeHead().match(st.Statement);
-    if (!FSession || !m.hasMatch() || FSession->inTransaction()) {
+    if (!session || !m.hasMatch() || session->inTransaction()) {
         FMade.insert(st.Statement, t);
         return t;
     }
     static const QString scratch = u"kr_form_domain"_s;
     const QString made = st.Statement.left(m.capturedStart(2)) + u"pg_temp."_s + scratch + u' ' +
                          st.Statement.mid(m.capturedEnd(2));
-    if (FSession->beginTransaction()) {
-        if (FSession->execute(made)) {
-            auto q = FSession->open(TypeQuestion(u"t.oid = 'pg_temp."_s + scratch + u"'::regtype"_s));
+    if (session->beginTransaction()) {
+        if (session->execute(made)) {
+            auto q = session->open(TypeQuestion(u"t.oid = 'pg_temp."_s + scratch + u"'::regtype"_s));
             if (q && q->next()) {
                 t = TypeOf(*q);
                 t.Name = st.Name;
@@ -259,7 +267,7 @@ TkrPgUserType TkrPgForms::Made(const TkrPgTypeStatement &st)
                 t.Checks.sort();
             }
         }
-        FSession->rollback();
+        session->rollback();
     }
     FMade.insert(st.Statement, t);
     return t;
@@ -269,23 +277,24 @@ void TkrPgForms::Table(const QList<TkrPgFormColumn> &columns, const QStringList 
                        const QList<std::pair<QString, QString>> &defaults, QStringList &checkForms,
                        QStringList &defaultForms)
 {
+    TkrDbSession *const session = Session();
     checkForms = QStringList(checks.size());
     defaultForms = QStringList(defaults.size());
-    if (!FSession || columns.isEmpty() || FSession->inTransaction() || (checks.isEmpty() && defaults.isEmpty()))
+    if (!session || columns.isEmpty() || session->inTransaction() || (checks.isEmpty() && defaults.isEmpty()))
         return;
     QStringList cols;
     for (const TkrPgFormColumn &c : columns)
         cols << Quoted(c.Name) + u' ' + c.Type;
-    if (!FSession->beginTransaction())
+    if (!session->beginTransaction())
         return;
-    if (FSession->execute(u"CREATE TEMPORARY TABLE kr_form ("_s + cols.join(u", "_s) + u')')) {
+    if (session->execute(u"CREATE TEMPORARY TABLE kr_form ("_s + cols.join(u", "_s) + u')')) {
         // Each text alone: one the server refuses leaves the others.
         auto tryOne = [&](const QString &sql) {
-            if (!FSession->execute(u"SAVEPOINT kr_form_one"_s))
+            if (!session->execute(u"SAVEPOINT kr_form_one"_s))
                 return false;
-            if (FSession->execute(sql))
-                return FSession->execute(u"RELEASE SAVEPOINT kr_form_one"_s);
-            FSession->execute(u"ROLLBACK TO SAVEPOINT kr_form_one"_s);
+            if (session->execute(sql))
+                return session->execute(u"RELEASE SAVEPOINT kr_form_one"_s);
+            session->execute(u"ROLLBACK TO SAVEPOINT kr_form_one"_s);
             return false;
         };
         for (qsizetype i = 0; i < checks.size(); ++i)
@@ -294,14 +303,14 @@ void TkrPgForms::Table(const QList<TkrPgFormColumn> &columns, const QStringList 
         for (qsizetype i = 0; i < defaults.size(); ++i)
             if (tryOne(u"ALTER TABLE kr_form ALTER COLUMN "_s + Quoted(defaults[i].first) +
                        u" SET DEFAULT "_s + defaults[i].second))
-                if (auto q = FSession->open(u"select pg_get_expr(d.adbin, d.adrelid) from pg_attrdef d join "
+                if (auto q = session->open(u"select pg_get_expr(d.adbin, d.adrelid) from pg_attrdef d join "
                                             u"pg_attribute a on a.attrelid = d.adrelid and a.attnum = d.adnum "
                                             u"where d.adrelid = 'kr_form'::regclass and a.attname = "_s +
                                             QuoteSQLStr(defaults[i].first));
                     q && q->next())
                     defaultForms[i] = q->value(0).toString();
         if (!checks.isEmpty())
-            if (auto q = FSession->open(u"select conname, pg_get_expr(conbin, conrelid) from pg_constraint "
+            if (auto q = session->open(u"select conname, pg_get_expr(conbin, conrelid) from pg_constraint "
                                         u"where conrelid = 'kr_form'::regclass and contype = 'c'"_s))
                 while (q->next()) {
                     bool ok = false;
@@ -310,5 +319,5 @@ void TkrPgForms::Table(const QList<TkrPgFormColumn> &columns, const QStringList 
                         checkForms[at] = q->value(1).toString();
                 }
     }
-    FSession->rollback();
+    session->rollback();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class TkrDbModule;
 class TkrDbSession;
 
 // A PostgreSQL type's name as one key: without array brackets, modifiers and
@@ -68,7 +69,9 @@ struct TkrPgFormColumn
 class TkrPgForms
 {
 public:
-    explicit TkrPgForms(TkrDbSession *session) : FSession(session) {}
+    // The module's session is asked at each use: the module may have
+    // connected anew since the comparison was set up.
+    explicit TkrPgForms(TkrDbModule *module) : FModule(module) {}
 
     // Forgets what the server said: a new comparison asks again.
     void Reset()
@@ -94,7 +97,9 @@ public:
     QHash<QString, const void *> Owners;
 
 private:
-    TkrDbSession *FSession;
+    TkrDbSession *Session() const;
+
+    TkrDbModule *FModule;
     bool FRead = false;
     QHash<QString, TkrPgUserType> FHeld;
     QHash<QString, TkrPgUserType> FMade;

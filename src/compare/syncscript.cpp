@@ -151,6 +151,18 @@ private:
     bool FDQuote, FDropSQL, FShowSchema;
 };
 
+// The first spelling of a name under its folded key; a second spelling
+// marks the key as one no name may take.
+void NoteSpelling(QHash<QString, QString> &spell, QSet<QString> &clash, const QString &name)
+{
+    const QString key = FoldAZ(name);
+    auto it = spell.constFind(key);
+    if (it == spell.cend())
+        spell.insert(key, name);
+    else if (*it != name)
+        clash.insert(key);
+}
+
 // A name pairs with the database's ignoring case, but the script quotes
 // every name: where the database folded an unquoted name ("orders" for
 // ORDERS), the model's spelling would name nothing. So a name the database
@@ -170,12 +182,7 @@ public:
             if (name.isEmpty())
                 return;
             keep.insert(name);
-            const QString key = FoldAZ(name);
-            auto it = spell.constFind(key);
-            if (it == spell.cend())
-                spell.insert(key, name);
-            else if (*it != name)
-                clash.insert(key);
+            NoteSpelling(spell, clash, name);
         };
         for (const TkrEntityInstance *e : d.Entities()) {
             add(e->Schema());
@@ -207,13 +214,7 @@ public:
             auto own = [&](const QString &name) {
                 if (name.isEmpty())
                     return;
-                const QString held = HeldName(m, name);
-                const QString key = FoldAZ(held);
-                auto it = mine.constFind(key);
-                if (it == mine.cend())
-                    mine.insert(key, held);
-                else if (*it != held)
-                    clash.insert(key);
+                NoteSpelling(mine, clash, HeldName(m, name));
             };
             for (const TkrEntityInstance *e : m.Entities()) {
                 own(e->PhysicalName());
@@ -1893,7 +1894,7 @@ void TSyncBuilder::PgUserTypes(const QList<TkrDiffNode *> &order)
         ConsumeTree(n);
     }
     // The rows of the types the comparison found changed.
-    TkrPgForms forms(O.Module->Session());
+    TkrPgForms forms(O.Module);
     for (const TkrDiffNode *n : order) {
         const QString rowName = PgTypeRowName(n->Text);
         if (rowName.isEmpty() || n->HasChildren() || n->Code() != scDatabase || FRefusedRows.contains(n))

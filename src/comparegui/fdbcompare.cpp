@@ -133,7 +133,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     FSetup.LogonUser = module->LogonInfo().user;
     if (type == dtPostgreSQL) {
         FSetup.PgDefaultSchema = PgCurrentSchema(*module);
-        FSetup.PgForms = std::make_shared<TkrPgForms>(module->Session());
+        FSetup.PgForms = std::make_shared<TkrPgForms>(module);
     } else if (type == dtMySQL) {
         FSetup.DefaultEngine = MyDefaultEngine(*module);
         FSetup.TableNamesFold = MyTableNamesFold(*module);

@@ -80,7 +80,7 @@ public:
         setup.ConnectionDatabase = name;
         if (type == dtPostgreSQL) {
             setup.PgDefaultSchema = PgCurrentSchema(*module);
-            setup.PgForms = std::make_shared<TkrPgForms>(module->Session());
+            setup.PgForms = std::make_shared<TkrPgForms>(module.get());
         } else {
             setup.DefaultEngine = MyDefaultEngine(*module);
             setup.ServerViewText = MyServerViewTexts(*module, name);

@@ -175,6 +175,27 @@ QString MxRunClientForced(LiveCompare &live, const QString &path)
     return {};
 }
 
+// The script run once, by the program's runner or by the client.
+void MxRunScript(LiveCompare &live, const TkrSyncScript &script, TMxBy by, const std::string &text)
+{
+    if (by == TMxBy::Runner) {
+        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+        runner.SetStopGroups(script.StopGroups);
+        auto exec = ModuleExecutor(*live.module);
+        EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
+    } else {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"sync.sql"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+        file.close();
+        const QString err = MxRunClientForced(live, path);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
+    }
+}
+
 void MxRunCase(const TMxCase &c, TMxBy by)
 {
     SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
@@ -208,22 +229,7 @@ void MxRunCase(const TMxCase &c, TMxBy by)
         EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
     for (const QString &w : c.passedOver)
         EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << text;
-    if (by == TMxBy::Runner) {
-        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-        runner.SetStopGroups(script.StopGroups);
-        auto exec = ModuleExecutor(*live.module);
-        EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
-        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
-    } else {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"sync.sql"_s);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
-        file.close();
-        const QString err = MxRunClientForced(live, path);
-        EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
-    }
+    MxRunScript(live, script, by, text);
     for (const QString &bk : script.BackupTables)
         EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
     const QStringList again = live.Compare(true, ddDatabase);
@@ -952,22 +958,7 @@ TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
         // Made by a second connection after the script was written: no check
         // before the run can know of it.
         ASSERT_TRUE(live.Exec({u"CREATE VIEW v_b AS SELECT a, gone FROM t"_s}).isEmpty());
-        if (by == TMxBy::Runner) {
-            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-            runner.SetStopGroups(script.StopGroups);
-            auto exec = ModuleExecutor(*live.module);
-            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
-            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
-        } else {
-            QTemporaryDir dir;
-            const QString path = dir.filePath(u"sync.sql"_s);
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
-            file.close();
-            const QString err = live.dbs.RunMyFile(live.name, path, true);
-            EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
-        }
+        MxRunScript(live, script, by, text);
         for (const QString &bk : script.BackupTables)
             live.Exec({u"DROP TABLE "_s + bk});
         const QStringList broken = MyBrokenViews(*live.module, {live.name});
@@ -1045,22 +1036,7 @@ TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
                 EXPECT_TRUE(script.PassedOver[0].contains(c.kept)) << text;
                 EXPECT_TRUE(script.PassedOver[0].contains(live.name + u'.' + c.reader)) << text;
             }
-            if (by == TMxBy::Runner) {
-                TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-                runner.SetStopGroups(script.StopGroups);
-                auto exec = ModuleExecutor(*live.module);
-                EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
-                EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
-            } else {
-                QTemporaryDir dir;
-                const QString path = dir.filePath(u"sync.sql"_s);
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
-                file.close();
-                const QString err = live.dbs.RunMyFile(live.name, path, true);
-                EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
-            }
+            MxRunScript(live, script, by, text);
             EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
             // What the run was to drop is gone; what a view reads is there.
             QStringList left;
