@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/sqltext.h"
 #include "platform/mystream.h"
 #include "platform/pgcopy.h"
 
@@ -143,41 +144,15 @@ bool krMyMembersOf(const QString &columnType, TkrMyMembers &out)
         out.Set = true;
     else
         return false;
-    // Quoted members: a quote doubled, the server's backslash escapes.
-    qsizetype i = t.indexOf(u'(') + 1;
-    while (i < t.size() && t.at(i) == u'\'') {
-        QString member;
-        qsizetype j = i + 1;
-        for (; j < t.size(); ++j) {
-            const QChar c = t.at(j);
-            if (c == u'\'') {
-                if (j + 1 < t.size() && t.at(j + 1) == u'\'') {
-                    member += u'\'';
-                    ++j;
-                    continue;
-                }
-                break;
-            }
-            if (c == u'\\' && j + 1 < t.size()) {
-                const QChar e = t.at(++j);
-                member += e == u'0'   ? QChar(0)
-                          : e == u'n' ? QChar(u'\n')
-                          : e == u'r' ? QChar(u'\r')
-                          : e == u't' ? QChar(u'\t')
-                          : e == u'b' ? QChar(u'\b')
-                          : e == u'Z' ? QChar(0x1A)
-                                      : e;
-                continue;
-            }
-            member += c;
-        }
-        if (j >= t.size())
+    // The members as the server reads its own literals: a quote doubled,
+    // backslash escapes.
+    for (const TkrSqlPiece &p : SplitSQLPieces(t.mid(t.indexOf(u'(') + 1), dtMySQL)) {
+        if (p.kind != TkrSqlPiece::Literal)
+            continue;
+        if (!p.closed)
             return false; // no closing quote: not a type text this reads
-        out.Index.insert(member, int(out.Members.size()));
-        out.Members << member;
-        i = j + 1;
-        if (i < t.size() && t.at(i) == u',')
-            ++i;
+        out.Index.insert(p.value, int(out.Members.size()));
+        out.Members << p.value;
     }
     return !out.Members.isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -157,6 +158,7 @@ QStringList krUnmappedChars(QStringView text, TkrTextEncoding enc, qsizetype *pl
         *places = 0;
     if (enc != TkrTextEncoding::ShiftJIS)
         return out;
+    QSet<QString> seen;
     const std::vector<bool> *held = nullptr;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -170,8 +172,10 @@ QStringList krUnmappedChars(QStringView text, TkrTextEncoding enc, qsizetype *pl
         else if (!QChar::isSurrogate(c) && (*held)[c])
             continue;
         const QString one = text.mid(i, width).toString();
-        if (!out.contains(one))
+        if (!seen.contains(one)) {
+            seen.insert(one);
             out << one;
+        }
         if (places)
             ++*places;
         i += width - 1;
