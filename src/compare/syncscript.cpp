@@ -2867,21 +2867,11 @@ bool TSyncBuilder::ModelIndexServes(const TkrRelationInstance *r, const TkrIndex
 void TSyncBuilder::PgPostIndexes(const TkrEntityInstance *e)
 {
     // The indexes and constraints the model keeps after its table (an
-    // access method, EXCLUDE, NO INHERIT) come back with the table, after
-    // its rows; the rest of that text the rebuild carries from the server.
-    QString statement;
-    for (const QString &line : e->PostSQL().split(u'\n')) {
-        const QString l = QString(line).remove(u'\r');
-        if (l.trimmed() != FTerm) {
-            statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
-            continue;
-        }
-        const QString up = statement.simplified().toUpper();
-        if (up.startsWith(u"CREATE INDEX "_s) || up.startsWith(u"CREATE UNIQUE INDEX "_s) ||
-            (up.startsWith(u"ALTER TABLE "_s) && up.contains(u" ADD CONSTRAINT "_s)))
-            FMain << statement.trimmed() << FTerm;
-        statement.clear();
-    }
+    // access method, EXCLUDE, NO INHERIT), those the comparison pairs, come
+    // back with the table, after its rows; the rest of that text the
+    // rebuild carries from the server.
+    for (const TkrPgPostObject &o : PgPostObjects(e->PostSQL(), e->PhysicalName()))
+        FMain << o.Statement << FTerm;
 }
 
 void TSyncBuilder::MySqlPartitionsOf(const TkrEntityInstance *e)
