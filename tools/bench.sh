@@ -284,18 +284,23 @@ sync_jobs() {
     fi
     conninfo="host=$pghost port=$pgport user=$pguser password= dbname=$dbname"
     "$krgen" gen "$tables" "$work/sync-$tables.zev" postgresql --vary "$vary" >/dev/null
-    # Both sides read warm catalogues: one untimed dump first.
+    # Both sides read warm catalogues: one untimed run of each first, then
+    # both in turn KR_GROWTH_ROUNDS times (default 3; "against" takes medians).
     pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" >/dev/null
-    time_peer "dump-schema-postgresql-$tables" "$tables" "$work/sync-$tables.dump" \
-      pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname"
-    dump=$peer_seconds
-    comp=$("$krbench" dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql")
-    sed "s/^job=dbcomp-postgresql /job=sync-compare-postgresql-$tables /; s/^job=dbcomp-script-postgresql /job=sync-script-postgresql-$tables /" <<<"$comp"
-    script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
-    whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
-    echo "job=sync-whole-postgresql-$tables seconds=$whole items=$tables"
-    scriptsecs[$tables]=$script; wholesecs[$tables]=$whole
-    ratio "sync-whole-postgresql-$tables-vs-dump" "$tables" "$whole" "$dump"
+    "$krbench" dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql" >/dev/null
+    local round
+    for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
+      time_peer "dump-schema-postgresql-$tables" "$tables" "$work/sync-$tables.dump" \
+        pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname"
+      dump=$peer_seconds
+      comp=$("$krbench" dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql")
+      sed "s/^job=dbcomp-postgresql /job=sync-compare-postgresql-$tables /; s/^job=dbcomp-script-postgresql /job=sync-script-postgresql-$tables /" <<<"$comp"
+      script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
+      whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
+      echo "job=sync-whole-postgresql-$tables seconds=$whole items=$tables"
+      scriptsecs[$tables]=$script; wholesecs[$tables]=$whole
+      ratio "sync-whole-postgresql-$tables-vs-dump" "$tables" "$whole" "$dump"
+    done
     # The script into two copies of the database: psql and the runner.
     for copy in psql runner; do
       "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS ${dbname}_$copy" >&2
@@ -347,16 +352,21 @@ sync_mysql_jobs() {
     conninfo="host=$myhost port=$myport user=$myuser password=$mypass dbname=$dbname"
     "$krgen" gen "$tables" "$work/sync-mysql-$tables.zev" mysql --vary "$vary" >/dev/null
     local dumpcmd=(mysqldump --no-defaults --no-data -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname")
-    # Both sides read warm catalogues: one untimed dump first.
+    # Both sides read warm catalogues: one untimed run of each first, then
+    # both in turn KR_GROWTH_ROUNDS times (default 3; "against" takes medians).
     "${dumpcmd[@]}" >/dev/null
-    time_peer "dump-schema-mysql-$tables" "$tables" "$work/sync-mysql-$tables.dump" "${dumpcmd[@]}"
-    dump=$peer_seconds
-    comp=$("$krbench" dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql")
-    sed "s/^job=dbcomp-mysql /job=sync-compare-mysql-$tables /; s/^job=dbcomp-script-mysql /job=sync-script-mysql-$tables /" <<<"$comp"
-    script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
-    whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
-    echo "job=sync-whole-mysql-$tables seconds=$whole items=$tables"
-    ratio "sync-whole-mysql-$tables-vs-dump" "$tables" "$whole" "$dump"
+    "$krbench" dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql" >/dev/null
+    local round
+    for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
+      time_peer "dump-schema-mysql-$tables" "$tables" "$work/sync-mysql-$tables.dump" "${dumpcmd[@]}"
+      dump=$peer_seconds
+      comp=$("$krbench" dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql")
+      sed "s/^job=dbcomp-mysql /job=sync-compare-mysql-$tables /; s/^job=dbcomp-script-mysql /job=sync-script-mysql-$tables /" <<<"$comp"
+      script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
+      whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
+      echo "job=sync-whole-mysql-$tables seconds=$whole items=$tables"
+      ratio "sync-whole-mysql-$tables-vs-dump" "$tables" "$whole" "$dump"
+    done
   done
 }
 # The servers of the live jobs, started once. They keep their data in memory
