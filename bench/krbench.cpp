@@ -1,6 +1,7 @@
 // Times whole jobs the way a user meets them. Each job prints one line
 // "job=<name> seconds=<wall> items=<count>" and exits non-zero on failure.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdint>
@@ -311,9 +312,19 @@ int main(int argc, char **argv)
     const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "close") == 0 || qstrcmp(argv[1], "storage") == 0 ||
                                       qstrcmp(argv[1], "preview") == 0 || qstrcmp(argv[1], "entity") == 0 ||
                                       qstrcmp(argv[1], "defs") == 0 || qstrcmp(argv[1], "reportsetup") == 0);
-    std::unique_ptr<QGuiApplication> app =
-        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
-    InstallFontSubstitutions();
+    // A job that only moves rows between a server and a file neither measures
+    // nor paints text: it starts as a command-line program does, without the
+    // platform plugin and its fonts, which cost more than a small table's rows.
+    const bool plain = argc > 1 && qstrcmp(argv[1], "insert-export") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (windows)
+        app = std::make_unique<QApplication>(argc, argv);
+    else if (plain)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    if (!plain)
+        InstallFontSubstitutions();
     const QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(

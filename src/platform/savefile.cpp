@@ -5,6 +5,10 @@
 
 #include <cerrno>
 
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
+
 namespace {
 
 struct Reason
@@ -62,4 +66,18 @@ QString krSaveFailedText(const QString &path, const QString &systemText)
 QString krSaveFailedText(const QString &path, const QFileDevice &file)
 {
     return krSaveFailedText(path, file.errorString());
+}
+
+void krStartWriteBack(QFileDevice &file, qint64 from)
+{
+#if defined(Q_OS_LINUX)
+    if (!file.flush())
+        return;
+    const int fd = file.handle();
+    if (fd >= 0 && from >= 0)
+        ::sync_file_range(fd, off64_t(from), 0, SYNC_FILE_RANGE_WRITE); // a hint: its failure changes nothing
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(from);
+#endif
 }

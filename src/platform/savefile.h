@@ -11,3 +11,9 @@ class QFileDevice;
 QString krSaveFailedText(const QString &path, const QString &systemText);
 // The same with the reason the device gives.
 QString krSaveFailedText(const QString &path, const QFileDevice &file);
+
+// Starts writing the file's bytes from `from` to its end to the disk, without
+// waiting: a file that is committed (and so flushed to the disk) once it is
+// whole then waits only for its last part. Nothing where the system offers
+// no such request.
+void krStartWriteBack(QFileDevice &file, qint64 from);
