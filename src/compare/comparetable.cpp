@@ -1052,8 +1052,15 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     const QString caption =
         ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
                       EffectiveSchema(s, shown->Schema()), shown->PhysicalName());
-    if (!d)
-        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
+    if (!d) {
+        TkrDiffNode *n =
+            tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
+        // The types its pre-SQL defines are compared as for a table of both:
+        // the script makes or changes them before the table.
+        if (s.PgForms && Target(s) == dtPostgreSQL)
+            ComparePgTypes(tree, s, n, m);
+        return n;
+    }
     if (!m) {
         TkrDiffNode *n =
             tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {}, d->Name());
