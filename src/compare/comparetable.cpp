@@ -1327,8 +1327,21 @@ void CompareFolder(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompare
 void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompareScope &scope)
 {
     tree.Clear();
-    if (s.PgForms)
+    // The server's forms of every table are asked in one transaction, ended
+    // however the comparison ends.
+    struct TRound
+    {
+        TkrPgForms *forms;
+        ~TRound()
+        {
+            if (forms)
+                forms->EndRound();
+        }
+    } round{s.PgForms.get()};
+    if (s.PgForms) {
         s.PgForms->Reset();
+        s.PgForms->BeginRound();
+    }
     if (s.Entities)
         CompareFolder(tree, s, scope, u"エンティティ"_s, kImageEntities, scope.Entities, s.Database->Entities(),
                       CompareEntity);
