@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/sqlstatements.h"
 #include "db/dbmodule.h"
 #include "platform/dbsession.h"
 
@@ -120,38 +121,14 @@ QList<TkrPgTypeStatement> PgTypeStatements(const QString &preSQL, const QString 
     QList<TkrPgTypeStatement> out;
     if (preSQL.isEmpty())
         return out;
-    QString statement;
-    qsizetype first = 0;
-    auto end = [&](qsizetype next) {
-        if (const QRegularExpressionMatch m = TypeHead().match(statement); m.hasMatch()) {
+    for (const TkrSqlStatement &st : SplitSQLStatements(preSQL, terminator, dtPostgreSQL))
+        if (const QRegularExpressionMatch m = TypeHead().match(st.Text); m.hasMatch()) {
             const QString name = m.captured(2);
-            out.append({PgTypeKey(name), name, statement.trimmed(),
+            out.append({PgTypeKey(name), name, st.Text,
                         m.captured(1).compare(u"TYPE"_s, Qt::CaseInsensitive) == 0 &&
-                            statement.contains(u" ENUM"_s, Qt::CaseInsensitive),
-                        first, next});
+                            st.Text.contains(u" ENUM"_s, Qt::CaseInsensitive),
+                        st.First, st.End});
         }
-        statement.clear();
-        first = next;
-    };
-    const QStringList lines = preSQL.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString l = QString(lines[i]).remove(u'\r');
-        if (l.trimmed() == terminator) {
-            end(i + 1);
-            continue;
-        }
-        if (statement.isEmpty() && l.trimmed().isEmpty()) {
-            first = i + 1;
-            continue;
-        }
-        statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
-        // A statement written with its terminator at the end of its line.
-        if (terminator == u";"_s && l.trimmed().endsWith(u';')) {
-            statement = statement.trimmed().chopped(1);
-            end(i + 1);
-        }
-    }
-    end(lines.size());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/krutils.h"
+#include "common/sqlstatements.h"
 #include "common/sqltext.h"
 #include "compare/comparetable.h"
 #include "compare/diffview.h"
@@ -2899,17 +2900,9 @@ void TSyncBuilder::MySqlPartitionsOf(const TkrEntityInstance *e)
                                       QRegularExpression::escape(QString(e->PhysicalName()).replace(u"`"_s, u"``"_s)) +
                                       u"\\1\\s+(PARTITION\\s+BY\\b[\\s\\S]*)$"_s,
                                   QRegularExpression::CaseInsensitiveOption);
-    QString statement;
-    for (const QString &line : e->PostSQL().split(u'\n')) {
-        const QString l = QString(line).remove(u'\r');
-        if (l.trimmed() != FTerm) {
-            statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
-            continue;
-        }
-        if (const QRegularExpressionMatch m = head.match(statement.trimmed()); m.hasMatch())
+    for (const TkrSqlStatement &st : SplitSQLStatements(e->PostSQL(), FTerm, dtMySQL))
+        if (const QRegularExpressionMatch m = head.match(st.Text); m.hasMatch())
             FMain << TableLine(e) + u' ' + m.captured(2) << FTerm;
-        statement.clear();
-    }
 }
 
 // A table only the model has may be in the database as a partition, which
