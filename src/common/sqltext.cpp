@@ -1,4 +1,5 @@
 #include "sqltext.h"
+#include "sqlstatements.h"
 
 #include "mysqlliteral.h"
 #include "scriptlexer.h"
@@ -8,7 +9,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -645,6 +648,76 @@ QList<TkrSqlPiece> SplitSQLPieces(const QString &text, TkrDatabaseType type)
     addComments();
     if (n > code)
         out.append({TkrSqlPiece::Code, code, n - code, QString(), true});
+    return out;
+}
+
+QList<TkrSqlStatement> SplitSQLStatements(const QString &text, const QString &terminator,
+                                          TkrDatabaseType type)
+{
+    // What each character is: code, a literal or quoted name, or a comment.
+    enum : char { kCode, kQuoted, kComment };
+    std::vector<char> what(size_t(text.size()), kCode);
+    for (const TkrSqlPiece &p : SplitSQLPieces(text, type))
+        if (p.kind != TkrSqlPiece::Code)
+            std::fill(what.begin() + p.start, what.begin() + p.start + p.length,
+                      p.kind == TkrSqlPiece::LineComment || p.kind == TkrSqlPiece::BlockComment ? kComment
+                                                                                                : kQuoted);
+    const QString term = terminator.trimmed();
+    const bool semicolon = term == u";"_s;
+    QList<TkrSqlStatement> out;
+    TkrSqlStatement cur;
+    qsizetype from = -1; // where the statement's first line that is not blank starts
+    qsizetype line = 0;
+    // Ends the statement with this line; its text up to textEnd.
+    auto close = [&](qsizetype textEnd) {
+        cur.End = line + 1;
+        if (from < 0)
+            cur.First = cur.End;
+        else
+            cur.Text = text.mid(from, textEnd - from).remove(u'\r').trimmed();
+        out << cur;
+        cur = {};
+        cur.Lead = cur.First = line + 1;
+        from = -1;
+    };
+    for (qsizetype start = 0; start <= text.size(); ++line) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        qsizetype a = start, b = end; // the line without blanks at either end
+        while (a < b && text.at(a).isSpace())
+            ++a;
+        while (b > a && text.at(b - 1).isSpace())
+            --b;
+        // A line of blanks or comments before the statement's code.
+        bool code = false;
+        for (qsizetype i = a; i < b && !code; ++i)
+            code = what[size_t(i)] != kComment && !text.at(i).isSpace();
+        if (from < 0 && !code) {
+            cur.First = line + 1;
+        } else if (!term.isEmpty() && QStringView(text).mid(a, b - a) == term && what[size_t(a)] == kCode) {
+            close(start);
+        } else {
+            if (from < 0)
+                from = start;
+            // The last code of the line, comments and blanks after it passed.
+            qsizetype last = b - 1;
+            while (last >= a && (what[size_t(last)] == kComment || text.at(last).isSpace()))
+                --last;
+            if (semicolon && last >= a && text.at(last) == u';' && what[size_t(last)] == kCode)
+                close(last);
+        }
+        start = end + 1;
+    }
+    // line: the count of lines. What follows the last terminator.
+    if (cur.Lead < line) {
+        cur.End = line;
+        if (from < 0)
+            cur.First = cur.End;
+        else
+            cur.Text = text.mid(from).remove(u'\r').trimmed();
+        out << cur;
+    }
     return out;
 }
 

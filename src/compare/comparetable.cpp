@@ -1052,8 +1052,15 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     const QString caption =
         ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
                       EffectiveSchema(s, shown->Schema()), shown->PhysicalName());
-    if (!d)
-        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
+    if (!d) {
+        TkrDiffNode *n =
+            tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
+        // The types its pre-SQL defines are compared as for a table of both:
+        // the script makes or changes them before the table.
+        if (s.PgForms && Target(s) == dtPostgreSQL)
+            ComparePgTypes(tree, s, n, m);
+        return n;
+    }
     if (!m) {
         TkrDiffNode *n =
             tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {}, d->Name());
@@ -1320,8 +1327,21 @@ void CompareFolder(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompare
 void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompareScope &scope)
 {
     tree.Clear();
-    if (s.PgForms)
+    // The server's forms of every table are asked in one transaction, ended
+    // however the comparison ends.
+    struct TRound
+    {
+        TkrPgForms *forms;
+        ~TRound()
+        {
+            if (forms)
+                forms->EndRound();
+        }
+    } round{s.PgForms.get()};
+    if (s.PgForms) {
         s.PgForms->Reset();
+        s.PgForms->BeginRound();
+    }
     if (s.Entities)
         CompareFolder(tree, s, scope, u"エンティティ"_s, kImageEntities, scope.Entities, s.Database->Entities(),
                       CompareEntity);

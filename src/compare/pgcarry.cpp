@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "common/krutils.h"
+#include "common/sqlstatements.h"
+#include "common/sqltext.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 
@@ -656,28 +658,14 @@ struct TPgPostChunk
 QList<TPgPostChunk> PgPostChunks(const QString &postSQL)
 {
     QList<TPgPostChunk> out;
-    TPgPostChunk cur;
-    auto close = [&] {
-        if (!cur.Raw.isEmpty())
-            out << cur;
-        cur = {};
-    };
-    for (const QString &line : postSQL.split(u'\n')) {
-        const QString l = QString(line).remove(u'\r');
-        cur.Raw << l;
-        const QString t = l.trimmed();
-        if (t == u";"_s) {
-            close();
-            continue;
-        }
-        if (t.endsWith(u';')) {
-            cur.Statement += (cur.Statement.isEmpty() ? QString() : u"\n"_s) + l.left(l.lastIndexOf(u';'));
-            close();
-            continue;
-        }
-        cur.Statement += (cur.Statement.isEmpty() ? QString() : u"\n"_s) + l;
+    const QStringList lines = postSQL.split(u'\n');
+    for (const TkrSqlStatement &st : SplitSQLStatements(postSQL, GetTerminator(dtPostgreSQL), dtPostgreSQL)) {
+        TPgPostChunk c;
+        for (qsizetype i = st.Lead; i < st.End; ++i)
+            c.Raw << QString(lines[i]).remove(u'\r');
+        c.Statement = st.Text;
+        out << c;
     }
-    close();
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/sqlstatements.h"
 #include "db/dbmodule.h"
 #include "platform/dbsession.h"
 
@@ -120,38 +121,14 @@ QList<TkrPgTypeStatement> PgTypeStatements(const QString &preSQL, const QString 
     QList<TkrPgTypeStatement> out;
     if (preSQL.isEmpty())
         return out;
-    QString statement;
-    qsizetype first = 0;
-    auto end = [&](qsizetype next) {
-        if (const QRegularExpressionMatch m = TypeHead().match(statement); m.hasMatch()) {
+    for (const TkrSqlStatement &st : SplitSQLStatements(preSQL, terminator, dtPostgreSQL))
+        if (const QRegularExpressionMatch m = TypeHead().match(st.Text); m.hasMatch()) {
             const QString name = m.captured(2);
-            out.append({PgTypeKey(name), name, statement.trimmed(),
+            out.append({PgTypeKey(name), name, st.Text,
                         m.captured(1).compare(u"TYPE"_s, Qt::CaseInsensitive) == 0 &&
-                            statement.contains(u" ENUM"_s, Qt::CaseInsensitive),
-                        first, next});
+                            st.Text.contains(u" ENUM"_s, Qt::CaseInsensitive),
+                        st.First, st.End});
         }
-        statement.clear();
-        first = next;
-    };
-    const QStringList lines = preSQL.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString l = QString(lines[i]).remove(u'\r');
-        if (l.trimmed() == terminator) {
-            end(i + 1);
-            continue;
-        }
-        if (statement.isEmpty() && l.trimmed().isEmpty()) {
-            first = i + 1;
-            continue;
-        }
-        statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
-        // A statement written with its terminator at the end of its line.
-        if (terminator == u";"_s && l.trimmed().endsWith(u';')) {
-            statement = statement.trimmed().chopped(1);
-            end(i + 1);
-        }
-    }
-    end(lines.size());
     return out;
 }
 
@@ -209,6 +186,41 @@ TkrDbSession *TkrPgForms::Session() const
     return FModule ? FModule->Session() : nullptr;
 }
 
+bool TkrPgForms::Enter(TkrDbSession *session)
+{
+    if (!FRound)
+        return !session->inTransaction() && session->beginTransaction();
+    if (FOpen && FOpen != session)
+        EndRound(); // a new connection since the round began
+    if (!FOpen) {
+        if (session->inTransaction() || !session->beginTransaction())
+            return false;
+        FOpen = session;
+        FRound = true; // EndRound above ended it
+    }
+    return session->execute(u"SAVEPOINT kr_form_round"_s);
+}
+
+void TkrPgForms::Leave(TkrDbSession *session)
+{
+    if (!FOpen) {
+        session->rollback();
+        return;
+    }
+    if (!session->execute(u"ROLLBACK TO SAVEPOINT kr_form_round"_s) ||
+        !session->execute(u"RELEASE SAVEPOINT kr_form_round"_s))
+        EndRound(); // the round's transaction is of no more use
+}
+
+void TkrPgForms::EndRound()
+{
+    // Only a session the module still holds: a new connection freed the old.
+    if (FOpen && FOpen == Session() && FOpen->inTransaction())
+        FOpen->rollback();
+    FOpen = nullptr;
+    FRound = false;
+}
+
 const QHash<QString, TkrPgUserType> &TkrPgForms::Held()
 {
     TkrDbSession *const session = Session();
@@ -243,14 +255,14 @@ TkrPgUserType TkrPgForms::Made(const TkrPgTypeStatement &st)
     // The domain made under a name of its own in a transaction rolled back:
     // the server's text of its base type, default and checks.
     const QRegularExpressionMatch m = TypeHead().match(st.Statement);
-    if (!session || !m.hasMatch() || session->inTransaction()) {
+    if (!session || !m.hasMatch()) {
         FMade.insert(st.Statement, t);
         return t;
     }
     static const QString scratch = u"kr_form_domain"_s;
     const QString made = st.Statement.left(m.capturedStart(2)) + u"pg_temp."_s + scratch + u' ' +
                          st.Statement.mid(m.capturedEnd(2));
-    if (session->beginTransaction()) {
+    if (Enter(session)) {
         if (session->execute(made)) {
             auto q = session->open(TypeQuestion(u"t.oid = 'pg_temp."_s + scratch + u"'::regtype"_s));
             if (q && q->next()) {
@@ -267,7 +279,7 @@ TkrPgUserType TkrPgForms::Made(const TkrPgTypeStatement &st)
                 t.Checks.sort();
             }
         }
-        session->rollback();
+        Leave(session);
     }
     FMade.insert(st.Statement, t);
     return t;
@@ -280,12 +292,12 @@ void TkrPgForms::Table(const QList<TkrPgFormColumn> &columns, const QStringList 
     TkrDbSession *const session = Session();
     checkForms = QStringList(checks.size());
     defaultForms = QStringList(defaults.size());
-    if (!session || columns.isEmpty() || session->inTransaction() || (checks.isEmpty() && defaults.isEmpty()))
+    if (!session || columns.isEmpty() || (checks.isEmpty() && defaults.isEmpty()))
         return;
     QStringList cols;
     for (const TkrPgFormColumn &c : columns)
         cols << Quoted(c.Name) + u' ' + c.Type;
-    if (!session->beginTransaction())
+    if (!Enter(session))
         return;
     if (session->execute(u"CREATE TEMPORARY TABLE kr_form ("_s + cols.join(u", "_s) + u')')) {
         // Each text alone: one the server refuses leaves the others.
@@ -319,5 +331,5 @@ void TkrPgForms::Table(const QList<TkrPgFormColumn> &columns, const QStringList 
                         checkForms[at] = q->value(1).toString();
                 }
     }
-    session->rollback();
+    Leave(session);
 }

@@ -73,15 +73,26 @@ public:
     // connected anew since the comparison was set up.
     explicit TkrPgForms(TkrDbModule *module) : FModule(module) {}
 
+    ~TkrPgForms() { EndRound(); }
+    TkrPgForms(const TkrPgForms &) = delete;
+    TkrPgForms &operator=(const TkrPgForms &) = delete;
+
     // Forgets what the server said: a new comparison asks again.
     void Reset()
     {
+        EndRound();
         FRead = false;
         FHeld.clear();
         FMade.clear();
         OwnersOf = nullptr;
         Owners.clear();
     }
+    // From here to EndRound every question goes into one transaction, each
+    // in a savepoint of its own, all rolled back at the end: a comparison of
+    // many tables opens one transaction, not one a table. Without a round
+    // each question has a transaction of its own.
+    void BeginRound() { FRound = true; }
+    void EndRound();
     // The database's enums and domains by key; read once.
     const QHash<QString, TkrPgUserType> &Held();
     // What the server makes of a model's statement; no name when it refuses it.
@@ -98,9 +109,16 @@ public:
 
 private:
     TkrDbSession *Session() const;
+    // Opens the place of one question on the session: its own transaction,
+    // or a savepoint in the round's; false when it cannot (the session is in
+    // a transaction of someone else's). Leave undoes what the question made.
+    bool Enter(TkrDbSession *session);
+    void Leave(TkrDbSession *session);
 
     TkrDbModule *FModule;
     bool FRead = false;
+    bool FRound = false;
+    TkrDbSession *FOpen = nullptr; // the session whose transaction the round opened
     QHash<QString, TkrPgUserType> FHeld;
     QHash<QString, TkrPgUserType> FMade;
 };

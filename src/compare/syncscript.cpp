@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/krutils.h"
+#include "common/sqlstatements.h"
 #include "common/sqltext.h"
 #include "compare/comparetable.h"
 #include "compare/diffview.h"
@@ -530,6 +531,9 @@ private:
     void PgDomainChange(const QString &path, const TkrPgTypeStatement &st, const TkrPgUserType &have,
                         const TkrPgUserType &want);
     QStringList FTypeCreates;
+    // The values an enum gains: the server lets no statement of the
+    // transaction that adds one use it, so they are committed first.
+    QStringList FEnumAdds;
 
     // PostgreSQL: what the server says the tables to rebuild or alter carry
     // besides what the model writes, read once before the walk.
@@ -792,7 +796,7 @@ TkrSyncScript TSyncBuilder::Run()
     }
     // A statement the server refuses must not leave those before it
     // applied: on PostgreSQL the whole script is one transaction.
-    if (FTarget == dtPostgreSQL && !FOut.Lines.isEmpty())
+    if (FTarget == dtPostgreSQL && !(FOut.Lines.isEmpty() && FEnumAdds.isEmpty()))
         WholeTransaction();
     return FOut;
 }
@@ -808,10 +812,22 @@ void TSyncBuilder::WholeTransaction()
     FOut.Lines.prepend(u"BEGIN"_s);
     FOut.Lines << u"COMMIT"_s << FTerm;
     QString note = ScriptRolledBackText();
+    // The values enums gain go before it, each committed on its own: a
+    // statement of the transaction may use them. They stay when it fails.
+    if (!FEnumAdds.isEmpty()) {
+        QStringList added;
+        for (qsizetype i = 0; i < FEnumAdds.size(); i += 2)
+            added << FEnumAdds.at(i);
+        note = u"このデータベース同期で実行した変更は、先に確定した列挙型の値の追加を除き、"
+               u"すべて取り消されました。追加した値は残ります: "_s +
+               added.join(u" / "_s);
+    }
     for (const QString &kept : std::as_const(FKeptOnRollback))
         note += u'\n' + kept;
     // Groups inside it are of no more use: any failure undoes it all.
-    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note, -1, true}};
+    const qsizetype at = FEnumAdds.size();
+    FOut.StopGroups = {{at, at + FOut.Lines.size(), {u"ROLLBACK"_s}, note, -1, true}};
+    FOut.Lines = FEnumAdds + FOut.Lines;
 }
 
 bool TSyncBuilder::RefusedForNames(const TkrDiffNode *n)
@@ -1948,7 +1964,9 @@ void TSyncBuilder::PgEnumValues(const QString &path, const TkrPgTypeStatement &s
         for (qsizetype j = i + 1; j < want.size() && place.isEmpty(); ++j)
             if (have.contains(want.at(j)))
                 place = u" BEFORE "_s + QuoteSQLStr(want.at(j));
-        FTypeCreates << u"ALTER TYPE "_s + st.Name + u" ADD VALUE "_s + QuoteSQLStr(want.at(i)) + place << FTerm;
+        FEnumAdds << u"ALTER TYPE "_s + st.Name + u" ADD VALUE IF NOT EXISTS "_s + QuoteSQLStr(want.at(i)) +
+                         place
+                  << FTerm;
     }
 }
 
@@ -2882,17 +2900,9 @@ void TSyncBuilder::MySqlPartitionsOf(const TkrEntityInstance *e)
                                       QRegularExpression::escape(QString(e->PhysicalName()).replace(u"`"_s, u"``"_s)) +
                                       u"\\1\\s+(PARTITION\\s+BY\\b[\\s\\S]*)$"_s,
                                   QRegularExpression::CaseInsensitiveOption);
-    QString statement;
-    for (const QString &line : e->PostSQL().split(u'\n')) {
-        const QString l = QString(line).remove(u'\r');
-        if (l.trimmed() != FTerm) {
-            statement += (statement.isEmpty() ? QString() : u"\n"_s) + l;
-            continue;
-        }
-        if (const QRegularExpressionMatch m = head.match(statement.trimmed()); m.hasMatch())
+    for (const TkrSqlStatement &st : SplitSQLStatements(e->PostSQL(), FTerm, dtMySQL))
+        if (const QRegularExpressionMatch m = head.match(st.Text); m.hasMatch())
             FMain << TableLine(e) + u' ' + m.captured(2) << FTerm;
-        statement.clear();
-    }
 }
 
 // A table only the model has may be in the database as a partition, which

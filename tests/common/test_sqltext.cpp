@@ -1,5 +1,6 @@
 #include "common/kroption.h"
 #include "common/mysqlliteral.h"
+#include "common/sqlstatements.h"
 #include "common/sqltext.h"
 
 #include <gtest/gtest.h>
@@ -497,3 +498,45 @@ TEST(SqlTextTest, PiecesOfEachDialect)
 }
 
 } // namespace
+
+// The statements of a table's pre- or post-SQL, each with its lines: a ";"
+// or a terminator line inside a literal, a quoted name, a dollar body or a
+// comment ends none; comment lines before a statement stand with it.
+TEST(SqlTextTest, StatementsOfATextKeptWithATable)
+{
+    struct Want
+    {
+        qsizetype lead, first, end;
+        QString text;
+    };
+    auto check = [](const QString &text, const QString &term, TkrDatabaseType type, const QList<Want> &want) {
+        const QList<TkrSqlStatement> got = SplitSQLStatements(text, term, type);
+        ASSERT_EQ(got.size(), want.size()) << text.toStdString();
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].Lead, want[i].lead);
+            EXPECT_EQ(got[i].First, want[i].first);
+            EXPECT_EQ(got[i].End, want[i].end);
+            EXPECT_EQ(got[i].Text.toStdString(), want[i].text.toStdString());
+        }
+    };
+    check(
+        u"CREATE TYPE a AS ENUM ('x')\r\n;\r\n\r\n-- the sizes;\r\nCREATE DOMAIN d AS text\r\n"
+        u"CHECK (VALUE <> 'x;\r\n;\r\ny');  -- done\r\n"
+        u"CREATE FUNCTION f() RETURNS int AS $$\r\nBEGIN\r\nRETURN 1;\r\nEND;\r\n$$ LANGUAGE plpgsql\r\n;\r\n"
+        u"CREATE INDEX \"ix;\" ON t (\"a;\r\n\") /* note;\r\n; */\r\n;\r\n"_s,
+        u";"_s, dtPostgreSQL,
+        {{0, 0, 2, u"CREATE TYPE a AS ENUM ('x')"_s},
+         {2, 4, 8, u"CREATE DOMAIN d AS text\nCHECK (VALUE <> 'x;\n;\ny')"_s},
+         {8, 8, 14, u"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\nRETURN 1;\nEND;\n$$ LANGUAGE plpgsql"_s},
+         {14, 14, 18, u"CREATE INDEX \"ix;\" ON t (\"a;\n\") /* note;\n; */"_s},
+         {18, 19, 19, QString()}});
+    // Statements ended only by their line, a last one without a terminator.
+    check(u"ALTER TABLE `t` PARTITION BY HASH (id)\n;\nSELECT 'it\\';'\n# a;\n;\n\nSELECT 2"_s, u";"_s,
+          dtMySQL,
+          {{0, 0, 2, u"ALTER TABLE `t` PARTITION BY HASH (id)"_s},
+           {2, 2, 5, u"SELECT 'it\\';'\n# a;"_s},
+           {5, 6, 7, u"SELECT 2"_s}});
+    check(u"a\n/\nb;\n/"_s, u"/"_s, dtOracle, {{0, 0, 2, u"a"_s}, {2, 2, 4, u"b;"_s}});
+    check(QString(), u";"_s, dtPostgreSQL, {{0, 1, 1, QString()}});
+}

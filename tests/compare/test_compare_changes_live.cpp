@@ -6,8 +6,10 @@
 
 #include "compare/livecompare.h"
 #include "compare/viewtext.h"
+#include "db/dbmodule.h"
 #include "model/modelinstance.h"
 #include "model/view.h"
+#include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
 using namespace cmptest;
@@ -35,6 +37,57 @@ void RunCases(const LiveServer &server, const QString &fixture, const QList<Chan
         EXPECT_EQ(rows.toStdString(), c.rows.join(u'\n').toStdString());
     }
 }
+
+// A session that counts what it is asked and passes it on.
+class CountingSession final : public TkrDbSession
+{
+public:
+    explicit CountingSession(std::unique_ptr<TkrDbSession> inner)
+        : In(std::move(inner))
+    {
+    }
+    bool connect(const TkrDbConnectParams &p) override { return In->connect(p); }
+    void disconnect() override { In->disconnect(); }
+    bool connected() const override { return In->connected(); }
+    bool execute(const QString &sql, const TkrDbParams &p = {}) override
+    {
+        ++Statements;
+        return In->execute(sql, p);
+    }
+    std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &p = {}) override
+    {
+        ++Statements;
+        return In->open(sql, p);
+    }
+    std::unique_ptr<TkrDbStatement> prepare(const QString &sql) override { return In->prepare(sql); }
+    std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override
+    {
+        ++Statements;
+        return In->callProcedure(name, args);
+    }
+    bool beginTransaction() override
+    {
+        ++Statements;
+        ++Transactions;
+        return In->beginTransaction();
+    }
+    bool commit() override
+    {
+        ++Statements;
+        return In->commit();
+    }
+    bool rollback() override
+    {
+        ++Statements;
+        return In->rollback();
+    }
+    bool inTransaction() const override { return In->inTransaction(); }
+    TkrDbError lastError() const override { return In->lastError(); }
+    QString serverVersion() const override { return In->serverVersion(); }
+
+    std::unique_ptr<TkrDbSession> In;
+    int Statements = 0, Transactions = 0;
+};
 
 // The rows of one table with one group.
 QStringList InTable(const QString &table, const QString &group, const QStringList &rows)
@@ -224,4 +277,53 @@ TEST(CompareChangesLive, PostgreSQLEnumsAndDomainsShowAndTheModelTakesTheServers
     EXPECT_TRUE(UpdateModelAsUser(live).isEmpty());
     EXPECT_TRUE(live.Compare().isEmpty()) << live.Compare().join(u'\n').toStdString();
     EXPECT_TRUE(live.model->Entities().FindPName(u"t"_s, true)->PreSQL().contains(u"('a', 'b', 'c')"_s));
+}
+
+// The server's forms of the texts of many tables that differ as written are
+// asked in one transaction a comparison, each table in a savepoint: one the
+// server refuses leaves the others' answers as they were.
+TEST(CompareChangesLive, PostgreSQLServerFormsAreAskedInOneTransactionAComparison)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, {}))
+        return;
+    const int tables = 40, refused = 17;
+    QStringList sql{u"CREATE DOMAIN pos AS integer CHECK (VALUE > 0)"_s};
+    for (int i = 0; i < tables; ++i)
+        sql << u"CREATE TABLE t%1 (id integer PRIMARY KEY, q integer DEFAULT -1 CONSTRAINT ck_t%1_q "
+               u"CHECK (q IN (1, 2, 3)), p pos)"_s.arg(i);
+    QStringList failures = live.Exec(sql);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    live.ReadModel();
+    // As a designer writes them: the server keeps them in its own form.
+    for (int i = 0; i < tables; ++i) {
+        TkrAttribute *q = LiveColumn(*live.model, u"t%1"_s.arg(i), u"q"_s);
+        ASSERT_TRUE(q);
+        q->SetRuleValue(i == refused ? u"q IN (1, 2, nothing)"_s : u"q in (1,2,3)"_s);
+        q->SetDefaultValue(u"-1"_s);
+    }
+    // Only the check the server refuses differs: compared as written.
+    const QStringList plain = live.Compare();
+    EXPECT_EQ(plain.join(u'\n').toStdString(),
+              QStringList({u"エンティティ"_s, u"  public.t17"_s, u"    属性"_s, u"      q"_s,
+                           u"        制約: q IN (1, 2, nothing) | (q = ANY (ARRAY[1, 2, 3]))"_s})
+                  .join(u'\n')
+                  .toStdString());
+
+    std::unique_ptr<TkrDbModule> counted = cattest::NewLiveModule(dtPostgreSQL);
+    auto inner = std::make_unique<TkrQtSqlSession>();
+    ASSERT_TRUE(inner->connect(live.dbs.ParamsFor(live.name))) << inner->lastError().text.toStdString();
+    auto session = std::make_unique<CountingSession>(std::move(inner));
+    CountingSession *const counter = session.get();
+    counted->UseSession(std::move(session));
+    live.setup.PgForms = std::make_shared<TkrPgForms>(counted.get());
+    EXPECT_EQ(live.Compare(), plain);
+    EXPECT_EQ(counter->Transactions, 1) << counter->Statements << " statements";
+    EXPECT_FALSE(counter->inTransaction());
+    // A second comparison asks again, in a transaction of its own.
+    EXPECT_EQ(live.Compare(), plain);
+    EXPECT_EQ(counter->Transactions, 2);
+    EXPECT_FALSE(counter->inTransaction());
+    live.setup.PgForms.reset();
+    counted->Disconnect();
 }

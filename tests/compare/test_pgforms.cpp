@@ -35,3 +35,24 @@ TEST(PgTypeStatements, EveryWayOfWritingOneIsFoundAndReplacedInItsPlace)
     EXPECT_EQ(PgReplaceTypeStatement(typed, u";"_s, u"Pos"_s, u"CREATE DOMAIN \"Pos\" AS bigint"_s),
               u"CREATE DOMAIN \"Pos\" AS bigint;\n\ncreate type public.Mood as enum ('x');"_s);
 }
+
+// A ";" inside a literal or a comment ends no statement, and comment lines
+// before one stay where they are when it is replaced.
+TEST(PgTypeStatements, LiteralsAndCommentsEndNoStatement)
+{
+    const QString text =
+        u"-- the sizes;\nCREATE DOMAIN m_note AS text CHECK (VALUE <> 'a;\nb');\n/* a;\n; */\n"
+        u"CREATE TYPE m_e AS ENUM ('x;', 'y')\n;"_s;
+    const QList<TkrPgTypeStatement> r = PgTypeStatements(text, u";"_s);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].Key, u"m_note"_s);
+    EXPECT_EQ(r[0].Statement, u"CREATE DOMAIN m_note AS text CHECK (VALUE <> 'a;\nb')"_s);
+    EXPECT_EQ(r[0].First, 1);
+    EXPECT_EQ(r[0].End, 3);
+    EXPECT_EQ(r[1].Key, u"m_e"_s);
+    EXPECT_TRUE(r[1].Enum);
+    EXPECT_EQ(PgEnumLabels(r[1].Statement), (QStringList{u"x;"_s, u"y"_s}));
+    EXPECT_EQ(PgReplaceTypeStatement(text, u";"_s, u"m_e"_s, u"CREATE TYPE m_e AS ENUM ('x;', 'y', 'z')"_s),
+              u"-- the sizes;\nCREATE DOMAIN m_note AS text CHECK (VALUE <> 'a;\nb');\n/* a;\n; */\n"
+              u"CREATE TYPE m_e AS ENUM ('x;', 'y', 'z')\n;"_s);
+}
