@@ -7,7 +7,10 @@
 
 #include "common/krutils.h"
 #include "db/dbmodule.h"
+#include "compare/pgforms.h"
+#include "common/sqltext.h"
 #include "db/dmysql.h"
+#include "db/dpgs.h"
 #include "platform/dbsession.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
@@ -101,6 +104,12 @@ TkrDatabaseSideRead::TkrDatabaseSideRead(const TkrModelInstance &model, const TR
     state.flgTrgReverse = true;
     // An object the database does not have is a difference, not a failure:
     // its "not found" line is not counted as passed over.
+    if (model.DBOption.DBType == dtPostgreSQL) {
+        const QString term = GetTerminator(dtPostgreSQL);
+        for (const TkrEntityInstance *e : model.Entities())
+            for (const TkrPgTypeStatement &st : PgTypeStatements(e->PreSQL(), term))
+                FTypesCompared.insert(st.Key);
+    }
     for (const TReverseItem &i : items)
         FNotFound.insert(i.ObjectType == kObjTypeView ? ViewNotFoundText(i.Schema, i.ObjectName)
                                                       : EntityNotFoundText(i.Schema, i.ObjectName));
@@ -121,6 +130,9 @@ void TkrDatabaseSideRead::Log(const QString &line)
     if (FNotFound.contains(line)) {
         ++FMissing;
         FMissed.insert(line);
+    } else if (!FTypesCompared.isEmpty()) {
+        if (const QString type = PgTypeKeptInPreSQL(line); !type.isEmpty() && FTypesCompared.contains(PgTypeKey(type)))
+            ++FCompared;
     }
 }
 
