@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "common/krutils.h"
-#include "db/dbmodule.h"
-#include "compare/pgforms.h"
 #include "common/sqltext.h"
+#include "compare/pgforms.h"
+#include "db/dbmodule.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
 #include "platform/dbsession.h"
@@ -102,14 +102,14 @@ TkrDatabaseSideRead::TkrDatabaseSideRead(const TkrModelInstance &model, const TR
     TkrDbProgramState &state = DbProgramState();
     FTriggers = state.flgTrgReverse;
     state.flgTrgReverse = true;
-    // An object the database does not have is a difference, not a failure:
-    // its "not found" line is not counted as passed over.
     if (model.DBOption.DBType == dtPostgreSQL) {
         const QString term = GetTerminator(dtPostgreSQL);
         for (const TkrEntityInstance *e : model.Entities())
             for (const TkrPgTypeStatement &st : PgTypeStatements(e->PreSQL(), term))
                 FTypesCompared.insert(st.Key);
     }
+    // An object the database does not have is a difference, not a failure:
+    // its "not found" line is not counted as passed over.
     for (const TReverseItem &i : items)
         FNotFound.insert(i.ObjectType == kObjTypeView ? ViewNotFoundText(i.Schema, i.ObjectName)
                                                       : EntityNotFoundText(i.Schema, i.ObjectName));
