@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
+#include "compare/pgforms.h"
 #include "db/dbmodule.h"
 #include "db/dmysql.h"
+#include "db/dpgs.h"
 #include "platform/dbsession.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
@@ -99,6 +102,12 @@ TkrDatabaseSideRead::TkrDatabaseSideRead(const TkrModelInstance &model, const TR
     TkrDbProgramState &state = DbProgramState();
     FTriggers = state.flgTrgReverse;
     state.flgTrgReverse = true;
+    if (model.DBOption.DBType == dtPostgreSQL) {
+        const QString term = GetTerminator(dtPostgreSQL);
+        for (const TkrEntityInstance *e : model.Entities())
+            for (const TkrPgTypeStatement &st : PgTypeStatements(e->PreSQL(), term))
+                FTypesCompared.insert(st.Key);
+    }
     // An object the database does not have is a difference, not a failure:
     // its "not found" line is not counted as passed over.
     for (const TReverseItem &i : items)
@@ -121,6 +130,9 @@ void TkrDatabaseSideRead::Log(const QString &line)
     if (FNotFound.contains(line)) {
         ++FMissing;
         FMissed.insert(line);
+    } else if (!FTypesCompared.isEmpty()) {
+        if (const QString type = PgTypeKeptInPreSQL(line); !type.isEmpty() && FTypesCompared.contains(PgTypeKey(type)))
+            ++FCompared;
     }
 }
 

@@ -63,7 +63,7 @@ public:
     // Every line the run logs passes here.
     void Log(const QString &line);
     // After the run: what failed or was not carried, missing objects left out.
-    int PassedOver(int runPassedOver) const { return std::max(0, runPassedOver - FMissing); }
+    int PassedOver(int runPassedOver) const { return std::max(0, runPassedOver - FMissing - FCompared); }
     TReverseItems Unread() const;
     std::unique_ptr<TkrModelInstance> Take(); // out of line: the model's type is whole only there
 
@@ -73,6 +73,11 @@ private:
     QSet<QString> FNotFound;
     QSet<QString> FMissed;
     int FMissing = 0;
+    // PostgreSQL: the enums and domains the model's pre-SQL defines are
+    // compared by their own rows, so a note that the reverse kept one of
+    // them in pre-SQL is no "not compared".
+    QSet<QString> FTypesCompared;
+    int FCompared = 0;
     bool FTriggers = false;
 };
 // The tables and views of items that are neither in the database side nor

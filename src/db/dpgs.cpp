@@ -630,11 +630,30 @@ void TdmPostgreSQL::AddPostStatement(const QString &object, const QString &state
     m_extras.notes.append({object, kPostSQLText});
 }
 
+namespace {
+
+const QString kPreSQLNoteHead = u"モデルに持てないため、"_s;
+const QString kPreSQLNoteTail = u" の前SQLに置きました。"_s;
+
+} // namespace
+
 void TdmPostgreSQL::AddPreStatement(const QString &object, const QString &statement)
 {
     m_extras.pre << statement << GetTerminator(dtPostgreSQL);
-    m_extras.notes.append({object, u"モデルに持てないため、"_s + statement.section(u' ', 0, 1) +
-                                       u" 文をテーブル "_s + m_extras.table + u" の前SQLに置きました。"_s});
+    m_extras.notes.append({object, kPreSQLNoteHead + statement.section(u' ', 0, 1) + u" 文をテーブル "_s +
+                                       m_extras.table + kPreSQLNoteTail});
+}
+
+QString PgTypeKeptInPreSQL(const QString &logLine)
+{
+    if (!logLine.endsWith(kPreSQLNoteTail))
+        return QString();
+    for (const QString &head : {u"CREATE TYPE"_s, u"CREATE DOMAIN"_s}) {
+        const qsizetype at = logLine.indexOf(u": "_s + kPreSQLNoteHead + head + u" 文をテーブル "_s);
+        if (at > 0)
+            return logLine.left(at);
+    }
+    return QString();
 }
 
 void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows)

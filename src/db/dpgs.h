@@ -118,3 +118,7 @@ private:
     void CatalogueSettings();
     QSet<QString> m_readSchemas; // of the tables read
 };
+
+// The object a reverse note names when it is an enum or a domain the reverse
+// kept in a table's pre-SQL; empty for any other line.
+QString PgTypeKeptInPreSQL(const QString &logLine);

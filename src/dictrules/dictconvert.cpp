@@ -130,6 +130,27 @@ TTypeFacts FactsOf(TkrDatabaseType db, const QString &name)
     return {};
 }
 
+// The digits of a second's fraction a date-time or time type keeps: its
+// length where the type takes one, else the server's default; -1 unknown.
+int FractionDigits(TkrDatabaseType db, const QString &name, int length)
+{
+    const QString t = TrimBlank(name).toUpper();
+    const bool pg = db == dtPostgreSQL && (t == u"TIMESTAMP" || t == u"TIMESTAMPTZ" || t == u"TIME" || t == u"TIMETZ");
+    const bool my = db == dtMySQL && (t == u"DATETIME" || t == u"TIMESTAMP" || t == u"TIME");
+    const bool ora = db == dtOracle && t == u"TIMESTAMP";
+    if (pg || my || ora)
+        return length > 0 ? length : my ? 0 : 6;
+    if (t == u"DATE" && (db == dtPostgreSQL || db == dtMySQL || db == dtOracle))
+        return 0;
+    return -1;
+}
+
+// MySQL's TIMESTAMP holds only 1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC.
+bool IsMySqlTimestamp(TkrDatabaseType db, const QString &name)
+{
+    return db == dtMySQL && TrimBlank(name).compare(u"TIMESTAMP"_s, Qt::CaseInsensitive) == 0;
+}
+
 // Why the new type cannot hold every value the old one held; empty when it can.
 QString NarrowingOf(TkrDatabaseType oldDb, const QString &oldType, int oldLength, int oldScale,
                     TkrDatabaseType newDb, const QString &newType, int newLength, int newScale)
@@ -162,6 +183,15 @@ QString NarrowingOf(TkrDatabaseType oldDb, const QString &oldType, int oldLength
         why << u"時刻を保持できません"_s;
     if ((o.Holds == THolds::DateTime || o.Holds == THolds::Date) && n.Holds == THolds::Time)
         why << u"日付を保持できません"_s;
+    if ((o.Holds == THolds::DateTime || o.Holds == THolds::Date) && n.Holds == THolds::DateTime &&
+        IsMySqlTimestamp(newDb, newType) && !IsMySqlTimestamp(oldDb, oldType))
+        why << u"1970-01-01 から 2038-01-19 (UTC) の範囲外の日時を保持できません"_s;
+    if ((o.Holds == THolds::DateTime || o.Holds == THolds::Time) &&
+        (n.Holds == THolds::DateTime || n.Holds == THolds::Time)) {
+        const int was = FractionDigits(oldDb, oldType, oldLength), is = FractionDigits(newDb, newType, newLength);
+        if (was >= 0 && is >= 0 && is < was)
+            why << u"秒の小数部 %1 桁を保持できません（%2 桁まで）"_s.arg(was).arg(is);
+    }
     if (n.Holds == THolds::Text && n.MaxLength > 0 && oldLength > n.MaxLength)
         why << u"長さ %1 は %2 の上限 %3 を超えます"_s.arg(oldLength).arg(newType).arg(n.MaxLength);
     return why.join(u"、"_s);

@@ -164,7 +164,9 @@ TEST(DictConvert, ScalesAndDatesSurviveAndTheLogNamesWhatChanged)
     DataMapAutoExecute(root, nullptr, dtPostgreSQL, dtMySQL, &log);
     for (int i = 0; i < attrs.size(); ++i)
         EXPECT_EQ(TypeText(attrs[i]), cases[i].expected) << qPrintable(cases[i].type);
-    EXPECT_TRUE(log.Narrowed.isEmpty()) << log.Narrowed.join(u'\n').toStdString();
+    // PostgreSQL's TIME keeps microseconds, MySQL's TIME whole seconds.
+    ASSERT_EQ(log.Narrowed.size(), 1) << log.Narrowed.join(u'\n').toStdString();
+    EXPECT_EQ(log.Narrowed.at(0), u"price.TIME5: TIME → TIME　秒の小数部 6 桁を保持できません（0 桁まで）"_s);
     // DATE and TIME stay as they are: every other one is named, once.
     ASSERT_EQ(log.Changed.size(), 4) << log.Changed.join(u'\n').toStdString();
     EXPECT_EQ(log.Changed.at(0), u"price.NUMERIC0: NUMERIC(10,2) → DECIMAL(10,2)"_s);
@@ -197,6 +199,53 @@ TEST(DictConvert, ScalesAndDatesSurviveAndTheLogNamesWhatChanged)
     EXPECT_TRUE(narrowed.Narrowed.at(1).contains(u"整数部 18 桁"_s)) << text.toStdString();
     EXPECT_TRUE(narrowed.Narrowed.at(2).contains(u"上限 16383"_s)) << text.toStdString();
     EXPECT_TRUE(narrowed.Narrowed.at(3).contains(u"時刻"_s)) << text.toStdString();
+}
+
+// A date-time kept by its name can still hold less on the new server:
+// MySQL's TIMESTAMP stops in 2038 and, like DATETIME, keeps no fraction of
+// a second unless its length says so.
+TEST(DictConvert, ADateTimeKeptByNameNamesTheRangeAndFractionItLoses)
+{
+    struct Case
+    {
+        TkrDatabaseType from, to;
+        QString type;
+        int len;
+        QStringList named; // empty: nothing is named
+    };
+    const QString range = u"2038-01-19"_s;
+    const QString fraction6 = u"秒の小数部 6 桁を保持できません（0 桁まで）"_s;
+    const Case cases[] = {
+        {dtPostgreSQL, dtMySQL, u"TIMESTAMP"_s, 0, {range, fraction6}},
+        // A length the new type takes too keeps the fraction: only the range is named.
+        {dtPostgreSQL, dtMySQL, u"TIMESTAMP"_s, 3, {range}},
+        {dtOracle, dtMySQL, u"TIMESTAMP"_s, 0, {range, fraction6}},
+        {dtMySQL, dtPostgreSQL, u"DATETIME"_s, 0, {}},
+        {dtMySQL, dtPostgreSQL, u"TIMESTAMP"_s, 0, {}},
+        {dtMySQL, dtPostgreSQL, u"DATETIME"_s, 6, {}},
+        {dtPostgreSQL, dtMySQL, u"DATE"_s, 0, {}},
+    };
+    for (const Case &c : cases) {
+        TkrModelInstance root;
+        root.DBOption.DBType = c.from;
+        auto *e = new TkrEntityInstance(&root, root.MaxID());
+        e->SetPhysicalName(u"orders"_s);
+        Typed(e, c.type, c.len, 0);
+        TkrTypeChangeLog log;
+        DataMapAutoExecute(root, nullptr, c.from, c.to, &log);
+        const QString text = log.Narrowed.join(u'\n');
+        const std::string what = c.type.toStdString() + "(" + std::to_string(c.len) + ") " +
+                                 std::to_string(int(c.from)) + "->" + std::to_string(int(c.to)) + ": " +
+                                 text.toStdString();
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(log.Narrowed.isEmpty()) << what;
+            continue;
+        }
+        ASSERT_EQ(log.Narrowed.size(), 1) << what;
+        for (const QString &n : c.named)
+            EXPECT_TRUE(text.contains(n)) << what << " lacks " << n.toStdString();
+        EXPECT_EQ(text.contains(u"秒の小数部"_s), c.named.contains(fraction6)) << what;
+    }
 }
 
 TEST(DictConvert, DateFunctionsAreReplacedAsWords)
