@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -60,6 +61,60 @@ template <class T> T *SyncAs(const TkrObjectRef<TkrModelObject> &r)
 QString SyncFold(const QString &s)
 {
     return s.toUpper();
+}
+
+// The `a`.`b` names of a MySQL view's text as the server keeps it (every
+// table or view it reads qualified), each folded as "a.b"; literals skipped.
+QSet<QString> MySqlQualifiedNames(const QString &text)
+{
+    QSet<QString> out;
+    QString last; // the quoted name just read, while a dot may follow it
+    bool dot = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = text.at(i);
+        if (ch == u'`') {
+            QString name;
+            for (++i; i < n; ++i) {
+                if (text.at(i) == u'`') {
+                    if (i + 1 < n && text.at(i + 1) == u'`') {
+                        name += u'`';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                name += text.at(i);
+            }
+            ++i;
+            if (dot)
+                out.insert(SyncFold(last + u'.' + name));
+            last = name;
+            dot = false;
+            continue;
+        }
+        if (ch == u'.' && !last.isNull() && !dot) {
+            dot = true;
+            ++i;
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"') {
+            for (++i; i < n; ++i) {
+                if (text.at(i) == u'\\') {
+                    ++i;
+                } else if (text.at(i) == ch) {
+                    if (i + 1 < n && text.at(i + 1) == ch)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+        }
+        ++i;
+        last = QString();
+        dot = false;
+    }
+    return out;
 }
 
 // A name as the server spells it, quoted.
@@ -394,8 +449,14 @@ private:
     // broken: such a drop is passed over, named.
     bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
     // A table or view dropped that a view which stays reads leaves that view
-    // broken without a word (MariaDB ignores CASCADE): the reader, or empty.
-    QString MySqlStayingReader(const QString &schema, const QString &name);
+    // broken without a word (MariaDB ignores CASCADE): such a drop stays, and
+    // so does every drop a view so kept reads in turn, down the chain. Read
+    // once before the rows: each kept drop by folded "schema.name", with the
+    // view that reads it.
+    void MySqlKeptDrops(const QList<TkrDiffNode *> &order);
+    QHash<QString, QString> FMyKeptDrops;
+    // The view that keeps the drop, or empty.
+    QString MySqlStayingReader(const QString &schema, const QString &name) const;
     bool MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d);
     // MySQL rewrites a changed column from the model's clause: a generation
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
@@ -414,6 +475,11 @@ private:
 
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
+    // The views the rows drop, which nothing that stays reads: their drops
+    // go first, each view before the views it reads (PostgreSQL refuses to
+    // drop a view another still reads, even one dropped next).
+    QList<TkrViewInstance *> FRowViewDrops;
+    QStringList RowViewDrops() const;
 
     // --- columns ---
     void Column(const TkrDiffNode *n);
@@ -703,6 +769,8 @@ TkrSyncScript TSyncBuilder::Run()
         PgUserTypes(order);
         PgPartitionNames(order);
     }
+    if (FTarget == dtMySQL)
+        MySqlKeptDrops(order);
 
     for (const TkrDiffNode *n : order) {
         if (FRefusedRows.contains(n) || RefusedForNames(n))
@@ -740,7 +808,7 @@ TkrSyncScript TSyncBuilder::Run()
                     }
                 }
                 if (!Handled(w))
-                    w->GetSQLDrop(FViewDrops);
+                    FRowViewDrops << w;
                 SetHandled(w);
                 // A view a rebuild would have brought back stays dropped.
                 if (const qsizetype at = FViewCreateAt.value(SyncFold(w->PhysicalName()), -1); at >= 0)
@@ -767,6 +835,7 @@ TkrSyncScript TSyncBuilder::Run()
     for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
         if (!FFKCreates.contains(key))
             FFKDrops << lines;
+    FViewDrops = RowViewDrops() + FViewDrops;
     const qsizetype head = FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() +
                            FCheckDrops.size() + FPostDrops.size();
     FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FPostDrops << FMain
@@ -1643,6 +1712,36 @@ void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
             KeepView(u);
         }
     w->GetSQLDrop(FViewDrops);
+}
+
+QStringList TSyncBuilder::RowViewDrops() const
+{
+    QHash<QString, qsizetype> at; // by folded name
+    for (qsizetype i = 0; i < FRowViewDrops.size(); ++i)
+        at.insert(SyncFold(FRowViewDrops.at(i)->PhysicalName()), i);
+    QList<QList<qsizetype>> readers(FRowViewDrops.size());
+    for (qsizetype i = 0; i < FRowViewDrops.size(); ++i) {
+        QSet<qsizetype> reads;
+        for (const QString &word : ViewTextWords(FRowViewDrops.at(i)->DDL()))
+            if (const qsizetype j = at.value(SyncFold(word), -1); j >= 0 && j != i && !reads.contains(j)) {
+                reads.insert(j);
+                readers[j] << i;
+            }
+    }
+    QStringList out;
+    QList<bool> done(FRowViewDrops.size(), false);
+    // Readers first, in the rows' order otherwise.
+    std::function<void(qsizetype)> drop = [&](qsizetype i) {
+        if (done[i])
+            return;
+        done[i] = true;
+        for (const qsizetype r : std::as_const(readers[i]))
+            drop(r);
+        FRowViewDrops.at(i)->GetSQLDrop(out);
+    };
+    for (qsizetype i = 0; i < FRowViewDrops.size(); ++i)
+        drop(i);
+    return out;
 }
 
 void TSyncBuilder::ReadOutsideViews()
@@ -3340,38 +3439,97 @@ void TSyncBuilder::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAtt
         }
 }
 
-QString TSyncBuilder::MySqlStayingReader(const QString &schema, const QString &name)
+void TSyncBuilder::MySqlKeptDrops(const QList<TkrDiffNode *> &order)
 {
     TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
     if (!session)
-        return {};
-    if (!FMyReader)
-        FMyReader.emplace(*session);
-    const QString on = schema.isEmpty() ? Dm.DBOption.Database : schema;
-    const QString named = MySqlQuoteName(on) + u'.' + MySqlQuoteName(name);
-    for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(on)) {
-        if (SyncFold(rv.Schema) == SyncFold(on) && SyncFold(rv.Name) == SyncFold(name))
+        return;
+    const QString home = Dm.DBOption.Database;
+    auto key = [&](const QString &schema, const QString &name) {
+        return SyncFold((schema.isEmpty() ? home : schema) + u'.' + name);
+    };
+    // The drops the rows ask for, in the rows' order.
+    QStringList drops;
+    QSet<QString> dropped;
+    QHash<QString, QStringList> droppedByName; // folded bare name -> keys
+    QStringList schemas;
+    for (const TkrDiffNode *n : order) {
+        if (n->Code() != scDatabase || n->Data.Get())
             continue;
-        if (FMyViewRows.contains(SyncFold(rv.Schema + u'.' + rv.Name))) {
-            // A view the script drops goes along; one it writes again reads
-            // what the model's text reads.
-            if (FObjectsDropped.contains(rv.Schema + u'.' + rv.Name) ||
-                (SyncFold(rv.Schema) == SyncFold(Dm.DBOption.Database) &&
-                 FObjectsDropped.contains(u'.' + rv.Name)))
-                continue;
-            if (const TkrViewInstance *mv = FViewTextRows.value(SyncFold(rv.Name))) {
-                bool reads = false;
-                for (const QString &word : ViewTextWords(mv->DDL()))
-                    reads = reads || SyncFold(word) == SyncFold(name);
-                if (reads)
-                    return rv.Schema + u'.' + rv.Name;
-            }
+        QString schema, name;
+        if (auto *w = SyncAs<TkrViewInstance>(n->Data2)) {
+            schema = w->GetSchema();
+            name = w->PhysicalName();
+        } else if (auto *t = SyncAs<TkrEntityInstance>(n->Data2)) {
+            schema = t->Schema();
+            name = t->PhysicalName();
+        } else {
             continue;
         }
-        if (rv.Text.contains(named, Qt::CaseInsensitive))
-            return rv.Schema + u'.' + rv.Name;
+        const QString k = key(schema, name);
+        if (dropped.contains(k))
+            continue;
+        dropped.insert(k);
+        drops << k;
+        droppedByName[SyncFold(name)] << k;
+        schemas << (schema.isEmpty() ? home : schema);
     }
-    return {};
+    if (drops.isEmpty())
+        return;
+    schemas.removeDuplicates();
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    // Each drop's readers, and the drops each dropped view reads.
+    QHash<QString, QStringList> readers, readsOf;
+    QHash<QString, QString> spelled; // reader key -> "schema.name" as the server spells it
+    for (const QString &schema : std::as_const(schemas))
+        for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(schema)) {
+            const QString r = key(rv.Schema, rv.Name);
+            if (spelled.contains(r))
+                continue;
+            spelled.insert(r, rv.Schema + u'.' + rv.Name);
+            QStringList reads;
+            // A view the script writes again reads what the model's text reads.
+            const TkrViewInstance *mv = nullptr;
+            if (!dropped.contains(r) && FMyViewRows.contains(SyncFold(rv.Schema + u'.' + rv.Name)))
+                mv = FViewTextRows.value(SyncFold(rv.Name));
+            if (mv) {
+                for (const QString &word : ViewTextWords(mv->DDL()))
+                    reads << droppedByName.value(SyncFold(word));
+            } else {
+                for (const QString &pair : MySqlQualifiedNames(rv.Text))
+                    if (dropped.contains(pair))
+                        reads << pair;
+            }
+            reads.removeDuplicates();
+            for (const QString &x : std::as_const(reads)) {
+                if (x == r)
+                    continue;
+                readers[x] << r;
+                if (dropped.contains(r))
+                    readsOf[r] << x;
+            }
+        }
+    QStringList kept;
+    for (const QString &x : std::as_const(drops))
+        for (const QString &r : readers.value(x))
+            if (!dropped.contains(r)) {
+                FMyKeptDrops.insert(x, spelled.value(r));
+                kept << x;
+                break;
+            }
+    // A view kept keeps what it reads.
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        for (const QString &x : readsOf.value(kept.at(i)))
+            if (!FMyKeptDrops.contains(x)) {
+                FMyKeptDrops.insert(x, spelled.value(kept.at(i)));
+                kept << x;
+            }
+}
+
+QString TSyncBuilder::MySqlStayingReader(const QString &schema, const QString &name) const
+{
+    return FMyKeptDrops.value(SyncFold((schema.isEmpty() ? Dm.DBOption.Database : schema) + u'.' + name));
 }
 
 bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)

@@ -1051,6 +1051,94 @@ TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
         }
 }
 
+// Drops in a chain: a view that stays keeps what it reads, and what that
+// reads in turn, though the model drops them all. Each object kept is
+// passed over, named with the view that reads it; what no staying view
+// reaches still goes. After the run no view is broken.
+TEST(MySyncMatrixLive, ADropChainUnderAViewThatStaysIsPassedOverWhole)
+{
+    struct TCase
+    {
+        const char *what;
+        QStringList setup;
+        QStringList tablesGone, viewsGone; // from the model
+        QHash<QString, QStringList> kept;  // object the run must leave -> the views one of which is named
+    };
+    const QStringList base = {u"CREATE TABLE t (a int PRIMARY KEY)"_s, u"INSERT INTO t VALUES (1)"_s,
+                              u"CREATE TABLE gone (x int)"_s, u"INSERT INTO gone VALUES (7)"_s,
+                              u"CREATE TABLE gone2 (y int)"_s, u"INSERT INTO gone2 VALUES (8)"_s};
+    const QList<TCase> cases = {
+        {"a table under a view a staying view reads",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x FROM gone"_s, u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {u"gone"_s},
+         {u"v_in"_s},
+         {{u"v_in"_s, {u"v_b"_s}}, {u"gone"_s, {u"v_in"_s}}}},
+        {"three levels down, a table no view reads goes",
+         base + QStringList{u"CREATE VIEW v_1 AS SELECT x FROM gone"_s, u"CREATE VIEW v_2 AS SELECT x FROM v_1"_s,
+                            u"CREATE VIEW v_b AS SELECT a, (SELECT max(x) FROM v_2) AS m FROM t"_s},
+         {u"gone"_s, u"gone2"_s},
+         {u"v_1"_s, u"v_2"_s},
+         {{u"v_2"_s, {u"v_b"_s}}, {u"v_1"_s, {u"v_2"_s}}, {u"gone"_s, {u"v_1"_s}}}},
+        {"a kept view that reads two tables",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x, y FROM gone JOIN gone2 ON y > x"_s,
+                            u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {u"gone"_s, u"gone2"_s},
+         {u"v_in"_s},
+         {{u"v_in"_s, {u"v_b"_s}}, {u"gone"_s, {u"v_in"_s}}, {u"gone2"_s, {u"v_in"_s}}}},
+        {"two kept views over one table",
+         base + QStringList{u"CREATE VIEW v_1 AS SELECT x FROM gone"_s, u"CREATE VIEW v_2 AS SELECT x AS z FROM gone"_s,
+                            u"CREATE VIEW v_b AS SELECT x, z FROM v_1 JOIN v_2 ON z = x"_s},
+         {u"gone"_s},
+         {u"v_1"_s, u"v_2"_s},
+         {{u"v_1"_s, {u"v_b"_s}}, {u"v_2"_s, {u"v_b"_s}}, {u"gone"_s, {u"v_1"_s, u"v_2"_s}}}},
+        {"the whole chain dropped",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x FROM gone"_s, u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {u"gone"_s},
+         {u"v_in"_s, u"v_b"_s},
+         {}},
+    };
+    for (const TCase &c : cases)
+        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+            LiveCompare live;
+            if (!live.Load(kLiveMy, QString()))
+                return;
+            ASSERT_TRUE(live.Exec(c.setup).isEmpty());
+            live.ReadModel();
+            for (const QString &name : c.tablesGone)
+                delete LiveTable(*live.model, name);
+            for (const QString &name : c.viewsGone)
+                delete live.model->Views().FindPName(name, false);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+            EXPECT_EQ(script.PassedOver.size(), c.kept.size()) << text;
+            for (auto k = c.kept.cbegin(); k != c.kept.cend(); ++k) {
+                // The row of the object kept, with one of its readers.
+                bool named = false;
+                for (const QString &line : script.PassedOver)
+                    for (const QString &reader : k.value())
+                        named = named || (line.contains(k.key() + u' ') && line.contains(live.name + u'.' + reader));
+                EXPECT_TRUE(named) << k.key().toStdString() << '\n' << text;
+            }
+            MxRunScript(live, script, by, text);
+            EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
+            QStringList left;
+            auto q = live.module->Session()->open(
+                u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database()"_s);
+            ASSERT_TRUE(q);
+            while (q->next())
+                left << q->value(0).toString();
+            q.reset();
+            for (const QString &name : c.tablesGone + c.viewsGone)
+                EXPECT_EQ(left.contains(name), c.kept.contains(name)) << name.toStdString() << '\n' << text;
+            EXPECT_EQ(left.contains(u"v_b"_s), !c.viewsGone.contains(u"v_b"_s)) << text;
+        }
+}
+
 // A view the model writes with a comma join, which the server keeps as a
 // join of its own: after the sync the next comparison finds nothing, in
 // every way the view's text can carry clauses of its own.
