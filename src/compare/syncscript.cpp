@@ -391,8 +391,15 @@ private:
     // MySQL: the index the server made for a dropped key stays behind it,
     // unseen by the comparison; it goes with the key unless a key that stays
     // needs it or the key comes back.
+    // Whether the server holds that index is asked for all such keys at
+    // once, after the rows.
     void DropKeyIndex(const TkrRelationInstance *r);
-    QList<std::pair<QString, QStringList>> FKeyIndexDrops; // key, statement
+    struct TKeyIndexDrop
+    {
+        QString Key, Schema, Table, Name;
+        QStringList Lines;
+    };
+    QList<TKeyIndexDrop> FKeyIndexDrops;
     // MariaDB: a key made again takes the index the server made for it
     // under the key's own name; the index the table had comes back after
     // the key. The child of the model (none for a key outside the
@@ -404,7 +411,8 @@ private:
         const TkrEntityInstance *ModelChild = nullptr;
     };
     QHash<QString, TKeyHome> FKeyHomes; // by key
-    QStringList KeyIndexBack(const TKeyHome &h) const;
+    QStringList KeyIndexBack(const TKeyHome &h, const TkrMySqlKeyTable &table) const;
+    bool KeyIndexBackAsked(const TKeyHome &h) const;
     bool MariaDB() const;
 
     // --- tables ---
@@ -698,13 +706,17 @@ bool TSyncBuilder::MariaDB() const
     return FTarget == dtMySQL && my && my->IsMariaDB() && my->Session();
 }
 
-QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h) const
+bool TSyncBuilder::KeyIndexBackAsked(const TKeyHome &h) const
+{
+    return MariaDB() && !h.Columns.isEmpty() && !TrimBlank(h.Name).isEmpty();
+}
+
+QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h, const TkrMySqlKeyTable &table) const
 {
     QStringList out;
-    if (!MariaDB() || h.Columns.isEmpty() || TrimBlank(h.Name).isEmpty())
+    if (!KeyIndexBackAsked(h))
         return out;
-    for (const auto &[index, columns] :
-         MySqlKeyIndexesFor(*O.Module->Session(), h.Schema, h.Table, h.Columns, h.Name)) {
+    for (const auto &[index, columns] : MySqlKeyIndexesFor(table, h.Columns, h.Name)) {
         // An index the model drops stays dropped.
         if (h.ModelChild) {
             bool kept = false;
@@ -832,9 +844,36 @@ TkrSyncScript TSyncBuilder::Run()
         if (n->Code() == scDatabase && !n->HasChildren() && !FConsumed.contains(n))
             PassOver(Path(n), u"この差異を反映する文はありません"_s);
 
-    for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
-        if (!FFKCreates.contains(key))
-            FFKDrops << lines;
+    // The indexes of every table whose key index may go or come back, read
+    // together.
+    QList<std::pair<QString, QString>> keyTables;
+    QHash<QString, qsizetype> keyTableAt;
+    auto keyTable = [&](const QString &schema, const QString &table) {
+        const QString k = schema + QChar(0x1f) + table;
+        if (!keyTableAt.contains(k)) {
+            keyTableAt.insert(k, keyTables.size());
+            keyTables.append({schema, table});
+        }
+    };
+    bool keyDrops = false;
+    for (const TKeyIndexDrop &x : std::as_const(FKeyIndexDrops))
+        if (!FFKCreates.contains(x.Key)) {
+            keyTable(x.Schema, x.Table);
+            keyDrops = true;
+        }
+    for (const QString &k : std::as_const(FFKCreateKeys))
+        if (const auto home = FKeyHomes.constFind(k); home != FKeyHomes.cend() && KeyIndexBackAsked(*home))
+            keyTable(home->Schema, home->Table);
+    TkrDbSession *keySession = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
+    const QList<TkrMySqlKeyTable> keyRead =
+        keySession && !keyTables.isEmpty() ? MySqlKeyTables(*keySession, keyTables, keyDrops) : QList<TkrMySqlKeyTable>();
+    auto keyTableOf = [&](const QString &schema, const QString &table) {
+        const qsizetype at = keyTableAt.value(schema + QChar(0x1f) + table, -1);
+        return at >= 0 && at < keyRead.size() ? keyRead.at(at) : TkrMySqlKeyTable();
+    };
+    for (const TKeyIndexDrop &x : std::as_const(FKeyIndexDrops))
+        if (!FFKCreates.contains(x.Key) && MySqlHasKeyIndex(keyTableOf(x.Schema, x.Table), x.Name))
+            FFKDrops << x.Lines;
     FViewDrops = RowViewDrops() + FViewDrops;
     const qsizetype head = FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() +
                            FCheckDrops.size() + FPostDrops.size();
@@ -857,7 +896,7 @@ TkrSyncScript TSyncBuilder::Run()
                 line = PgWithMatchFull(line);
         FOut.Lines << lines;
         if (const auto home = FKeyHomes.constFind(k); home != FKeyHomes.cend())
-            FOut.Lines << KeyIndexBack(*home);
+            FOut.Lines << KeyIndexBack(*home, keyTableOf(home->Schema, home->Table));
     }
     // A statement the server refuses must not leave those before it
     // applied: on PostgreSQL the whole script is one transaction.
@@ -2918,16 +2957,15 @@ void TSyncBuilder::DropKeyIndex(const TkrRelationInstance *r)
 {
     TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
     const TkrEntityInstance *t = r->ChildEntity();
-    if (!session || !t || TrimBlank(r->PhysicalName()).isEmpty() ||
-        !MySqlHasKeyIndex(*session, t->Schema().isEmpty() ? Dm.DBOption.Database : t->Schema(),
-                          t->PhysicalName(), r->PhysicalName()))
+    if (!session || !t || TrimBlank(r->PhysicalName()).isEmpty())
         return;
     const QStringList columns = SyncKeyColumns(r);
     for (const TkrRelationInstance *k : t->Relations())
         if (k != r && k->ChildEntity() == t && !FDropMarked.contains(k) && SyncKeyColumns(k) == columns)
             return;
-    FKeyIndexDrops.append(
-        {FKKey(r), {u"DROP INDEX "_s + Q(r->PhysicalName()) + u" ON "_s + TableName(t), FTerm}});
+    FKeyIndexDrops.append({FKKey(r), t->Schema().isEmpty() ? Dm.DBOption.Database : t->Schema(), t->PhysicalName(),
+                           r->PhysicalName(),
+                           {u"DROP INDEX "_s + Q(r->PhysicalName()) + u" ON "_s + TableName(t), FTerm}});
 }
 
 const TkrRelationInstance *TSyncBuilder::KeyNeedingIndex(const TkrIndex *di) const

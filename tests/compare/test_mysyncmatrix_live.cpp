@@ -1139,6 +1139,69 @@ TEST(MySyncMatrixLive, ADropChainUnderAViewThatStaysIsPassedOverWhole)
         }
 }
 
+namespace {
+
+// The statements this connection has sent the server so far.
+qint64 MxQuestions(LiveCompare &live)
+{
+    auto q = live.module->Session()->open(u"SHOW SESSION STATUS LIKE 'Questions'"_s);
+    return q && q->next() ? q->value(1).toLongLong() : -1;
+}
+
+} // namespace
+
+// Keys made again on many children: the indexes each key owns are read for
+// all the children together, not asked child by child, and each child keeps
+// its own index after the run.
+TEST(MySyncMatrixLive, KeysMadeAgainAreCheckedInAFewQuestions)
+{
+    QHash<int, qint64> asked;
+    for (const int children : {1, 6})
+        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+            SCOPED_TRACE(std::to_string(children) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+            LiveCompare live;
+            if (!live.Load(kLiveMy, QString()))
+                return;
+            QStringList setup = {u"CREATE TABLE t (id int PRIMARY KEY)"_s, u"INSERT INTO t VALUES (1), (2)"_s};
+            QStringList names;
+            for (int i = 1; i <= children; ++i) {
+                names << u"c%1"_s.arg(i);
+                setup << u"CREATE TABLE c%1 (id int PRIMARY KEY, t_id int, KEY t_id (t_id), "
+                         u"FOREIGN KEY (t_id) REFERENCES t (id))"_s.arg(i)
+                      << u"INSERT INTO c%1 VALUES (1, 1), (2, NULL)"_s.arg(i);
+            }
+            ASSERT_TRUE(live.Exec(setup).isEmpty());
+            live.ReadModel();
+            QHash<QString, QString> created;
+            for (const QString &c : std::as_const(names))
+                created.insert(c, MxCreateText(live, c, {}));
+            for (const QString &c : std::as_const(names))
+                for (TkrRelationInstance *r : LiveTable(*live.model, c)->Relations())
+                    r->SetParentDelete(raCascade);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const qint64 before = MxQuestions(live);
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const qint64 after = MxQuestions(live);
+            const QString lines = script.Lines.join(u'\n');
+            const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+            ASSERT_GE(before, 0);
+            asked.insert(children, after - before);
+            EXPECT_EQ(lines.count(u"ADD INDEX IF NOT EXISTS `t_id`"_s), children) << text;
+            MxRunScript(live, script, by, text);
+            EXPECT_TRUE(live.Compare(true, ddDatabase).isEmpty()) << text;
+            for (const QString &c : std::as_const(names))
+                EXPECT_EQ(MxCreateText(live, c, {}).remove(u" on delete cascade"_s).toStdString(),
+                          created.value(c).toStdString())
+                    << c.toStdString() << '\n'
+                    << text;
+        }
+    // Six children ask no more than one.
+    EXPECT_EQ(asked.value(6), asked.value(1));
+}
+
 // A view the model writes with a comma join, which the server keeps as a
 // join of its own: after the sync the next comparison finds nothing, in
 // every way the view's text can carry clauses of its own.
