@@ -1202,6 +1202,36 @@ TEST(MySyncMatrixLive, KeysMadeAgainAreCheckedInAFewQuestions)
     EXPECT_EQ(asked.value(6), asked.value(1));
 }
 
+// Views a run left broken are found in a few questions however many there
+// are: each view looked up by its name, the server's reasons asked together.
+TEST(MySyncMatrixLive, BrokenViewsAreFoundInAFewQuestions)
+{
+    QHash<int, qint64> asked;
+    for (const int views : {1, 5}) {
+        SCOPED_TRACE(views);
+        LiveCompare live;
+        if (!live.Load(kLiveMy, QString()))
+            return;
+        QStringList setup = {u"CREATE TABLE t (a int PRIMARY KEY, gone int)"_s,
+                             u"CREATE VIEW v_fine AS SELECT a FROM t"_s};
+        for (int i = 1; i <= views; ++i)
+            setup << u"CREATE VIEW v_%1 AS SELECT a, gone FROM t"_s.arg(i);
+        setup << u"ALTER TABLE t DROP COLUMN gone"_s;
+        ASSERT_TRUE(live.Exec(setup).isEmpty());
+        const qint64 before = MxQuestions(live);
+        const QStringList broken = MyBrokenViews(*live.module, {live.name});
+        const qint64 after = MxQuestions(live);
+        ASSERT_GE(before, 0);
+        asked.insert(views, after - before);
+        ASSERT_EQ(broken.size(), views) << broken.join(u'\n').toStdString();
+        for (int i = 1; i <= views; ++i) {
+            EXPECT_TRUE(broken[i - 1].startsWith(live.name + u".v_%1: "_s.arg(i))) << broken[i - 1].toStdString();
+            EXPECT_TRUE(broken[i - 1].contains(u"gone"_s)) << broken[i - 1].toStdString();
+        }
+    }
+    EXPECT_EQ(asked.value(5), asked.value(1));
+}
+
 // A view the model writes with a comma join, which the server keeps as a
 // join of its own: after the sync the next comparison finds nothing, in
 // every way the view's text can carry clauses of its own.
