@@ -449,7 +449,8 @@ private:
     void MySqlCarryIndexes(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
     bool MySqlServerGenerated(const QString &column) const;
     // What the server's table holds, empty without a connection.
-    TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d);
+    // A rebuild also reads every index's own clauses.
+    TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d, bool rebuild = false);
     // A view of any database, not changed by a row of its own, that names
     // the column; null when none.
     const TkrMySqlReadingView *MySqlViewReading(const TkrMySqlTableCarry &carry, const QString &column) const;
@@ -3430,14 +3431,14 @@ const TkrMySqlReadingView *TSyncBuilder::MySqlViewReading(const TkrMySqlTableCar
     return nullptr;
 }
 
-TkrMySqlTableCarry TSyncBuilder::MySqlCarryOf(const TkrEntityInstance *d)
+TkrMySqlTableCarry TSyncBuilder::MySqlCarryOf(const TkrEntityInstance *d, bool rebuild)
 {
     TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
     if (!session)
         return {};
     if (!FMyReader)
         FMyReader.emplace(*session);
-    return FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+    return FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName(), rebuild);
 }
 
 bool TSyncBuilder::MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
@@ -3606,7 +3607,7 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
         e->Storage().StorageType() == stTemporary)
         return false;
     FMySchema = d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema();
-    FMyCarry = MySqlCarryOf(d);
+    FMyCarry = MySqlCarryOf(d, true);
     // Keys of the compared tables come back with the model's or the
     // database's definition already.
     QSet<QString> compared;

@@ -571,6 +571,26 @@ TEST(MySyncMatrixLive, ACompressedTableRebuiltKeepsItsBlockSizes)
     });
 }
 
+// An index's own KEY_BLOCK_SIZE on a table without one: no catalogue view
+// holds it, so the model does not, yet a rebuild keeps it as the server has
+// it.
+TEST(MySyncMatrixLive, AnIndexsOwnBlockSizeOnAPlainTableIsKept)
+{
+    const QStringList setup = {
+        u"CREATE TABLE kbi (id int PRIMARY KEY, a int, b varchar(10), KEY ka (a) KEY_BLOCK_SIZE=4, "
+        u"UNIQUE KEY ub (b) KEY_BLOCK_SIZE=2, KEY kab (a, b))"_s,
+        u"INSERT INTO kbi VALUES (1, 1, 'x'), (2, NULL, NULL)"_s};
+    MxRunCases({
+        {"the table rebuilt",
+         setup,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"kbi"_s, u"added"_s); },
+         {u"added"_s},
+         {},
+         {},
+         {u"kbi"_s}},
+    });
+}
+
 // The model holds no comment of an index or a primary key: reading the
 // database names each such comment as one the comparison does not see.
 TEST(MySyncMatrixLive, IndexCommentsAreNamedAsNotCompared)
