@@ -484,11 +484,17 @@ private:
 
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
-    // The views the rows drop, which nothing that stays reads: their drops
-    // go first, each view before the views it reads (PostgreSQL refuses to
-    // drop a view another still reads, even one dropped next).
-    QList<TkrViewInstance *> FRowViewDrops;
-    QStringList RowViewDrops() const;
+    // The views the rows drop, which nothing that stays reads, with the
+    // lines of each drop: their drops trade places so that each view goes
+    // before the views it reads (PostgreSQL refuses to drop a view another
+    // still reads, even one dropped next).
+    struct TRowViewDrop
+    {
+        TkrViewInstance *View;
+        qsizetype At, Count;
+    };
+    QList<TRowViewDrop> FRowViewDrops;
+    void OrderRowViewDrops();
 
     // --- columns ---
     void Column(const TkrDiffNode *n);
@@ -820,8 +826,11 @@ TkrSyncScript TSyncBuilder::Run()
                         continue;
                     }
                 }
-                if (!Handled(w))
-                    FRowViewDrops << w;
+                if (!Handled(w)) {
+                    const qsizetype at = FViewDrops.size();
+                    w->GetSQLDrop(FViewDrops);
+                    FRowViewDrops.append({w, at, FViewDrops.size() - at});
+                }
                 SetHandled(w);
                 // A view a rebuild would have brought back stays dropped.
                 if (const qsizetype at = FViewCreateAt.value(SyncFold(w->PhysicalName()), -1); at >= 0)
@@ -875,7 +884,7 @@ TkrSyncScript TSyncBuilder::Run()
     for (const TKeyIndexDrop &x : std::as_const(FKeyIndexDrops))
         if (!FFKCreates.contains(x.Key) && MySqlHasKeyIndex(keyTableOf(x.Schema, x.Table), x.Name))
             FFKDrops << x.Lines;
-    FViewDrops = RowViewDrops() + FViewDrops;
+    OrderRowViewDrops();
     const qsizetype head = FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() +
                            FCheckDrops.size() + FPostDrops.size();
     FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FPostDrops << FMain
@@ -1754,34 +1763,49 @@ void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
     w->GetSQLDrop(FViewDrops);
 }
 
-QStringList TSyncBuilder::RowViewDrops() const
+void TSyncBuilder::OrderRowViewDrops()
 {
+    const qsizetype n = FRowViewDrops.size();
     QHash<QString, qsizetype> at; // by folded name
-    for (qsizetype i = 0; i < FRowViewDrops.size(); ++i)
-        at.insert(SyncFold(FRowViewDrops.at(i)->PhysicalName()), i);
-    QList<QList<qsizetype>> readers(FRowViewDrops.size());
-    for (qsizetype i = 0; i < FRowViewDrops.size(); ++i) {
+    for (qsizetype i = 0; i < n; ++i)
+        at.insert(SyncFold(FRowViewDrops.at(i).View->PhysicalName()), i);
+    QList<QList<qsizetype>> readers(n);
+    for (qsizetype i = 0; i < n; ++i) {
         QSet<qsizetype> reads;
-        for (const QString &word : ViewTextWords(FRowViewDrops.at(i)->DDL()))
+        for (const QString &word : ViewTextWords(FRowViewDrops.at(i).View->DDL()))
             if (const qsizetype j = at.value(SyncFold(word), -1); j >= 0 && j != i && !reads.contains(j)) {
                 reads.insert(j);
                 readers[j] << i;
             }
     }
-    QStringList out;
-    QList<bool> done(FRowViewDrops.size(), false);
     // Readers first, in the rows' order otherwise.
-    std::function<void(qsizetype)> drop = [&](qsizetype i) {
+    QList<qsizetype> order;
+    QList<bool> done(n, false);
+    std::function<void(qsizetype)> place = [&](qsizetype i) {
         if (done[i])
             return;
         done[i] = true;
         for (const qsizetype r : std::as_const(readers[i]))
-            drop(r);
-        FRowViewDrops.at(i)->GetSQLDrop(out);
+            place(r);
+        order << i;
     };
-    for (qsizetype i = 0; i < FRowViewDrops.size(); ++i)
-        drop(i);
-    return out;
+    for (qsizetype i = 0; i < n; ++i)
+        place(i);
+    bool moved = false;
+    for (qsizetype k = 0; k < n; ++k)
+        moved = moved || order[k] != k;
+    if (!moved)
+        return;
+    // The k-th drop's place takes the k-th view in that order.
+    QStringList out;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const TRowViewDrop &slot = FRowViewDrops.at(k), &drop = FRowViewDrops.at(order[k]);
+        out << FViewDrops.mid(from, slot.At - from) << FViewDrops.mid(drop.At, drop.Count);
+        from = slot.At + slot.Count;
+    }
+    out << FViewDrops.mid(from);
+    FViewDrops = out;
 }
 
 void TSyncBuilder::ReadOutsideViews()
