@@ -1,5 +1,6 @@
 #include "compare/databaseside.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -359,39 +360,77 @@ QStringList MyBrokenViews(TkrDbModule &module, const QStringList &schemas)
     QStringList out;
     if (schemas.isEmpty())
         return out;
-    // A view the server cannot open lists no column; its own text names
-    // every schema it reads as `schema`.
+    // The views of the schemas, each schema looked up by its name, and those
+    // of any database whose text names one of them (the server keeps every
+    // table a view reads qualified by its schema): one question.
     TkrDbParams params;
-    QStringList marks, reads;
+    QStringList parts, reads;
     for (const QString &s : schemas) {
-        marks << u"?"_s;
+        parts << u"select TABLE_SCHEMA, TABLE_NAME from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
         params.add(s);
     }
     for (const QString &s : schemas) {
-        reads << u"locate(?, v.VIEW_DEFINITION) > 0"_s;
+        reads << u"locate(?, VIEW_DEFINITION) > 0"_s;
         params.add(QString(MySqlQuoteName(s) + u'.'));
     }
-    std::unique_ptr<TkrDbQuery> q = session->open(
-        u"select v.TABLE_SCHEMA, v.TABLE_NAME from information_schema.VIEWS v where (v.TABLE_SCHEMA in ("_s +
-            marks.join(u", "_s) + u") or "_s + reads.join(u" or "_s) +
-            u") and not exists (select 1 from information_schema.COLUMNS c where c.TABLE_SCHEMA = "
-            u"v.TABLE_SCHEMA and c.TABLE_NAME = v.TABLE_NAME) order by v.TABLE_SCHEMA, v.TABLE_NAME"_s,
-        params);
+    parts << u"select TABLE_SCHEMA, TABLE_NAME from information_schema.VIEWS where "_s + reads.join(u" or "_s);
+    std::unique_ptr<TkrDbQuery> q = session->open(parts.join(u" union all "_s) + u" order by 1, 2"_s, params);
     if (!q)
         throw EkrDBError(session->lastError().text);
-    QList<std::pair<QString, QString>> broken;
-    while (q->next())
-        broken.append({q->value(0).toString(), q->value(1).toString()});
+    QList<std::pair<QString, QString>> views;
+    QSet<std::pair<QString, QString>> seen;
+    while (q->next()) {
+        std::pair<QString, QString> v{q->value(0).toString(), q->value(1).toString()};
+        if (!seen.contains(v)) {
+            seen.insert(v);
+            views.append(v);
+        }
+    }
     q.reset();
+    // A view the server cannot open lists no column: each view looked up by
+    // its schema and name, so that the server opens those views alone, a
+    // batch a question.
+    constexpr qsizetype kBatch = 500;
+    QList<std::pair<QString, QString>> broken;
+    for (qsizetype from = 0; from < views.size(); from += kBatch) {
+        const qsizetype to = std::min(views.size(), from + kBatch);
+        TkrDbParams names;
+        QStringList asks;
+        for (qsizetype i = from; i < to; ++i) {
+            asks << u"select distinct "_s + QString::number(i) +
+                        u" from information_schema.COLUMNS where TABLE_SCHEMA = ? and TABLE_NAME = ?"_s;
+            names.add(views[i].first);
+            names.add(views[i].second);
+        }
+        std::unique_ptr<TkrDbQuery> c = session->open(asks.join(u" union all "_s), names);
+        if (!c)
+            throw EkrDBError(session->lastError().text);
+        QSet<qsizetype> listed;
+        while (c->next())
+            listed.insert(c->value(0).toLongLong());
+        for (qsizetype i = from; i < to; ++i)
+            if (!listed.contains(i))
+                broken << views[i];
+    }
+    // The server's first word on each says what it lacks: CHECK TABLE of a
+    // batch at once, its rows named by the view's schema and name.
+    QHash<QString, QString> why;
+    for (qsizetype from = 0; from < broken.size(); from += kBatch) {
+        const qsizetype to = std::min(broken.size(), from + kBatch);
+        QStringList full;
+        for (qsizetype i = from; i < to; ++i)
+            full << MySqlQuoteName(broken[i].first) + u'.' + MySqlQuoteName(broken[i].second);
+        if (std::unique_ptr<TkrDbQuery> check = session->open(u"CHECK TABLE "_s + full.join(u", "_s)))
+            while (check->next()) {
+                const QString table = check->value(0).toString().toLower();
+                if (!why.contains(table) &&
+                    check->value(2).toString().compare(u"error"_s, Qt::CaseInsensitive) == 0)
+                    why.insert(table, check->value(3).toString());
+            }
+    }
     for (const auto &[schema, name] : std::as_const(broken)) {
-        const QString full = MySqlQuoteName(schema) + u'.' + MySqlQuoteName(name);
-        // The server's first word on it says what it lacks.
-        QString why;
-        if (std::unique_ptr<TkrDbQuery> check = session->open(u"CHECK TABLE "_s + full))
-            while (why.isEmpty() && check->next())
-                if (check->value(2).toString().compare(u"error"_s, Qt::CaseInsensitive) == 0)
-                    why = check->value(3).toString();
-        out << schema + u'.' + name + (why.isEmpty() ? QString() : u": "_s + why);
+        const QString reason = why.value((schema + u'.' + name).toLower());
+        out << schema + u'.' + name + (reason.isEmpty() ? QString() : u": "_s + reason);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -61,6 +62,60 @@ template <class T> T *SyncAs(const TkrObjectRef<TkrModelObject> &r)
 QString SyncFold(const QString &s)
 {
     return s.toUpper();
+}
+
+// The `a`.`b` names of a MySQL view's text as the server keeps it (every
+// table or view it reads qualified), each folded as "a.b"; literals skipped.
+QSet<QString> MySqlQualifiedNames(const QString &text)
+{
+    QSet<QString> out;
+    QString last; // the quoted name just read, while a dot may follow it
+    bool dot = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = text.at(i);
+        if (ch == u'`') {
+            QString name;
+            for (++i; i < n; ++i) {
+                if (text.at(i) == u'`') {
+                    if (i + 1 < n && text.at(i + 1) == u'`') {
+                        name += u'`';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                name += text.at(i);
+            }
+            ++i;
+            if (dot)
+                out.insert(SyncFold(last + u'.' + name));
+            last = name;
+            dot = false;
+            continue;
+        }
+        if (ch == u'.' && !last.isNull() && !dot) {
+            dot = true;
+            ++i;
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"') {
+            for (++i; i < n; ++i) {
+                if (text.at(i) == u'\\') {
+                    ++i;
+                } else if (text.at(i) == ch) {
+                    if (i + 1 < n && text.at(i + 1) == ch)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+        }
+        ++i;
+        last = QString();
+        dot = false;
+    }
+    return out;
 }
 
 // A name as the server spells it, quoted.
@@ -337,8 +392,15 @@ private:
     // MySQL: the index the server made for a dropped key stays behind it,
     // unseen by the comparison; it goes with the key unless a key that stays
     // needs it or the key comes back.
+    // Whether the server holds that index is asked for all such keys at
+    // once, after the rows.
     void DropKeyIndex(const TkrRelationInstance *r);
-    QList<std::pair<QString, QStringList>> FKeyIndexDrops; // key, statement
+    struct TKeyIndexDrop
+    {
+        QString Key, Schema, Table, Name;
+        QStringList Lines;
+    };
+    QList<TKeyIndexDrop> FKeyIndexDrops;
     // MariaDB: a key made again takes the index the server made for it
     // under the key's own name; the index the table had comes back after
     // the key. The child of the model (none for a key outside the
@@ -350,7 +412,8 @@ private:
         const TkrEntityInstance *ModelChild = nullptr;
     };
     QHash<QString, TKeyHome> FKeyHomes; // by key
-    QStringList KeyIndexBack(const TKeyHome &h) const;
+    QStringList KeyIndexBack(const TKeyHome &h, const TkrMySqlKeyTable &table) const;
+    bool KeyIndexBackAsked(const TKeyHome &h) const;
     bool MariaDB() const;
 
     // --- tables ---
@@ -387,7 +450,8 @@ private:
     void MySqlCarryIndexes(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
     bool MySqlServerGenerated(const QString &column) const;
     // What the server's table holds, empty without a connection.
-    TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d);
+    // A rebuild also reads every index's own clauses.
+    TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d, bool rebuild = false);
     // A view of any database, not changed by a row of its own, that names
     // the column; null when none.
     const TkrMySqlReadingView *MySqlViewReading(const TkrMySqlTableCarry &carry, const QString &column) const;
@@ -395,8 +459,14 @@ private:
     // broken: such a drop is passed over, named.
     bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
     // A table or view dropped that a view which stays reads leaves that view
-    // broken without a word (MariaDB ignores CASCADE): the reader, or empty.
-    QString MySqlStayingReader(const QString &schema, const QString &name);
+    // broken without a word (MariaDB ignores CASCADE): such a drop stays, and
+    // so does every drop a view so kept reads in turn, down the chain. Read
+    // once before the rows: each kept drop by folded "schema.name", with the
+    // view that reads it.
+    void MySqlKeptDrops(const QList<TkrDiffNode *> &order);
+    QHash<QString, QString> FMyKeptDrops;
+    // The view that keeps the drop, or empty.
+    QString MySqlStayingReader(const QString &schema, const QString &name) const;
     bool MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d);
     // MySQL rewrites a changed column from the model's clause: a generation
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
@@ -415,6 +485,17 @@ private:
 
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
+    // The views the rows drop, which nothing that stays reads, with the
+    // lines of each drop: their drops trade places so that each view goes
+    // before the views it reads (PostgreSQL refuses to drop a view another
+    // still reads, even one dropped next).
+    struct TRowViewDrop
+    {
+        TkrViewInstance *View;
+        qsizetype At, Count;
+    };
+    QList<TRowViewDrop> FRowViewDrops;
+    void OrderRowViewDrops();
 
     // --- columns ---
     void Column(const TkrDiffNode *n);
@@ -636,13 +717,17 @@ bool TSyncBuilder::MariaDB() const
     return FTarget == dtMySQL && my && my->IsMariaDB() && my->Session();
 }
 
-QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h) const
+bool TSyncBuilder::KeyIndexBackAsked(const TKeyHome &h) const
+{
+    return MariaDB() && !h.Columns.isEmpty() && !TrimBlank(h.Name).isEmpty();
+}
+
+QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h, const TkrMySqlKeyTable &table) const
 {
     QStringList out;
-    if (!MariaDB() || h.Columns.isEmpty() || TrimBlank(h.Name).isEmpty())
+    if (!KeyIndexBackAsked(h))
         return out;
-    for (const auto &[index, columns] :
-         MySqlKeyIndexesFor(*O.Module->Session(), h.Schema, h.Table, h.Columns, h.Name)) {
+    for (const auto &[index, columns] : MySqlKeyIndexesFor(table, h.Columns, h.Name)) {
         // An index the model drops stays dropped.
         if (h.ModelChild) {
             bool kept = false;
@@ -707,6 +792,8 @@ TkrSyncScript TSyncBuilder::Run()
         PgUserTypes(order);
         PgPartitionNames(order);
     }
+    if (FTarget == dtMySQL)
+        MySqlKeptDrops(order);
 
     for (const TkrDiffNode *n : order) {
         if (FRefusedRows.contains(n) || RefusedForNames(n))
@@ -743,8 +830,11 @@ TkrSyncScript TSyncBuilder::Run()
                         continue;
                     }
                 }
-                if (!Handled(w))
+                if (!Handled(w)) {
+                    const qsizetype at = FViewDrops.size();
                     w->GetSQLDrop(FViewDrops);
+                    FRowViewDrops.append({w, at, FViewDrops.size() - at});
+                }
                 SetHandled(w);
                 // A view a rebuild would have brought back stays dropped.
                 if (const qsizetype at = FViewCreateAt.value(SyncFold(w->PhysicalName()), -1); at >= 0)
@@ -768,9 +858,37 @@ TkrSyncScript TSyncBuilder::Run()
         if (n->Code() == scDatabase && !n->HasChildren() && !FConsumed.contains(n))
             PassOver(Path(n), u"この差異を反映する文はありません"_s);
 
-    for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
-        if (!FFKCreates.contains(key))
-            FFKDrops << lines;
+    // The indexes of every table whose key index may go or come back, read
+    // together.
+    QList<std::pair<QString, QString>> keyTables;
+    QHash<QString, qsizetype> keyTableAt;
+    auto keyTable = [&](const QString &schema, const QString &table) {
+        const QString k = schema + QChar(0x1f) + table;
+        if (!keyTableAt.contains(k)) {
+            keyTableAt.insert(k, keyTables.size());
+            keyTables.append({schema, table});
+        }
+    };
+    bool keyDrops = false;
+    for (const TKeyIndexDrop &x : std::as_const(FKeyIndexDrops))
+        if (!FFKCreates.contains(x.Key)) {
+            keyTable(x.Schema, x.Table);
+            keyDrops = true;
+        }
+    for (const QString &k : std::as_const(FFKCreateKeys))
+        if (const auto home = FKeyHomes.constFind(k); home != FKeyHomes.cend() && KeyIndexBackAsked(*home))
+            keyTable(home->Schema, home->Table);
+    TkrDbSession *keySession = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
+    const QList<TkrMySqlKeyTable> keyRead =
+        keySession && !keyTables.isEmpty() ? MySqlKeyTables(*keySession, keyTables, keyDrops) : QList<TkrMySqlKeyTable>();
+    auto keyTableOf = [&](const QString &schema, const QString &table) {
+        const qsizetype at = keyTableAt.value(schema + QChar(0x1f) + table, -1);
+        return at >= 0 && at < keyRead.size() ? keyRead.at(at) : TkrMySqlKeyTable();
+    };
+    for (const TKeyIndexDrop &x : std::as_const(FKeyIndexDrops))
+        if (!FFKCreates.contains(x.Key) && MySqlHasKeyIndex(keyTableOf(x.Schema, x.Table), x.Name))
+            FFKDrops << x.Lines;
+    OrderRowViewDrops();
     const qsizetype head = FTypeCreates.size() + FFKDrops.size() + FViewDrops.size() + FTableDrops.size() +
                            FCheckDrops.size() + FPostDrops.size();
     FOut.Lines << FTypeCreates << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FPostDrops << FMain
@@ -792,7 +910,7 @@ TkrSyncScript TSyncBuilder::Run()
                 line = PgWithMatchFull(line);
         FOut.Lines << lines;
         if (const auto home = FKeyHomes.constFind(k); home != FKeyHomes.cend())
-            FOut.Lines << KeyIndexBack(*home);
+            FOut.Lines << KeyIndexBack(*home, keyTableOf(home->Schema, home->Table));
     }
     // A statement the server refuses must not leave those before it
     // applied: on PostgreSQL the whole script is one transaction.
@@ -1659,6 +1777,51 @@ void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
             KeepView(u);
         }
     w->GetSQLDrop(FViewDrops);
+}
+
+void TSyncBuilder::OrderRowViewDrops()
+{
+    const qsizetype n = FRowViewDrops.size();
+    QHash<QString, qsizetype> at; // by folded name
+    for (qsizetype i = 0; i < n; ++i)
+        at.insert(SyncFold(FRowViewDrops.at(i).View->PhysicalName()), i);
+    QList<QList<qsizetype>> readers(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        QSet<qsizetype> reads;
+        for (const QString &word : ViewTextWords(FRowViewDrops.at(i).View->DDL()))
+            if (const qsizetype j = at.value(SyncFold(word), -1); j >= 0 && j != i && !reads.contains(j)) {
+                reads.insert(j);
+                readers[j] << i;
+            }
+    }
+    // Readers first, in the rows' order otherwise.
+    QList<qsizetype> order;
+    QList<bool> done(n, false);
+    std::function<void(qsizetype)> place = [&](qsizetype i) {
+        if (done[i])
+            return;
+        done[i] = true;
+        for (const qsizetype r : std::as_const(readers[i]))
+            place(r);
+        order << i;
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        place(i);
+    bool moved = false;
+    for (qsizetype k = 0; k < n; ++k)
+        moved = moved || order[k] != k;
+    if (!moved)
+        return;
+    // The k-th drop's place takes the k-th view in that order.
+    QStringList out;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const TRowViewDrop &slot = FRowViewDrops.at(k), &drop = FRowViewDrops.at(order[k]);
+        out << FViewDrops.mid(from, slot.At - from) << FViewDrops.mid(drop.At, drop.Count);
+        from = slot.At + slot.Count;
+    }
+    out << FViewDrops.mid(from);
+    FViewDrops = out;
 }
 
 void TSyncBuilder::ReadOutsideViews()
@@ -2837,16 +3000,15 @@ void TSyncBuilder::DropKeyIndex(const TkrRelationInstance *r)
 {
     TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
     const TkrEntityInstance *t = r->ChildEntity();
-    if (!session || !t || TrimBlank(r->PhysicalName()).isEmpty() ||
-        !MySqlHasKeyIndex(*session, t->Schema().isEmpty() ? Dm.DBOption.Database : t->Schema(),
-                          t->PhysicalName(), r->PhysicalName()))
+    if (!session || !t || TrimBlank(r->PhysicalName()).isEmpty())
         return;
     const QStringList columns = SyncKeyColumns(r);
     for (const TkrRelationInstance *k : t->Relations())
         if (k != r && k->ChildEntity() == t && !FDropMarked.contains(k) && SyncKeyColumns(k) == columns)
             return;
-    FKeyIndexDrops.append(
-        {FKKey(r), {u"DROP INDEX "_s + Q(r->PhysicalName()) + u" ON "_s + TableName(t), FTerm}});
+    FKeyIndexDrops.append({FKKey(r), t->Schema().isEmpty() ? Dm.DBOption.Database : t->Schema(), t->PhysicalName(),
+                           r->PhysicalName(),
+                           {u"DROP INDEX "_s + Q(r->PhysicalName()) + u" ON "_s + TableName(t), FTerm}});
 }
 
 const TkrRelationInstance *TSyncBuilder::KeyNeedingIndex(const TkrIndex *di) const
@@ -3303,14 +3465,14 @@ const TkrMySqlReadingView *TSyncBuilder::MySqlViewReading(const TkrMySqlTableCar
     return nullptr;
 }
 
-TkrMySqlTableCarry TSyncBuilder::MySqlCarryOf(const TkrEntityInstance *d)
+TkrMySqlTableCarry TSyncBuilder::MySqlCarryOf(const TkrEntityInstance *d, bool rebuild)
 {
     TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
     if (!session)
         return {};
     if (!FMyReader)
         FMyReader.emplace(*session);
-    return FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+    return FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName(), rebuild);
 }
 
 bool TSyncBuilder::MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
@@ -3350,38 +3512,97 @@ void TSyncBuilder::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAtt
         }
 }
 
-QString TSyncBuilder::MySqlStayingReader(const QString &schema, const QString &name)
+void TSyncBuilder::MySqlKeptDrops(const QList<TkrDiffNode *> &order)
 {
     TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
     if (!session)
-        return {};
-    if (!FMyReader)
-        FMyReader.emplace(*session);
-    const QString on = schema.isEmpty() ? Dm.DBOption.Database : schema;
-    const QString named = MySqlQuoteName(on) + u'.' + MySqlQuoteName(name);
-    for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(on)) {
-        if (SyncFold(rv.Schema) == SyncFold(on) && SyncFold(rv.Name) == SyncFold(name))
+        return;
+    const QString home = Dm.DBOption.Database;
+    auto key = [&](const QString &schema, const QString &name) {
+        return SyncFold((schema.isEmpty() ? home : schema) + u'.' + name);
+    };
+    // The drops the rows ask for, in the rows' order.
+    QStringList drops;
+    QSet<QString> dropped;
+    QHash<QString, QStringList> droppedByName; // folded bare name -> keys
+    QStringList schemas;
+    for (const TkrDiffNode *n : order) {
+        if (n->Code() != scDatabase || n->Data.Get())
             continue;
-        if (FMyViewRows.contains(SyncFold(rv.Schema + u'.' + rv.Name))) {
-            // A view the script drops goes along; one it writes again reads
-            // what the model's text reads.
-            if (FObjectsDropped.contains(rv.Schema + u'.' + rv.Name) ||
-                (SyncFold(rv.Schema) == SyncFold(Dm.DBOption.Database) &&
-                 FObjectsDropped.contains(u'.' + rv.Name)))
-                continue;
-            if (const TkrViewInstance *mv = FViewTextRows.value(SyncFold(rv.Name))) {
-                bool reads = false;
-                for (const QString &word : ViewTextWords(mv->DDL()))
-                    reads = reads || SyncFold(word) == SyncFold(name);
-                if (reads)
-                    return rv.Schema + u'.' + rv.Name;
-            }
+        QString schema, name;
+        if (auto *w = SyncAs<TkrViewInstance>(n->Data2)) {
+            schema = w->GetSchema();
+            name = w->PhysicalName();
+        } else if (auto *t = SyncAs<TkrEntityInstance>(n->Data2)) {
+            schema = t->Schema();
+            name = t->PhysicalName();
+        } else {
             continue;
         }
-        if (rv.Text.contains(named, Qt::CaseInsensitive))
-            return rv.Schema + u'.' + rv.Name;
+        const QString k = key(schema, name);
+        if (dropped.contains(k))
+            continue;
+        dropped.insert(k);
+        drops << k;
+        droppedByName[SyncFold(name)] << k;
+        schemas << (schema.isEmpty() ? home : schema);
     }
-    return {};
+    if (drops.isEmpty())
+        return;
+    schemas.removeDuplicates();
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    // Each drop's readers, and the drops each dropped view reads.
+    QHash<QString, QStringList> readers, readsOf;
+    QHash<QString, QString> spelled; // reader key -> "schema.name" as the server spells it
+    for (const QString &schema : std::as_const(schemas))
+        for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(schema)) {
+            const QString r = key(rv.Schema, rv.Name);
+            if (spelled.contains(r))
+                continue;
+            spelled.insert(r, rv.Schema + u'.' + rv.Name);
+            QStringList reads;
+            // A view the script writes again reads what the model's text reads.
+            const TkrViewInstance *mv = nullptr;
+            if (!dropped.contains(r) && FMyViewRows.contains(SyncFold(rv.Schema + u'.' + rv.Name)))
+                mv = FViewTextRows.value(SyncFold(rv.Name));
+            if (mv) {
+                for (const QString &word : ViewTextWords(mv->DDL()))
+                    reads << droppedByName.value(SyncFold(word));
+            } else {
+                for (const QString &pair : MySqlQualifiedNames(rv.Text))
+                    if (dropped.contains(pair))
+                        reads << pair;
+            }
+            reads.removeDuplicates();
+            for (const QString &x : std::as_const(reads)) {
+                if (x == r)
+                    continue;
+                readers[x] << r;
+                if (dropped.contains(r))
+                    readsOf[r] << x;
+            }
+        }
+    QStringList kept;
+    for (const QString &x : std::as_const(drops))
+        for (const QString &r : readers.value(x))
+            if (!dropped.contains(r)) {
+                FMyKeptDrops.insert(x, spelled.value(r));
+                kept << x;
+                break;
+            }
+    // A view kept keeps what it reads.
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        for (const QString &x : readsOf.value(kept.at(i)))
+            if (!FMyKeptDrops.contains(x)) {
+                FMyKeptDrops.insert(x, spelled.value(kept.at(i)));
+                kept << x;
+            }
+}
+
+QString TSyncBuilder::MySqlStayingReader(const QString &schema, const QString &name) const
+{
+    return FMyKeptDrops.value(SyncFold((schema.isEmpty() ? Dm.DBOption.Database : schema) + u'.' + name));
 }
 
 bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
@@ -3420,7 +3641,7 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
         e->Storage().StorageType() == stTemporary)
         return false;
     FMySchema = d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema();
-    FMyCarry = MySqlCarryOf(d);
+    FMyCarry = MySqlCarryOf(d, true);
     // Keys of the compared tables come back with the model's or the
     // database's definition already.
     QSet<QString> compared;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "db/catalogrows.h"
@@ -498,39 +500,68 @@ bool MySqlMadeForKey(const QList<const QVariantList *> &rows, const QStringList 
 
 } // namespace
 
-bool MySqlHasKeyIndex(TkrDbSession &session, const QString &schema, const QString &table, const QString &key)
+QList<TkrMySqlKeyTable> MySqlKeyTables(TkrDbSession &session, const QList<std::pair<QString, QString>> &tables,
+                                       bool keys)
 {
-    auto q = session.open(u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, "
-                          u"COLLATION from information_schema.STATISTICS where TABLE_SCHEMA = ? and "
-                          u"TABLE_NAME = ? and INDEX_NAME = ? order by SEQ_IN_INDEX"_s,
-                          {schema, table, key});
-    QList<QVariantList> rows;
-    while (q && q->next())
-        rows << ReadCatalogueRow(*q);
-    auto k = session.open(u"select COLUMN_NAME from information_schema.KEY_COLUMN_USAGE where "
-                          u"TABLE_SCHEMA = ? and TABLE_NAME = ? and CONSTRAINT_NAME = ? and "
-                          u"REFERENCED_TABLE_NAME is not null order by ORDINAL_POSITION"_s,
-                          {schema, table, key});
-    QStringList keyColumns;
-    while (k && k->next())
-        keyColumns << k->value(0).toString();
-    QList<const QVariantList *> byColumn;
-    for (const QVariantList &row : rows)
-        byColumn << &row;
-    return !rows.isEmpty() && rows.first().value(2).toInt() == 1 && MySqlMadeForKey(byColumn, keyColumns);
+    QList<TkrMySqlKeyTable> out(tables.size());
+    // Each table asked by its own schema and name, so that the server opens
+    // that table alone; the answers come back by the table's place.
+    auto ask = [&](qsizetype from, qsizetype to, const QString &head, const QString &order, auto &&take) {
+        QStringList parts;
+        TkrDbParams params;
+        for (qsizetype i = from; i < to; ++i) {
+            parts << u"select "_s + QString::number(i) + u", "_s + head + u" TABLE_SCHEMA = ? and TABLE_NAME = ?"_s;
+            params.add(tables[i].first);
+            params.add(tables[i].second);
+        }
+        auto q = session.open(parts.join(u" union all "_s) + u" order by "_s + order, params);
+        if (!q)
+            return false;
+        while (q->next()) {
+            TkrCatalogueRow row = ReadCatalogueRow(*q);
+            const qsizetype at = row.takeFirst().toLongLong();
+            if (at >= from && at < to)
+                take(out[at], std::move(row));
+        }
+        return true;
+    };
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype from = 0; from < tables.size(); from += kBatch) {
+        const qsizetype to = std::min(tables.size(), from + kBatch);
+        bool read = ask(from, to,
+                        u"TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION, "
+                        u"SEQ_IN_INDEX from information_schema.STATISTICS where"_s,
+                        u"1, 3, 9"_s, [](TkrMySqlKeyTable &t, TkrCatalogueRow &&row) {
+                            row.removeLast();
+                            t.Indexes << row;
+                        });
+        if (read && keys)
+            read = ask(from, to,
+                       u"CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION from information_schema.KEY_COLUMN_USAGE "
+                       u"where REFERENCED_TABLE_NAME is not null and"_s,
+                       u"1, 2, 4"_s, [](TkrMySqlKeyTable &t, TkrCatalogueRow &&row) {
+                           t.KeyColumns[RowText(row, 0).toLower()] << RowText(row, 1);
+                       });
+        for (qsizetype i = from; i < to; ++i)
+            out[i].Read = read;
+    }
+    return out;
 }
 
-QList<std::pair<QString, QStringList>> MySqlKeyIndexesFor(TkrDbSession &session, const QString &schema,
-                                                         const QString &table, const QStringList &columns,
+bool MySqlHasKeyIndex(const TkrMySqlKeyTable &table, const QString &key)
+{
+    QList<const QVariantList *> rows;
+    for (const QVariantList &row : table.Indexes)
+        if (RowText(row, 1).compare(key, Qt::CaseInsensitive) == 0)
+            rows << &row;
+    return !rows.isEmpty() && rows.first()->value(2).toInt() == 1 &&
+           MySqlMadeForKey(rows, table.KeyColumns.value(key.toLower()));
+}
+
+QList<std::pair<QString, QStringList>> MySqlKeyIndexesFor(const TkrMySqlKeyTable &table, const QStringList &columns,
                                                          const QString &key)
 {
-    auto q = session.open(u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, "
-                          u"COLLATION from information_schema.STATISTICS where TABLE_SCHEMA = ? and "
-                          u"TABLE_NAME = ? order by INDEX_NAME, SEQ_IN_INDEX"_s,
-                          {schema, table});
-    QList<QVariantList> rows;
-    while (q && q->next())
-        rows << ReadCatalogueRow(*q);
+    const QList<QVariantList> &rows = table.Indexes;
     QStringList wanted;
     for (const QString &c : columns)
         wanted << c.toUpper();

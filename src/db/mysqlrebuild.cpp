@@ -227,7 +227,7 @@ bool TkrMySqlCarryReader::ReadInnoKeys(QHash<QString, QList<QVariantList>> &into
     return true;
 }
 
-TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table)
+TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table, bool allIndexClauses)
 {
     TkrMySqlTableCarry out;
     const TSchema &s = Schema(schema);
@@ -278,7 +278,8 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
     // A MEMORY table's indexes may name their kind, a compressed table's
     // their block size: the clause is read too.
     const QString engine = t.value(5).toString();
-    const bool indexClauses = s.indexes.contains(table) || engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0 ||
+    const bool indexClauses = allIndexClauses || s.indexes.contains(table) ||
+                              engine.compare(u"MEMORY"_s, Qt::CaseInsensitive) == 0 ||
                               t.value(3).toString().contains(u"key_block_size"_s, Qt::CaseInsensitive);
     if (!special.isEmpty() || partitioned || indexClauses) {
         auto q = FSession.open(u"SHOW CREATE TABLE "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table));

@@ -68,7 +68,9 @@ public:
         : FSession(session)
     {
     }
-    TkrMySqlTableCarry Read(const QString &schema, const QString &table);
+    // With indexClauses, every index's clauses are read (SHOW CREATE TABLE):
+    // an index's own KEY_BLOCK_SIZE is in no catalogue view.
+    TkrMySqlTableCarry Read(const QString &schema, const QString &table, bool indexClauses = false);
     // The views of any database whose text names the schema.
     const QList<TkrMySqlReadingView> &ViewsReading(const QString &schema) { return Schema(schema).views; }
     // The name of the check MariaDB keeps on the column itself, which any

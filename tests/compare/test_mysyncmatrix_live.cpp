@@ -571,6 +571,26 @@ TEST(MySyncMatrixLive, ACompressedTableRebuiltKeepsItsBlockSizes)
     });
 }
 
+// An index's own KEY_BLOCK_SIZE on a table without one: no catalogue view
+// holds it, so the model does not, yet a rebuild keeps it as the server has
+// it.
+TEST(MySyncMatrixLive, AnIndexsOwnBlockSizeOnAPlainTableIsKept)
+{
+    const QStringList setup = {
+        u"CREATE TABLE kbi (id int PRIMARY KEY, a int, b varchar(10), KEY ka (a) KEY_BLOCK_SIZE=4, "
+        u"UNIQUE KEY ub (b) KEY_BLOCK_SIZE=2, KEY kab (a, b))"_s,
+        u"INSERT INTO kbi VALUES (1, 1, 'x'), (2, NULL, NULL)"_s};
+    MxRunCases({
+        {"the table rebuilt",
+         setup,
+         [](TkrModelInstance &m) { MxMiddleColumn(m, u"kbi"_s, u"added"_s); },
+         {u"added"_s},
+         {},
+         {},
+         {u"kbi"_s}},
+    });
+}
+
 // The model holds no comment of an index or a primary key: reading the
 // database names each such comment as one the comparison does not see.
 TEST(MySyncMatrixLive, IndexCommentsAreNamedAsNotCompared)
@@ -1049,6 +1069,187 @@ TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
             for (const QString &name : c.tablesGone + c.viewsGone)
                 EXPECT_EQ(left.contains(name), name == c.kept) << name.toStdString() << '\n' << text;
         }
+}
+
+// Drops in a chain: a view that stays keeps what it reads, and what that
+// reads in turn, though the model drops them all. Each object kept is
+// passed over, named with the view that reads it; what no staying view
+// reaches still goes. After the run no view is broken.
+TEST(MySyncMatrixLive, ADropChainUnderAViewThatStaysIsPassedOverWhole)
+{
+    struct TCase
+    {
+        const char *what;
+        QStringList setup;
+        QStringList tablesGone, viewsGone; // from the model
+        QHash<QString, QStringList> kept;  // object the run must leave -> the views one of which is named
+    };
+    const QStringList base = {u"CREATE TABLE t (a int PRIMARY KEY)"_s, u"INSERT INTO t VALUES (1)"_s,
+                              u"CREATE TABLE gone (x int)"_s, u"INSERT INTO gone VALUES (7)"_s,
+                              u"CREATE TABLE gone2 (y int)"_s, u"INSERT INTO gone2 VALUES (8)"_s};
+    const QList<TCase> cases = {
+        {"a table under a view a staying view reads",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x FROM gone"_s, u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {u"gone"_s},
+         {u"v_in"_s},
+         {{u"v_in"_s, {u"v_b"_s}}, {u"gone"_s, {u"v_in"_s}}}},
+        {"three levels down, a table no view reads goes",
+         base + QStringList{u"CREATE VIEW v_1 AS SELECT x FROM gone"_s, u"CREATE VIEW v_2 AS SELECT x FROM v_1"_s,
+                            u"CREATE VIEW v_b AS SELECT a, (SELECT max(x) FROM v_2) AS m FROM t"_s},
+         {u"gone"_s, u"gone2"_s},
+         {u"v_1"_s, u"v_2"_s},
+         {{u"v_2"_s, {u"v_b"_s}}, {u"v_1"_s, {u"v_2"_s}}, {u"gone"_s, {u"v_1"_s}}}},
+        {"a kept view that reads two tables",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x, y FROM gone JOIN gone2 ON y > x"_s,
+                            u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {u"gone"_s, u"gone2"_s},
+         {u"v_in"_s},
+         {{u"v_in"_s, {u"v_b"_s}}, {u"gone"_s, {u"v_in"_s}}, {u"gone2"_s, {u"v_in"_s}}}},
+        {"two kept views over one table",
+         base + QStringList{u"CREATE VIEW v_1 AS SELECT x FROM gone"_s, u"CREATE VIEW v_2 AS SELECT x AS z FROM gone"_s,
+                            u"CREATE VIEW v_b AS SELECT x, z FROM v_1 JOIN v_2 ON z = x"_s},
+         {u"gone"_s},
+         {u"v_1"_s, u"v_2"_s},
+         {{u"v_1"_s, {u"v_b"_s}}, {u"v_2"_s, {u"v_b"_s}}, {u"gone"_s, {u"v_1"_s, u"v_2"_s}}}},
+        {"the whole chain dropped",
+         base + QStringList{u"CREATE VIEW v_in AS SELECT x FROM gone"_s, u"CREATE VIEW v_b AS SELECT x FROM v_in"_s},
+         {u"gone"_s},
+         {u"v_in"_s, u"v_b"_s},
+         {}},
+    };
+    for (const TCase &c : cases)
+        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+            LiveCompare live;
+            if (!live.Load(kLiveMy, QString()))
+                return;
+            ASSERT_TRUE(live.Exec(c.setup).isEmpty());
+            live.ReadModel();
+            for (const QString &name : c.tablesGone)
+                delete LiveTable(*live.model, name);
+            for (const QString &name : c.viewsGone)
+                delete live.model->Views().FindPName(name, false);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+            EXPECT_EQ(script.PassedOver.size(), c.kept.size()) << text;
+            for (auto k = c.kept.cbegin(); k != c.kept.cend(); ++k) {
+                // The row of the object kept, with one of its readers.
+                bool named = false;
+                for (const QString &line : script.PassedOver)
+                    for (const QString &reader : k.value())
+                        named = named || (line.contains(k.key() + u' ') && line.contains(live.name + u'.' + reader));
+                EXPECT_TRUE(named) << k.key().toStdString() << '\n' << text;
+            }
+            MxRunScript(live, script, by, text);
+            EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
+            QStringList left;
+            auto q = live.module->Session()->open(
+                u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database()"_s);
+            ASSERT_TRUE(q);
+            while (q->next())
+                left << q->value(0).toString();
+            q.reset();
+            for (const QString &name : c.tablesGone + c.viewsGone)
+                EXPECT_EQ(left.contains(name), c.kept.contains(name)) << name.toStdString() << '\n' << text;
+            EXPECT_EQ(left.contains(u"v_b"_s), !c.viewsGone.contains(u"v_b"_s)) << text;
+        }
+}
+
+namespace {
+
+// The statements this connection has sent the server so far.
+qint64 MxQuestions(LiveCompare &live)
+{
+    auto q = live.module->Session()->open(u"SHOW SESSION STATUS LIKE 'Questions'"_s);
+    return q && q->next() ? q->value(1).toLongLong() : -1;
+}
+
+} // namespace
+
+// Keys made again on many children: the indexes each key owns are read for
+// all the children together, not asked child by child, and each child keeps
+// its own index after the run.
+TEST(MySyncMatrixLive, KeysMadeAgainAreCheckedInAFewQuestions)
+{
+    QHash<int, qint64> asked;
+    for (const int children : {1, 6})
+        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
+            SCOPED_TRACE(std::to_string(children) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+            LiveCompare live;
+            if (!live.Load(kLiveMy, QString()))
+                return;
+            QStringList setup = {u"CREATE TABLE t (id int PRIMARY KEY)"_s, u"INSERT INTO t VALUES (1), (2)"_s};
+            QStringList names;
+            for (int i = 1; i <= children; ++i) {
+                names << u"c%1"_s.arg(i);
+                setup << u"CREATE TABLE c%1 (id int PRIMARY KEY, t_id int, KEY t_id (t_id), "
+                         u"FOREIGN KEY (t_id) REFERENCES t (id))"_s.arg(i)
+                      << u"INSERT INTO c%1 VALUES (1, 1), (2, NULL)"_s.arg(i);
+            }
+            ASSERT_TRUE(live.Exec(setup).isEmpty());
+            live.ReadModel();
+            QHash<QString, QString> created;
+            for (const QString &c : std::as_const(names))
+                created.insert(c, MxCreateText(live, c, {}));
+            for (const QString &c : std::as_const(names))
+                for (TkrRelationInstance *r : LiveTable(*live.model, c)->Relations())
+                    r->SetParentDelete(raCascade);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const qint64 before = MxQuestions(live);
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const qint64 after = MxQuestions(live);
+            const QString lines = script.Lines.join(u'\n');
+            const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
+            ASSERT_GE(before, 0);
+            asked.insert(children, after - before);
+            EXPECT_EQ(lines.count(u"ADD INDEX IF NOT EXISTS `t_id`"_s), children) << text;
+            MxRunScript(live, script, by, text);
+            EXPECT_TRUE(live.Compare(true, ddDatabase).isEmpty()) << text;
+            for (const QString &c : std::as_const(names))
+                EXPECT_EQ(MxCreateText(live, c, {}).remove(u" on delete cascade"_s).toStdString(),
+                          created.value(c).toStdString())
+                    << c.toStdString() << '\n'
+                    << text;
+        }
+    // Six children ask no more than one.
+    EXPECT_EQ(asked.value(6), asked.value(1));
+}
+
+// Views a run left broken are found in a few questions however many there
+// are: each view looked up by its name, the server's reasons asked together.
+TEST(MySyncMatrixLive, BrokenViewsAreFoundInAFewQuestions)
+{
+    QHash<int, qint64> asked;
+    for (const int views : {1, 5}) {
+        SCOPED_TRACE(views);
+        LiveCompare live;
+        if (!live.Load(kLiveMy, QString()))
+            return;
+        QStringList setup = {u"CREATE TABLE t (a int PRIMARY KEY, gone int)"_s,
+                             u"CREATE VIEW v_fine AS SELECT a FROM t"_s};
+        for (int i = 1; i <= views; ++i)
+            setup << u"CREATE VIEW v_%1 AS SELECT a, gone FROM t"_s.arg(i);
+        setup << u"ALTER TABLE t DROP COLUMN gone"_s;
+        ASSERT_TRUE(live.Exec(setup).isEmpty());
+        const qint64 before = MxQuestions(live);
+        const QStringList broken = MyBrokenViews(*live.module, {live.name});
+        const qint64 after = MxQuestions(live);
+        ASSERT_GE(before, 0);
+        asked.insert(views, after - before);
+        ASSERT_EQ(broken.size(), views) << broken.join(u'\n').toStdString();
+        for (int i = 1; i <= views; ++i) {
+            EXPECT_TRUE(broken[i - 1].startsWith(live.name + u".v_%1: "_s.arg(i))) << broken[i - 1].toStdString();
+            EXPECT_TRUE(broken[i - 1].contains(u"gone"_s)) << broken[i - 1].toStdString();
+        }
+    }
+    EXPECT_EQ(asked.value(5), asked.value(1));
 }
 
 // A view the model writes with a comma join, which the server keeps as a

@@ -459,6 +459,80 @@ TEST(SyncSafetyLive, AViewAViewThatStaysReadsIsNotDropped)
         }
 }
 
+// PostgreSQL: drops in a chain under a view that stays (a table, the view
+// over it, the view over that): dropping any of them without CASCADE is
+// refused and would stop the whole run. Each stays, named; what no staying
+// view reaches still goes.
+TEST(SyncSafetyLive, ADropChainUnderAViewThatStaysIsKeptWhole)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList tablesGone, viewsGone;
+        QStringList kept; // what the run must leave of those
+    } cases[] = {
+        {"a table under a view a staying view reads", {u"base"_s}, {u"v_in"_s}, {u"base"_s, u"v_in"_s}},
+        {"three levels, a table nothing reads goes",
+         {u"base"_s, u"loose"_s},
+         {u"v_in"_s, u"v_mid"_s},
+         {u"base"_s, u"v_in"_s, u"v_mid"_s}},
+        {"the whole chain dropped", {u"base"_s, u"loose"_s}, {u"v_in"_s, u"v_mid"_s, u"v_b"_s}, {}},
+    };
+    for (const Case &c : cases)
+        for (const bool client : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (client ? " (psql)" : " (runner)"));
+            LiveCompare live;
+            if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+                return;
+            ASSERT_TRUE(live.Exec({u"CREATE TABLE base (id INTEGER PRIMARY KEY)"_s, u"INSERT INTO base VALUES (1)"_s,
+                                   u"CREATE TABLE loose (id INTEGER)"_s, u"CREATE VIEW v_in AS SELECT id FROM base"_s,
+                                   u"CREATE VIEW v_mid AS SELECT id FROM v_in"_s,
+                                   u"CREATE VIEW v_b AS SELECT id FROM v_mid"_s})
+                            .isEmpty());
+            live.ReadModel();
+            for (const QString &name : c.tablesGone)
+                delete LiveTable(*live.model, name);
+            for (const QString &name : c.viewsGone)
+                delete live.model->Views().FindPName(name, false);
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const QString text = script.Lines.join(u'\n');
+            const QString passed = script.PassedOver.join(u'\n');
+            EXPECT_FALSE(text.contains(u"CASCADE"_s)) << text.toStdString();
+            EXPECT_EQ(script.PassedOver.size(), c.kept.size()) << passed.toStdString() << '\n' << text.toStdString();
+            for (const QString &name : c.kept) {
+                EXPECT_TRUE(passed.contains(u"public."_s + name + u" ("_s)) << name.toStdString() << '\n'
+                                                                          << passed.toStdString();
+                EXPECT_TRUE(passed.contains(u"public.v_b"_s)) << passed.toStdString();
+            }
+            if (client) {
+                QTemporaryDir dir;
+                const QString path = dir.filePath(u"sync.sql"_s);
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write((text + u'\n').toUtf8());
+                file.close();
+                const QString err = live.dbs.RunPgFile(live.name, path);
+                EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text.toStdString();
+            } else {
+                TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+                runner.SetStopGroups(script.StopGroups);
+                auto exec = ModuleExecutor(*live.module);
+                EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished)
+                    << runner.Log().join(u'\n').toStdString();
+                EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+            }
+            for (const QString &name : c.tablesGone + c.viewsGone)
+                EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_class WHERE relname = '%1'"_s.arg(name)),
+                          c.kept.contains(name) ? u"1"_s : u"0"_s)
+                    << name.toStdString() << '\n'
+                    << text.toStdString();
+        }
+}
+
 // A table rule of the model that the database holds as its column's check:
 // the script drops the column's and adds the table's under one name, and
 // the check is there after the run.
