@@ -610,19 +610,70 @@ bool TextIsTrue(const QString &s)
     return t == u"TRUE" || t == u"1" || t == u"T" || t == u"Y" || t == u"YES" || t == u"ON" || t == u"-1";
 }
 
-// The index's columns joined with ", "; on SQL Server a descending column
-// says so. The model side leaves its logical-only columns out.
-QString IndexColumns(const TkrCompareSetup &s, const TkrIndex *ix, bool modelSide, bool sqlServer)
+// Each column's order as the index's flags hold it.
+QList<bool> FlaggedOrder(const TkrIndex *ix)
+{
+    QList<bool> out;
+    const QStringList &desc = ix->IsDescending();
+    for (qsizetype i = 0; i < ix->Columns().Count(); ++i)
+        out << (i < desc.size() && TextIsTrue(desc.at(i)));
+    return out;
+}
+
+// An index's own text that is nothing but its columns, each with its order
+// ("rating DESC, id", "`name` DESC"), is the same index as those columns
+// with their flags: the orders it names, or false for any other text.
+bool PlainOrderedText(const QString &text, const TkrAttributeList &cols, QList<bool> *order)
+{
+    static const QRegularExpression item(
+        u"\\s*(?:\"((?:[^\"]|\"\")+)\"|`((?:[^`]|``)+)`|\\[((?:[^\\]]|\\]\\])+)\\]|([A-Za-z_][A-Za-z0-9_$#]*))"
+        u"(?:\\s+(ASC|DESC))?\\s*(,|$)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (text.trimmed().isEmpty())
+        return false;
+    QList<bool> found;
+    qsizetype at = 0;
+    for (qsizetype i = 0;; ++i) {
+        const QRegularExpressionMatch m =
+            item.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch() || i >= cols.Count())
+            return false;
+        QString name;
+        if (m.hasCaptured(1))
+            name = m.captured(1).replace(u"\"\""_s, u"\""_s);
+        else if (m.hasCaptured(2))
+            name = m.captured(2).replace(u"``"_s, u"`"_s);
+        else if (m.hasCaptured(3))
+            name = m.captured(3).replace(u"]]"_s, u"]"_s);
+        else
+            name = m.captured(4);
+        if (name.compare(cols[i]->ColumnName(), Qt::CaseInsensitive) != 0)
+            return false;
+        found << (m.captured(5).compare(u"DESC"_s, Qt::CaseInsensitive) == 0);
+        at = m.capturedEnd(0);
+        if (m.captured(6).isEmpty())
+            break;
+    }
+    if (found.size() != cols.Count())
+        return false;
+    *order = found;
+    return true;
+}
+
+// The index's columns joined with ", "; where the order is compared a
+// descending column says so. The model side leaves its logical-only
+// columns out.
+QString IndexColumns(const TkrCompareSetup &s, const TkrIndex *ix, bool modelSide, bool orders,
+                     const QList<bool> &order)
 {
     QStringList out;
     const TkrAttributeList &cols = ix->Columns();
-    const QStringList &desc = ix->IsDescending();
     for (qsizetype i = 0; i < cols.Count(); ++i) {
         const TkrAttribute *c = cols[i];
         if (modelSide && c->ColumnType() == stLogical)
             continue;
         QString t = modelSide ? StoredName(s, c->ColumnName()) : c->ColumnName();
-        if (sqlServer && !desc.isEmpty() && i < desc.size() && TextIsTrue(desc.at(i)))
+        if (orders && order.value(i))
             t += u" DESC"_s;
         out << t;
     }
@@ -869,6 +920,13 @@ QList<QPair<qsizetype, qsizetype>> PairPartitions(const L &m, const L &d, NameOf
 }
 
 } // namespace
+
+bool IndexOrderCompared(TkrDatabaseType db, TkrIndexType type, bool columnStore)
+{
+    // Only these catalogue readings take a column's order.
+    const bool read = db == dtSQLServer || db == dtSQLAzure || db == dtPostgreSQL || db == dtMySQL;
+    return read && WritesColumnOrder(db, type, columnStore);
+}
 
 QString ColumnTypeKey(const QString &type, TkrDatabaseType target)
 {
@@ -1149,12 +1207,20 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
                          IndexTypeText(d->IndexType()));
     // The model's expression counts as far as the target's DDL writes it;
     // where it is written, it names the columns itself.
-    const QString mExpr = WritesOwnIndexText(*m, type) ? m->FuncIdxDefinition() : QString();
-    const QString dExpr = d->FuncIdx() ? d->FuncIdxDefinition() : QString();
+    QString mExpr = WritesOwnIndexText(*m, type) ? m->FuncIdxDefinition() : QString();
+    QString dExpr = d->FuncIdx() ? d->FuncIdxDefinition() : QString();
+    const bool orders = IndexOrderCompared(type, m->IndexType(), m->ColumnStore());
+    QList<bool> mOrder = FlaggedOrder(m);
+    QList<bool> dOrder = FlaggedOrder(d);
+    // Columns with their orders, whether kept as text or as flags.
+    if (orders && PlainOrderedText(mExpr, m->Columns(), &mOrder))
+        mExpr.clear();
+    if (orders && PlainOrderedText(dExpr, d->Columns(), &dOrder))
+        dExpr.clear();
     const bool expressions = !mExpr.isEmpty() && !dExpr.isEmpty() && type != dtMySQL;
     if (!expressions)
-        AddNameDiff(tree, s, node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
-                    IndexColumns(s, d, false, s.Database->DBOption.DBType == dtSQLServer));
+        AddNameDiff(tree, s, node, u"カラム名"_s, IndexColumns(s, m, true, orders, mOrder),
+                    IndexColumns(s, d, false, orders, dOrder));
     AddNameDiff(tree, s, node, u"付加列"_s, AddedColumns(s, m, true), AddedColumns(s, d, false));
     if (type == dtSQLServer && m->Clustered() != d->Clustered())
         tree.AddDiffNode(node, u"クラスタ化"_s, BoolToText(m->Clustered()), BoolToText(d->Clustered()));

@@ -12,6 +12,7 @@
 
 #include "common/krtypes.h"
 #include "compare/difftree.h"
+#include "model/index.h"
 
 class TkrAttribute;
 class TkrEntityInstance;
@@ -24,6 +25,10 @@ class TkrTrigger;
 class TkrViewInstance;
 
 // MySQL: the collations a column gets without naming one.
+// True when the comparison with a database of this type sees a key
+// column's order: its catalogue reading takes it and its DDL writes it.
+bool IndexOrderCompared(TkrDatabaseType db, TkrIndexType type, bool columnStore);
+
 struct TkrMyCollations
 {
     bool Read = false;                // false: collations are not compared

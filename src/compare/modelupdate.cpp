@@ -5,6 +5,7 @@
 
 #include "common/krutils.h"
 #include "common/sqltext.h"
+#include "compare/comparetable.h"
 #include "compare/diffview.h"
 #include "compare/pgforms.h"
 #include "compare/pgcarry.h"
@@ -648,17 +649,26 @@ void TUpdater::PlaceColumns(TkrEntityInstance *e, const TkrEntityInstance *d)
 bool TUpdater::IndexColumns(const TkrDiffNode *n, TkrIndex *mi, const TkrIndex *di)
 {
     TkrEntityInstance *e = mi->Entity();
+    QHash<const TkrAttribute *, QString> keptColumns;
+    for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
+        if (mi->DescendingAt(i))
+            keptColumns.insert(mi->Columns()[i], mi->IsDescending().at(i));
     QStringList missing;
     if (!FillColumns(mi->Columns(), di->Columns(), e, missing)) {
         PassOver(n, UnpairedColumnsText(missing));
         return false;
     }
+    // The database's order where its reading takes it; elsewhere a column
+    // keeps the order the model gave it.
     mi->IsDescending().clear();
-    if (O.DBType == dtSQLServer) {
+    if (IndexOrderCompared(O.DBType, mi->IndexType(), mi->ColumnStore())) {
         const QStringList &flags = di->IsDescending();
         for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
             mi->IsDescending() << (flags.isEmpty() ? BoolToText(false)
                                                    : i < flags.size() ? flags.at(i) : BoolToText(false));
+    } else if (!keptColumns.isEmpty()) {
+        for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
+            mi->IsDescending() << keptColumns.value(mi->Columns()[i], BoolToText(false));
     }
     return true;
 }

@@ -926,16 +926,16 @@ struct TkrZevCompare::Impl
 
     static bool TakesPart(const TkrIndex *x) { return x && (x->Columns().Count() > 0 || x->FuncIdx()); }
 
-    QString IndexColumns(const TkrIndex *x, const TkrModelInstance *m) const
+    // A descending column says so on every target: both models hold it.
+    QString IndexColumns(const TkrIndex *x, const TkrModelInstance *) const
     {
-        const bool sqlServer = m->DBOption.DBType == dtSQLServer;
         QString out;
         const QStringList &desc = x->IsDescending();
         for (qsizetype i = 0; i < x->Columns().Count(); ++i) {
             if (!out.isEmpty())
                 out += u", "_s;
             out += x->Columns()[i]->ColumnName();
-            if (sqlServer && !desc.isEmpty() && i < desc.size() && TextIsTrue(desc.at(i)))
+            if (i < desc.size() && TextIsTrue(desc.at(i)))
                 out += u" DESC"_s;
         }
         return out;

@@ -854,9 +854,13 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         x->SetIndexType(RowFlag(row, 2) ? itUniqueK : itNonUnique);
         const QList<int> numbers = ColumnNumbers(RowText(row, 3));
         const int keyCount = int(RowInt(row, 6));
+        // Per key column: 0 ascending, 3 descending (nulls first, its
+        // default); the model keeps those as the column's order. Nulls
+        // placed the other way need the server's own text.
+        const QList<int> options = ColumnNumbers(RowText(row, 8));
         bool plainOrder = true;
-        for (int opt : ColumnNumbers(RowText(row, 8)))
-            plainOrder = plainOrder && opt == 0;
+        for (int opt : options)
+            plainOrder = plainOrder && (opt == 0 || opt == 3);
         const bool plain = !RowFlag(row, 4) && !RowFlag(row, 5) && keyCount == RowInt(row, 7) && plainOrder &&
                            RowFlag(row, 11);
         if (!plain) {
@@ -881,7 +885,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         for (qsizetype i = 0; i < numbers.size() && i < keyCount; ++i) {
             if (TkrAttribute *a = m_attnums.value(numbers.at(i))) {
                 x->Columns().Add(a);
-                x->IsDescending() << u"0"_s;
+                x->IsDescending() << (plain && options.value(i) == 3 ? u"1"_s : u"0"_s);
             }
         }
     }

@@ -25,6 +25,19 @@ bool IsSQLServerLike(TkrDatabaseType db)
     return db == dtSQLServer || db == dtSQLAzure;
 }
 
+QString TargetText(TkrDatabaseType db)
+{
+    static const QString names[] = {u"Oracle"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL"_s,
+                                    u"DB2"_s,    u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s};
+    return db <= dtSymfoware ? names[db] : QString();
+}
+
+QString KeyKindText(TkrIndexType type)
+{
+    static const QString kinds[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
+    return type <= itNonUnique ? kinds[type] : QString();
+}
+
 // Everything one statement needs, derived once.
 struct KeyTexts
 {
@@ -61,6 +74,50 @@ bool MySQLKeyParts(const QString &text, QString *kind, QString *columns)
 }
 
 } // namespace
+
+bool WritesColumnOrder(TkrDatabaseType db, TkrIndexType type, bool columnStore)
+{
+    switch (db) {
+    case dtSQLServer:
+    case dtSQLAzure:
+        return !columnStore;
+    case dtMySQL:
+        return true;
+    // Their key constraints take a bare column list; an index takes ASC/DESC.
+    case dtPostgreSQL:
+    case dtOracle:
+    case dtDB2:
+        return type == itUniqueK || type == itNonUnique;
+    // Its primary key stands in CREATE TABLE; the other keys are indexes.
+    case dtHiRDB:
+        return type != itPrimary;
+    case dtSymfoware:
+        return false;
+    }
+    return false;
+}
+
+QStringList UnwrittenOrderNotes(const TkrIndex &AIndex, TkrDatabaseType db, bool columnStore)
+{
+    QStringList notes;
+    // A column-store index keeps no order of any column.
+    if (columnStore || WritesColumnOrder(db, AIndex.IndexType(), columnStore) || WritesOwnIndexText(AIndex, db))
+        return notes;
+    const TkrModelInstance *m = AIndex.OwnerModel();
+    for (qsizetype i = 0; i < AIndex.Columns().Count(); ++i) {
+        const TkrAttribute *a = AIndex.Columns().GetItem(i);
+        if (a->ColumnType() == stLogical || !AIndex.DescendingAt(i))
+            continue;
+        const QString table = m ? m->DQuote(AIndex.Entity()->PhysicalName()) : AIndex.Entity()->PhysicalName();
+        const QString column = m ? m->DQuote(a->ColumnName()) : a->ColumnName();
+        const QString name = TrimBlank(AIndex.PhysicalName());
+        notes << u"-- 表 "_s + SQLCommentText(table) + u" の"_s + KeyKindText(AIndex.IndexType()) +
+                     (name.isEmpty() ? QString() : u' ' + SQLCommentText(name)) + u" の列 "_s +
+                     SQLCommentText(column) + u" の降順は "_s + TargetText(db) +
+                     u" のこの文には書けないため、出力しません。"_s;
+    }
+    return notes;
+}
 
 bool WritesOwnIndexText(const TkrIndex &AIndex, TkrDatabaseType db)
 {
@@ -119,7 +176,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
             // Without a length the server picks none: "(0)" is refused.
             if (t.db == dtMySQL && IsMySQLPrefixType(a->DataType()) && a->DataLength() > 0)
                 c += u'(' + QString::number(a->DataLength()) + u')';
-            if (t.db == dtSQLServer && !t.columnStore && DescendingAt(i))
+            if (DescendingAt(i) && WritesColumnOrder(t.db, FIndexType, t.columnStore))
                 c += u" DESC"_s;
             cols << c;
         }
@@ -212,8 +269,10 @@ void TkrIndex::GetSQLCreate(QStringList &S)
 
     switch (FIndexType) {
     case itPrimary:
-        if (t.db == dtHiRDB) // inline in its CREATE TABLE
+        if (t.db == dtHiRDB) { // inline in its CREATE TABLE
+            S << UnwrittenOrderNotes(*this, t.db, t.columnStore);
             return;
+        }
         if (t.db == dtSymfoware) {
             writeSymfowareIndex();
             break;
@@ -295,8 +354,12 @@ void TkrIndex::GetSQLCreate(QStringList &S)
             writeIndexHead(false);
         break;
     }
-    if (L.isEmpty())
+    // The key is kept where its order cannot be written: said where it stands.
+    const QStringList notes = UnwrittenOrderNotes(*this, t.db, t.columnStore);
+    if (L.isEmpty()) {
+        S << notes;
         return;
+    }
 
     if (t.db == dtOracle || t.db == dtSQLServer || t.db == dtHiRDB) {
         QStringList storage;
@@ -308,7 +371,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     if (closeAdd)
         L.last() += u')';
 
-    S << L << GetTerminator(t.db);
+    S << notes << L << GetTerminator(t.db);
 }
 
 void TkrIndex::GetSQLDrop(QStringList &S) const

@@ -1,7 +1,10 @@
 #pragma once
 // Rules of the key DDL that the table DDL shares.
 
+#include <QStringList>
+
 #include "common/krtypes.h"
+#include "model/index.h"
 
 class TkrEntityInstance;
 class TkrIndex;
@@ -15,3 +18,11 @@ bool HasInlineAutoIncrementKey(const TkrEntityInstance &AEntity);
 // True when the DDL of the target writes the index's own text (a function
 // index's expression, a MySQL key's own parts) instead of its columns.
 bool WritesOwnIndexText(const TkrIndex &AIndex, TkrDatabaseType db);
+
+// True when the statement the target's DDL writes for a key of this type
+// holds a column's ASC/DESC.
+bool WritesColumnOrder(TkrDatabaseType db, TkrIndexType type, bool columnStore);
+
+// One comment line for each descending column of the key that the target's
+// statement cannot hold, to stand where the key is written.
+QStringList UnwrittenOrderNotes(const TkrIndex &AIndex, TkrDatabaseType db, bool columnStore);

@@ -272,6 +272,12 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     physical.reserve(FAttributes.Count());
     QString autoColumn;  // quoted; the last AUTO_INCREMENT column
     QString furtherKeys; // ",col" for every other key column
+    // MySQL keeps a key column's order in this inline key as well.
+    QSet<const TkrAttribute *> descending;
+    if (db == dtMySQL && FPrimaryKey)
+        for (qsizetype i = 0; i < FPrimaryKey->Columns().Count(); ++i)
+            if (FPrimaryKey->DescendingAt(i))
+                descending.insert(FPrimaryKey->Columns().GetItem(i));
     for (const TkrAttribute *a : FAttributes) {
         if (LogicalOnly(a))
             continue;
@@ -296,7 +302,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         }
         line += dflt.Clause;
         if (dflt.AutoColumn)
-            autoColumn = column;
+            autoColumn = descending.contains(a) ? column + u" DESC"_s : column;
         if (a->NotNull())
             line += u" NOT NULL"_s;
         else if (sqlServer && !IsComputedType(a->DataType()))
@@ -309,7 +315,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         line += u',';
         S.append(std::move(line));
         if (a->IsPrimaryKey() && !dflt.AutoIncrement)
-            furtherKeys += u',' + column;
+            furtherKeys += u',' + column + (descending.contains(a) ? u" DESC"_s : QString());
     }
     const bool autoIncrement = !autoColumn.isEmpty();
     if (autoIncrement)

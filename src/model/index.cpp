@@ -74,13 +74,18 @@ void TkrIndex::SaveToXML(TkrXmlWriter &w) const
     XmlWriteBool(w, u"COLUMNSTORE"_s, FColumnStore);
 
     // Azure SQL Database keeps descending columns as SQL Server does; leaving
-    // the flags out there lost them on every save.
+    // the flags out there lost them on every save. Other targets' indexes
+    // hold them too: written there when a column is descending, so files
+    // without one stay as they were.
+    bool anyDescending = false;
+    for (qsizetype i = 0; i < FColumns.Count() && !anyDescending; ++i)
+        anyDescending = DescendingAt(i);
     const bool sqlServer =
         FModel && (FModel->DBOption.DBType == dtSQLServer || FModel->DBOption.DBType == dtSQLAzure);
     for (qsizetype i = 0; i < FColumns.Count(); ++i) {
         w.writeStartElement(u"COLUMN"_s);
         XmlWriteInt(w, u"ID"_s, FColumns.RawItem(i)->ID());
-        if (sqlServer) {
+        if (sqlServer || anyDescending) {
             if (!FIsDescending.isEmpty())
                 w.writeAttribute(u"ISDESCENDING"_s, FIsDescending.value(i, u"0"_s));
             else

@@ -193,7 +193,9 @@ bool TkrMssScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
     x->SetPhysicalName(name);
     x->SetIndexType(unique ? itUniqueK : itNonUnique);
     ReadKeyHead(x);
-    SetKeyColumns(E, x, ReadColumnList());
+    QStringList desc;
+    const QStringList cols = ReadColumnList(&desc);
+    SetKeyColumns(E, x, cols, desc);
     ReadKeyTail(x);
     SkipToListEnd();
     return true;

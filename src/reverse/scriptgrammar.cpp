@@ -612,14 +612,23 @@ void TkrScriptGrammar::ReadLengthAndScale(TkrAttribute *a)
     Expect(")");
 }
 
-QStringList TkrScriptGrammar::ReadColumnList()
+QStringList TkrScriptGrammar::ReadColumnList(QStringList *descending)
 {
     Expect("(");
     QStringList cols;
     for (;;) {
         cols << ReadIdentifier();
-        while (Accept("ASC") || Accept("DESC")) {
+        bool desc = false;
+        for (;;) {
+            if (Accept("DESC"))
+                desc = true;
+            else if (Accept("ASC"))
+                desc = false;
+            else
+                break;
         }
+        if (descending)
+            *descending << (desc ? QStringLiteral("1") : QStringLiteral("0"));
         if (Accept(")"))
             return cols;
         Expect(",");
@@ -1246,16 +1255,17 @@ void TkrScriptGrammar::ReadNewType(TkrEntityInstance *E, TkrAttribute *a)
     ReadDataType(a);
 }
 
-void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
+void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns,
+                                     const QStringList &descending)
 {
     x->Columns().Clear();
     x->IsDescending().clear();
-    for (const QString &c : columns) {
-        TkrAttribute *a = ColumnOf(E, c);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        TkrAttribute *a = ColumnOf(E, columns.at(i));
         if (a == nullptr)
-            Fail(QStringLiteral("列 %1 がありません").arg(c));
+            Fail(QStringLiteral("列 %1 がありません").arg(columns.at(i)));
         x->Columns().Add(a);
-        x->IsDescending() << QStringLiteral("0");
+        x->IsDescending() << descending.value(i, QStringLiteral("0"));
     }
 }
 
@@ -1292,17 +1302,19 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         m_at += 2;
         TkrIndex *pk = PrimaryKeyToChange(E);
         ReadKeyHead(pk);
-        const QStringList cols = ReadColumnList();
+        QStringList desc;
+        const QStringList cols = ReadColumnList(&desc);
         if (!name.isEmpty() || UnnamedKeysByOption())
             NamePrimaryKey(E, name, name.isEmpty());
-        ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyColumns(E, x, cols); });
+        ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyColumns(E, x, cols, desc); });
         ReadKeyOptions(pk);
         return;
     } else if (Accept("UNIQUE")) {
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
         ReadKeyHead(x);
-        const QStringList cols = ReadColumnList();
-        SetKeyColumns(E, x, cols);
+        QStringList desc;
+        const QStringList cols = ReadColumnList(&desc);
+        SetKeyColumns(E, x, cols, desc);
         ReadKeyOptions(x);
         return;
     } else if (Accept("CHECK")) {

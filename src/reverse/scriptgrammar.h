@@ -232,7 +232,8 @@ protected:
     // A type's "( length [, scale] )", the cursor on its "(".
     void ReadLengthAndScale(TkrAttribute *a);
     // Column names of a "( a, b )" list; sort words are passed over.
-    QStringList ReadColumnList();
+    // A column list; with descending, one "1"/"0" per column for its DESC.
+    QStringList ReadColumnList(QStringList *descending = nullptr);
 
     // Shared statements.
     // After CREATE and the dialect's own words: TABLE, [UNIQUE] INDEX or
@@ -320,7 +321,8 @@ protected:
     TkrEntityInstance *NewTable(const TkrScriptName &n);
     void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
-    void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
+    void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns,
+                       const QStringList &descending = {});
     // A column as a statement names it: the exact name first, else one in
     // another letter case, since the databases fold unquoted names.
     static TkrAttribute *ColumnOf(const TkrEntityInstance *E, const QString &name);

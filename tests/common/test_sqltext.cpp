@@ -495,6 +495,17 @@ TEST(SqlTextTest, PiecesOfEachDialect)
     ASSERT_EQ(my.size(), 3);
     EXPECT_EQ(my[0].value, u"a\nb\""_s);
     EXPECT_EQ(my[2].value, u"x'y"_s);
+    // The comment removal and the comment-only check read the same pieces:
+    // a PostgreSQL E'' literal holding \' and a comment mark, SQL Server's
+    // nested block comments.
+    QStringList pg{u"SELECT E'a\\'b -- c' FROM t -- d"_s};
+    RemoveScriptComments(pg, dtPostgreSQL);
+    EXPECT_EQ(pg, QStringList{u"SELECT E'a\\'b -- c' FROM t "_s});
+    QStringList ms{u"SELECT 1 /* a /* b */ c */, 2"_s};
+    RemoveScriptComments(ms, dtSQLServer);
+    EXPECT_EQ(ms, QStringList{u"SELECT 1 , 2"_s});
+    EXPECT_TRUE(IsCommentOnlySQL(u"/* a /* b */ c; */"_s, dtSQLServer));
+    EXPECT_FALSE(IsCommentOnlySQL(u"/* a /* b */ c; */"_s, dtOracle));
 }
 
 } // namespace

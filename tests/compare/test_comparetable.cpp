@@ -410,7 +410,10 @@ TEST(CompareKeys, IndexRowsFollowTheTargetAndTheSystemNames)
         {"a named key against an unnamed one", dtOracle, u""_s, u"PK_T"_s,
          {u"T_PK"_s, u"  インデックス名: (存在しません) | PK_T"_s}},
         {"descending on SQL Server", dtSQLServer, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
-        {"Azure counts as another type", dtSQLAzure, u"PK_T"_s, u"PK_T"_s, {}},
+        // Azure SQL Database writes and reads the order too (PostgreSQL and
+        // MySQL: the live tests); Oracle's catalogue reading does not take it.
+        {"descending on Azure", dtSQLAzure, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
+        {"descending on Oracle", dtOracle, u"PK_T"_s, u"PK_T"_s, {}},
     };
     for (const Case &c : cases) {
         Pair p(c.type);

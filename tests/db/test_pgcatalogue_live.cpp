@@ -94,7 +94,8 @@ TEST_F(PgCatalogueTest, ReadsEveryObjectOfTheFixture)
         u"  INDEX ix_product_lower_title type=3 func=1 [lower(title)] cols= "_s,
         u"  INDEX ix_product_active type=3 func=1 [price) WHERE (active] cols=price "_s,
         u"  INDEX uk_product_title_inc type=2 func=1 [title) INCLUDE (price] cols=title "_s,
-        u"  INDEX ix_product_rating_desc type=3 func=1 [rating DESC, small_no] cols=rating,small_no "_s,
+        // Columns with their order only: the columns and their flags.
+        u"  INDEX ix_product_rating_desc type=3 func=0 [] cols=rating,small_no "_s,
         u"  COL status [status] VARCHAR(10,0) nn=1 pk=0 default='new'::character varying"_s,
         u"  COL qty [qty] INTEGER(0,0) nn=1 pk=0 default=1 rule=(qty > 0) rulename=order_line_qty_check"_s,
         // The key keeps its columns although a column before them was dropped.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/kroption.h"
 #include "ddlgolden.h"
 #include "ddltestmodel.h"
@@ -281,6 +283,62 @@ TEST(KeyDDL, NothingInsteadOfInvalidStatements)
         EXPECT_EQ(Create(func).isEmpty(), db != dtOracle && db != dtPostgreSQL) << int(db);
         func->SetFuncIdxDefinition(QString());
         EXPECT_TRUE(Create(func).isEmpty()) << int(db);
+    }
+}
+
+// A descending key column is written DESC wherever the target's statement
+// for that key holds it; where it cannot, a comment where the key stands
+// names it.
+TEST(KeyDDL, DescendingColumnsAreWrittenOrNamed)
+{
+    TerminatorGuard guard;
+    struct Case
+    {
+        TkrDatabaseType db;
+        bool pk, uq, uk, ix; // true: DESC written; false: named in a comment
+    };
+    const Case cases[] = {
+        {dtOracle, false, false, true, true},   {dtSQLServer, true, true, true, true},
+        {dtSQLAzure, true, true, true, true},   {dtPostgreSQL, false, false, true, true},
+        {dtMySQL, true, true, true, true},      {dtDB2, false, false, true, true},
+        {dtHiRDB, false, true, true, true},     {dtSymfoware, false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        TestModel m(c.db);
+        TkrEntityInstance *t = m.Table(u"T"_s)
+                                   .Col(u"A"_s, u"INTEGER"_s)
+                                   .Key()
+                                   .Col(u"B"_s, u"INTEGER"_s)
+                                   .Col(u"C"_s, u"INTEGER"_s)
+                                   .Col(u"D"_s, u"INTEGER"_s)
+                                   .PK(u"PK_T"_s)
+                                   .Index(u"UQ_T"_s, {u"B"_s}, itUniqueC, {u"B"_s})
+                                   .Index(u"UK_T"_s, {u"C"_s}, itUniqueK, {u"C"_s})
+                                   .Index(u"IX_T"_s, {u"D"_s}, itNonUnique, {u"D"_s});
+        t->PrimaryKey()->IsDescending() = QStringList{u"-1"_s};
+        for (TkrIndex *x : t->Indexes())
+            x->Storage().SetDBSP(u"IXSP"_s);
+        QStringList S;
+        t->GetSQLCreate(S);
+        const QString ddl = S.join(u'\n');
+        auto check = [&](const char *key, const QString &column, bool written) {
+            const QString note = u"の列 "_s + column + u" の降順は "_s;
+            const bool noted = std::any_of(S.cbegin(), S.cend(), [&](const QString &l) {
+                return l.startsWith(u"-- "_s) && l.contains(note) && l.contains(QString::fromLatin1(key));
+            });
+            if (written) {
+                EXPECT_TRUE(ddl.contains(column + u" DESC"_s)) << int(c.db) << ' ' << key << '\n' << ddl.toStdString();
+                EXPECT_FALSE(noted) << int(c.db) << ' ' << key << '\n' << ddl.toStdString();
+            } else {
+                EXPECT_FALSE(ddl.contains(column + u" DESC"_s)) << int(c.db) << ' ' << key << '\n' << ddl.toStdString();
+                EXPECT_TRUE(noted) << int(c.db) << ' ' << key << '\n' << ddl.toStdString();
+            }
+        };
+        check("PK_T", u"A"_s, c.pk);
+        check("UQ_T", u"B"_s, c.uq);
+        if (c.db != dtSymfoware) // it has no unique index of its own
+            check("UK_T", u"C"_s, c.uk);
+        check("IX_T", u"D"_s, c.ix);
     }
 }
 

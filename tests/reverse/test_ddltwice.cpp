@@ -264,7 +264,7 @@ CREATE INDEX "ix ""s""" ON "odd ""t""" (s DESC);
 CREATE VIEW "v ""q""" AS SELECT id AS "a""b", s AS "it's" FROM "odd ""t""" WHERE s <> 'a''b';
 )"_s,
      {u"\"odd \"\"t\"\"\""_s, u"'it''s \\ back'"_s, u"\"ck \"\"n\"\"\""_s, u"\"ck \"\"s\"\"\""_s,
-      u"'x''y; --'"_s, u"\"v \"\"q\"\"\""_s, u"\"it's\""_s}},
+      u"'x''y; --'"_s, u"\"v \"\"q\"\"\""_s, u"\"it's\""_s, u"ON \"odd \"\"t\"\"\" (s DESC)"_s}},
     {"MySQL", dtMySQL, "mysql_shop.sql",
      uR"(CREATE TABLE `odd ``t` (
   id int NOT NULL,
@@ -272,20 +272,22 @@ CREATE VIEW "v ""q""" AS SELECT id AS "a""b", s AS "it's" FROM "odd ""t""" WHERE
   d varchar(40) DEFAULT "dq \" x",
   n int CONSTRAINT `ck ``n` CHECK (n <> 0),
   PRIMARY KEY (id),
-  KEY `ix ``s` (s),
+  KEY `ix ``s` (s DESC, id),
   CONSTRAINT `ck ``s` CHECK (s <> 'x\'y; --')
 ) COMMENT='a ''quoted'' \\ comment';
 CREATE VIEW `v ``q` AS SELECT id AS `a``b`, s AS `it's` FROM `odd ``t` WHERE s <> 'a\'b';
 )"_s,
-     {u"`odd ``t`"_s, u"`ck ``n`"_s, u"`ck ``s`"_s, u"`v ``q`"_s, u"`it's`"_s}},
+     {u"`odd ``t`"_s, u"`ck ``n`"_s, u"`ck ``s`"_s, u"`v ``q`"_s, u"`it's`"_s, u"(s DESC, id)"_s}},
     {"SQLServer", dtSQLServer, "sqlserver_shop.sql",
      uR"(CREATE TABLE dbo.[odd ]]t] (
   id int NOT NULL,
   s varchar(40) DEFAULT ('it''s \ back'),
   n int CONSTRAINT [ck ]]n] CHECK (n <> 0),
   CONSTRAINT [ck ]]s] CHECK (s <> 'x''y; --'),
-  CONSTRAINT [pk odd] PRIMARY KEY (id)
+  CONSTRAINT [pk odd] PRIMARY KEY (id DESC)
 )
+GO
+CREATE INDEX [ix s] ON dbo.[odd ]]t] (s DESC, id)
 GO
 CREATE VIEW dbo.[v ]]q] AS SELECT id AS [a]],b], s AS [it's] FROM dbo.[odd ]]t] WHERE s <> 'a''b'
 GO
@@ -293,36 +295,41 @@ GO
      {u"[odd ]]t]"_s, u"[ck ]]n]"_s, u"[ck ]]s]"_s, u"[v ]]q]"_s, u"[a]],b]"_s, u"'it''s \\ back'"_s,
       // A default the catalogue wrote as ((0)) is 0; a view's comment goes
       // to the schema its text makes it in.
-      u"DEFAULT 0 NULL"_s, u"N'sales', 'VIEW', N'v_order_total'"_s}},
+      u"DEFAULT 0 NULL"_s, u"N'sales', 'VIEW', N'v_order_total'"_s, u"(id DESC)"_s, u"(s DESC, id)"_s}},
     {"SQLAzure", dtSQLAzure, "sqlserver_shop.sql",
      uR"(CREATE TABLE dbo.[odd ]]t] (
   id int NOT NULL,
   s varchar(40) DEFAULT ('it''s \ back'),
   n int CONSTRAINT [ck ]]n] CHECK (n <> 0),
   CONSTRAINT [ck ]]s] CHECK (s <> 'x''y; --'),
-  CONSTRAINT [pk odd] PRIMARY KEY (id)
+  CONSTRAINT [pk odd] PRIMARY KEY (id DESC)
 )
+GO
+CREATE INDEX [ix s] ON dbo.[odd ]]t] (s DESC, id)
 GO
 CREATE VIEW dbo.[v ]]q] AS SELECT id AS [a]],b], s AS [it's] FROM dbo.[odd ]]t] WHERE s <> 'a''b'
 GO
 )"_s,
-     {u"[odd ]]t]"_s, u"[ck ]]n]"_s, u"[ck ]]s]"_s, u"[v ]]q]"_s, u"[a]],b]"_s}},
+     {u"[odd ]]t]"_s, u"[ck ]]n]"_s, u"[ck ]]s]"_s, u"[v ]]q]"_s, u"[a]],b]"_s, u"(id DESC)"_s, u"(s DESC, id)"_s}},
     {"Oracle", dtOracle, "oracle_shop.sql",
      uR"(CREATE TABLE SHOP."odd t" (ID NUMBER(10) NOT NULL, S VARCHAR2(40) DEFAULT 'it''s \ back',
   N NUMBER CONSTRAINT "ck n" CHECK (N <> 0), CONSTRAINT "ck s" CHECK (S <> 'x''y; --'),
   CONSTRAINT "pk odd" PRIMARY KEY (ID));
 COMMENT ON TABLE SHOP."odd t" IS 'a ''quoted'' \ comment; --';
 CREATE VIEW SHOP."v q" AS SELECT ID AS "it's", S FROM SHOP."odd t" WHERE S <> 'a''b';
+CREATE INDEX SHOP."ix s" ON SHOP."odd t" (S DESC, ID);
 )"_s,
-     {u"\"odd t\""_s, u"\"ck n\""_s, u"\"ck s\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s}},
+     {u"\"odd t\""_s, u"\"ck n\""_s, u"\"ck s\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s, u"(S DESC, ID)"_s}},
     {"DB2", dtDB2, "db2_shop.sql",
      uR"(CREATE TABLE SHOP."odd ""t""" (ID INTEGER NOT NULL, S VARCHAR(40) DEFAULT 'it''s \ back',
   N INTEGER CONSTRAINT "ck ""n""" CHECK (N <> 0), CONSTRAINT "ck ""s""" CHECK (S <> 'x''y; --'),
   CONSTRAINT "pk odd" PRIMARY KEY (ID));
 COMMENT ON TABLE SHOP."odd ""t""" IS 'a ''quoted'' \ comment; --';
 CREATE VIEW SHOP."v ""q""" AS SELECT ID AS "it's", S FROM SHOP."odd ""t""" WHERE S <> 'a''b';
+CREATE INDEX SHOP."ix s" ON SHOP."odd ""t""" (S DESC, ID);
 )"_s,
-     {u"\"odd \"\"t\"\"\""_s, u"\"ck \"\"n\"\"\""_s, u"\"ck \"\"s\"\"\""_s, u"\"v \"\"q\"\"\""_s}},
+     {u"\"odd \"\"t\"\"\""_s, u"\"ck \"\"n\"\"\""_s, u"\"ck \"\"s\"\"\""_s, u"\"v \"\"q\"\"\""_s,
+      u"(S DESC, ID)"_s}},
     {"HiRDB", dtHiRDB, "hirdb_shop.sql",
      uR"(CREATE TABLE "odd t" (ID INTEGER NOT NULL, S VARCHAR(40) DEFAULT 'it''s \ back',
   N INTEGER, PRIMARY KEY (ID), CONSTRAINT "ck s" CHECK (S <> 'x''y; --'))
@@ -331,8 +338,10 @@ COMMENT ON TABLE "odd t" IS 'a ''quoted'' \ comment; --'
 /
 CREATE VIEW "v q" (ID, "it's") AS SELECT ID, S FROM "odd t" WHERE S <> 'a''b'
 /
+CREATE INDEX "ix s" ON "odd t" (S DESC, ID)
+/
 )"_s,
-     {u"\"odd t\""_s, u"\"ck s\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s}},
+     {u"\"odd t\""_s, u"\"ck s\""_s, u"\"v q\""_s, u"'it''s \\ back'"_s, u"(S DESC, ID)"_s}},
     {"Symfoware", dtSymfoware, "symfoware_shop.sql",
      uR"(CREATE TABLE SHOP."odd t" (ID INTEGER NOT NULL, S VARCHAR(40) DEFAULT 'it''s \ back' COMMENT 'x''y; --',
   PRIMARY KEY (ID)) ON DBSP_DATA;
