@@ -1462,9 +1462,13 @@ void TfrmERD::SetPosition()
         return;
     // A window never shown (a file that failed to load) has no width of its
     // own, and a tree dragged shut would open every later window without
-    // one: those leave the stored width as it was.
-    if (FShown && FTreePanel->width() > 0)
-        gRegistry->WriteInteger(QStringLiteral("TreeWidth"), FTreePanel->width());
+    // one: those leave the stored width as it was. What is stored is the
+    // width the user left, not what a narrow window squeezed the tree to.
+    // The pages at their least width mean the window squeezed the tree.
+    const bool squeezed = FPages->width() <= FPages->minimumSizeHint().width();
+    const int width = squeezed ? FTreeWidth : FTreePanel->width();
+    if (FShown && FTreePanel->width() > 0 && width > 0)
+        gRegistry->WriteInteger(QStringLiteral("TreeWidth"), width);
     for (int i = 0; i < 7; ++i)
         gRegistry->WriteBool(QString::fromLatin1(kBranchValues[i]), FBranchButtons[i]->isChecked());
     gRegistry->CloseKey();

@@ -368,10 +368,11 @@ void MakeRoomForGrownBoxes(TkrModelView *view, const QList<std::pair<TkrRectObje
         int Edge, By;
     };
     std::vector<Growth> across, down; // by the old right edge, the old bottom
-    bool covers = false;
+    bool covers = false, resized = false;
     BoxIndex index(view);
     for (const auto &[box, before] : grown) {
         const TRect now = box->OrgRect();
+        resized = resized || (box->Visible() && now != before);
         const int dx = now.Right - before.Right, dy = now.Bottom - before.Bottom;
         if ((dx <= 0 && dy <= 0) || !box->Visible())
             continue;
@@ -386,8 +387,13 @@ void MakeRoomForGrownBoxes(TkrModelView *view, const QList<std::pair<TkrRectObje
             return other != box && meets(now, r) && !meets(before, r);
         });
     }
-    if (!covers)
+    if (!covers) {
+        // A box of another size has its links meet its sides elsewhere: one
+        // may now run through a box that stayed where it was.
+        if (resized)
+            ClearLinksAndJunctions(view, {}, view->LItems());
         return;
+    }
     // The shift of an edge at x: what every box whose old right edge lies at
     // or left of x grew. Growing only moves boxes away from one another.
     auto sums = [](std::vector<Growth> &g) {

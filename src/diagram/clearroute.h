@@ -37,8 +37,8 @@ void ClearLinksAndJunctions(TkrModelView *view, const QList<TkrSubType *> &junct
 // right of where a grown box's right edge was moves right by what that box
 // grew, every box below where its bottom was moves down likewise. Boxes
 // apart before stay apart, the layout keeps its order, and nothing moves
-// when no box came to cover another. The links that then meet a box go
-// around the boxes.
+// when no box came to cover another. Whenever a box changed its size, the
+// links that then meet a box go around the boxes.
 void MakeRoomForGrownBoxes(TkrModelView *view, const QList<std::pair<TkrRectObject *, TRect>> &grown);
 
 // The link goes around the boxes it meets other than its own ends.

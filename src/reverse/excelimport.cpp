@@ -726,9 +726,16 @@ public:
         }
 
         int recordsEnd = layout.BodyTop;
+        int blockFrom = 0;
         ForEachRecord([&](int row) {
             bool go = true;
             recordsEnd = row;
+            // A row typed into the gap above the index block leaves no blank
+            // row: the block's heading ends the records.
+            if (const int heading = BlockHeadingWithin(cells, row)) {
+                blockFrom = heading;
+                return false;
+            }
             auto *a = new TkrAttribute(E, model.MaxID());
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
@@ -811,7 +818,7 @@ public:
             Line(kEndOk);
             return;
         }
-        ReadIndexBlock(cells, E, recordsEnd + layout.BodyHeight - 1);
+        ReadIndexBlock(cells, E, blockFrom > 0 ? blockFrom : recordsEnd + layout.BodyHeight - 1);
         Keep(E, replaced, entityByPlace, result.NewEntities);
     }
 
@@ -932,6 +939,18 @@ public:
         return 0;
     }
 
+    // The row of the record starting at row that is the index block's
+    // heading; 0 when none is.
+    int BlockHeadingWithin(const TSheetCells &cells, int row) const
+    {
+        if (layout.Body2.isEmpty())
+            return 0;
+        for (int r = row; r < row + layout.BodyHeight; ++r)
+            if (HeadingAgain(cells, r))
+                return r;
+        return 0;
+    }
+
     // A copy of the block's heading, where a printed page of the block
     // begins: every cell of the block holds its caption.
     bool HeadingAgain(const TSheetCells &cells, int row) const
@@ -995,8 +1014,10 @@ public:
                     // relationships are put together with again.
                     TkrSheetShape &shape = shapes[old];
                     shape = {};
-                    int row = layout.BodyTop;
+                    int row = layout.BodyTop, blockFrom = 0;
                     while (column > 0 && row < TkrWorksheet::kMaxRows) {
+                        if ((blockFrom = BlockHeadingWithin(cells, row)) != 0)
+                            break;
                         const QString name = cells.Text(row + columnRow - 1, column);
                         if (name.isEmpty())
                             break;
@@ -1005,7 +1026,10 @@ public:
                             shape.Key.insert(name);
                         row += layout.BodyHeight;
                     }
-                    if (const int heading = layout.Body2.isEmpty() ? 0 : BlockHeading(cells, row))
+                    const int heading = layout.Body2.isEmpty() ? 0
+                                        : blockFrom > 0        ? blockFrom
+                                                               : BlockHeading(cells, row);
+                    if (heading > 0)
                         for (int r = heading + 1; r < TkrWorksheet::kMaxRows; ++r) {
                             if (HeadingAgain(cells, r))
                                 continue;

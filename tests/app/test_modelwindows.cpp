@@ -342,16 +342,40 @@ TEST_F(ModelWindows, OnlyAShownTreeLeavesItsWidthForTheNextWindow)
     EXPECT_EQ(w->findChild<QSplitter *>(u"spl1"_s)->sizes().value(0), chosen);
 }
 
-// After a start the first window is made while the frame is still small
-// and grows with it: the tree keeps the width stored, the canvas takes the
-// rest, and the branch names stand whole.
+// The tree opens at the width the user left, whatever size the windows
+// had since: a window left narrow squeezes its tree, and closing it leaves
+// the width chosen, not the squeezed one, for the next start; after a
+// start the first window is made while the frame is still small and grows
+// with it: the tree keeps the width stored, the canvas takes the rest, and
+// the branch names stand whole.
 TEST_F(ModelWindows, TheTreeKeepsItsStoredWidthWhenTheFrameGrowsAfterAStart)
 {
+    auto stored = [] {
+        TkrRegistry reg;
+        if (!reg.OpenKey(u"\\Software\\Zentavo\\KRER20\\GUI\\ERD"_s, false))
+            return -1;
+        const int width = reg.GetInteger(u"TreeWidth"_s, -1);
+        reg.CloseKey();
+        return width;
+    };
     {
         TkrRegistry reg;
         ASSERT_TRUE(reg.OpenKey(u"\\Software\\Zentavo\\KRER20\\GUI\\ERD"_s, true));
         reg.WriteInteger(u"TreeWidth"_s, 184);
         reg.CloseKey();
+    }
+    // A window restored from maximised and made narrow, then closed.
+    for (const int narrow : {240, 280, 320}) {
+        TfrmERD *small = main->NewModel();
+        QApplication::processEvents();
+        auto *sub = qobject_cast<QMdiSubWindow *>(small->parentWidget());
+        ASSERT_TRUE(sub);
+        sub->showNormal();
+        sub->resize(narrow, 400);
+        QApplication::processEvents();
+        sub->close();
+        Settle();
+        EXPECT_EQ(stored(), 184) << "a window " << narrow << " wide";
     }
     main->resize(560, 420);
     QApplication::processEvents();

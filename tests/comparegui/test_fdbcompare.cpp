@@ -878,6 +878,64 @@ TEST_F(CompareWindows, ABoxThatGrowsInTheModelUpdateMakesRoomForItsNeighbours)
     krtest::ExpectLinesClearOfBoxes(page);
 }
 
+// Columns added on the server make a box grow into free room, covering no
+// box: nothing needs to move, but its link to a box down right now meets
+// its side instead of its bottom, and that link goes around the box
+// standing between them instead of through it.
+TEST_F(CompareWindows, AGrownBoxsLinksGoAroundTheBoxesWhenItCoversNone)
+{
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    TkrModelView *page = w->Model()->MainModel();
+    auto boxOf = [&](const QString &name) {
+        TkrEntityInstance *e = m->Entities().FindPName(name, false);
+        EXPECT_TRUE(e) << name.toStdString();
+        return e ? dynamic_cast<TkrEntity *>(e->FindDrawObject(page)) : nullptr;
+    };
+    int x = 20;
+    for (TkrEntityInstance *e : m->Entities()) {
+        auto *b = new TkrEntity(page, e);
+        b->SetOrgRect(Bounds(x, 1200, b->OrgWidth(), b->OrgHeight()));
+        x += b->OrgWidth() + 60;
+    }
+    TkrEntity *customer = boxOf(u"customer"_s), *tag = boxOf(u"tag"_s), *orders = boxOf(u"orders"_s);
+    ASSERT_TRUE(customer && tag && orders);
+    // customer at the top; tag and orders in the row below, right of it,
+    // their tops a little above where customer's bottom comes to stand.
+    customer->SetOrgRect(Bounds(140, 0, customer->OrgWidth(), customer->OrgHeight()));
+    const int top = customer->OrgRect().Bottom + 60;
+    tag->SetOrgRect(Bounds(customer->OrgRect().Right + 32, top, tag->OrgWidth(), tag->OrgHeight()));
+    orders->SetOrgRect(Bounds(tag->OrgRect().Right + 32, top, orders->OrgWidth(), orders->OrgHeight()));
+    AddMissingLines(page, {});
+    krtest::ExpectLinesClearOfBoxes(page);
+    ASSERT_FALSE(HasFailure()) << "the lines start clear of the boxes";
+    const TRect tagWas = tag->OrgRect(), ordersWas = orders->OrgRect(), customerWas = customer->OrgRect();
+    m->SetModified(false);
+    Exec({u"ALTER TABLE customer ADD COLUMN phone VARCHAR(20), ADD COLUMN birthday DATE,"
+          u" ADD COLUMN joined_at TIMESTAMP, ADD COLUMN memo TEXT"_s});
+    BoxUser user;
+    user.answers = {IDYES};
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
+                              [&](QWidget *d) {
+                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                  ASSERT_TRUE(Row(t, u"public.customer"_s)) << Texts(t).join(u'\n').toStdString();
+                                  ClickLater(d, "btnOk");
+                              }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 3);
+    ASSERT_FALSE(user.seen.isEmpty());
+    EXPECT_EQ(user.seen.last(), u"データベース同期が完了しました。"_s) << user.seen.join(u'\n').toStdString();
+
+    const TRect now = customer->OrgRect();
+    ASSERT_EQ(now.Top, customerWas.Top);
+    ASSERT_GT(now.Bottom, tagWas.Top) << "four more rows reach down past the tops of the row beside it";
+    EXPECT_EQ(tag->OrgRect(), tagWas) << "covered by nothing, it stays";
+    EXPECT_EQ(orders->OrgRect(), ordersWas);
+    krtest::ExpectNoOverlap(page);
+    krtest::ExpectLinesClearOfBoxes(page);
+}
+
 // A model written in capitals over PostgreSQL, which folded them: synced in
 // the model's direction it takes the database's key and index columns into
 // its own, and "削除前に戻る" takes the update back.

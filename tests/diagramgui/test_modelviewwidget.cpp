@@ -290,10 +290,13 @@ TEST_F(CanvasTest, ADrawnLinkGoesAroundTheBoxesBetweenItsEnds)
         ASSERT_GE(pts.size(), 2);
         const TRect r = between->OrgRect();
         for (qsizetype k = 1; k < pts.size(); ++k) {
+            // A piece runs across or down: it has no width or no height, so
+            // it meets the box where its span reaches inside the box's.
             const QPoint a = pts[k - 1], b = pts[k];
-            const bool crosses = std::max(std::min(a.x(), b.x()), r.Left) < std::min(std::max(a.x(), b.x()), r.Right) &&
-                                 std::max(std::min(a.y(), b.y()), r.Top) < std::min(std::max(a.y(), b.y()), r.Bottom);
-            EXPECT_FALSE(crosses) << int(mode) << ": piece " << k << " runs through the box between";
+            const bool crosses = std::min(a.x(), b.x()) < r.Right && std::max(a.x(), b.x()) > r.Left &&
+                                 std::min(a.y(), b.y()) < r.Bottom && std::max(a.y(), b.y()) > r.Top;
+            EXPECT_FALSE(crosses) << int(mode) << ": piece " << k << " (" << a.x() << "," << a.y() << ")-(" << b.x()
+                                  << "," << b.y() << ") runs through the box between";
         }
         page->SetSelectItem(nullptr);
         y += 200;

@@ -40,7 +40,9 @@
 #include "model/attribute.h"
 #include "model/modelinstance.h"
 #include "model/view.h"
+#include "platform/workbook.h"
 #include "report/reportdefaults.h"
+#include "report/reportexec.h"
 #include "reversegui/fexcelreverse.h"
 #include "reverse/excelrecreate.h"
 #include "reversegui/freverseoption.h"
@@ -486,6 +488,110 @@ TEST_F(ExcelImportWindow, OverwritingKeepsRelationshipsWithoutKeyColumnsAndNames
               (QStringList{u"CUSTOMER_ORDERS many-to-many CUSTOMER→ORDERS"_s,
                            u"CUSTOMER_SUPPLIER many-to-many CUSTOMER→SUPPLIER"_s}));
     EXPECT_NE(box.seen[1].text, kDone) << "the relationship that went is counted";
+}
+
+// The definition document the program wrote, a column typed into the blank
+// row between the attributes and the index block, imported back with
+// overwriting: the block's heading ends the attributes, so the table gets
+// the one new column and no column named by the heading or an index, and
+// the block still names the key, in the question and after the run.
+TEST_F(ExcelImportWindow, AColumnTypedAboveTheIndexBlockIsOneNewColumnAndTheBlockStaysTheIndexes)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    auto *product = new TkrEntityInstance(m, m->MaxID());
+    product->SetPhysicalName(u"PRODUCT"_s);
+    product->SetName(u"商品"_s);
+    struct Column
+    {
+        QString name, column, type;
+        int length;
+        bool key;
+    };
+    for (const Column &c : {Column{u"商品ID"_s, u"PRODUCT_ID"_s, u"integer"_s, 0, true},
+                            Column{u"商品名"_s, u"PRODUCT_NAME"_s, u"varchar"_s, 80, false}}) {
+        auto *a = new TkrAttribute(product, m->MaxID());
+        a->SetName(c.name);
+        a->SetColumnName(c.column);
+        a->SetDataType(c.type);
+        a->SetDataLength(c.length);
+        a->SetNotNull(true);
+        a->SetIsPrimaryKey(c.key);
+    }
+    ASSERT_TRUE(product->PrimaryKey());
+    product->PrimaryKey()->SetName(u"商品PK"_s);
+    product->PrimaryKey()->SetPhysicalName(u"PK_PRODUCT"_s);
+    ASSERT_EQ(product->PrimaryKey()->Columns().Count(), 1);
+
+    // The document as the report window writes it.
+    TkrReportExecRequest request;
+    request.ReportName = u"エンティティ定義書"_s;
+    request.SavePath = dir.path() + u"/定義書/"_s;
+    request.Model = m;
+    request.Objects = {product};
+    request.OutputType = 1;
+    const TkrReportExecResult written = TkrReportOutput::Exec(request);
+    ASSERT_EQ(written.Outcome, TkrReportExecResult::Completed) << written.Message.toStdString();
+    ASSERT_EQ(written.Files.size(), 1);
+    const QString book = written.Files.first();
+    {
+        std::unique_ptr<TkrWorkbook> wb = TkrWorkbook::Open(book);
+        TkrWorksheet *sheet = wb->Sheets(1);
+        // The column names stand in one column from the first record down.
+        int nameCol = 0, first = 0;
+        for (int row = 1; row <= 20 && nameCol == 0; ++row)
+            for (int col = 1; col <= 12; ++col)
+                if (sheet->Text(row, col) == u"PRODUCT_ID"_s) {
+                    nameCol = col;
+                    first = row;
+                }
+        ASSERT_GT(nameCol, 0);
+        ASSERT_EQ(sheet->Text(first + 1, nameCol), u"PRODUCT_NAME"_s);
+        const int gap = first + 2;
+        ASSERT_TRUE(sheet->Text(gap, nameCol).isEmpty());
+        ASSERT_FALSE(sheet->Text(gap + 1, nameCol).isEmpty()) << "the index block's heading right below";
+        // What a user types into that row: the attribute and column names
+        // and the type, beside the ones above.
+        for (int col = 1; col <= 12; ++col) {
+            const QString above = sheet->Text(first + 1, col);
+            if (above == u"商品名"_s)
+                sheet->SetValue(gap, col, u"在庫数"_s);
+            else if (above == u"PRODUCT_NAME"_s)
+                sheet->SetValue(gap, col, u"STOCK"_s);
+            else if (above.compare(u"varchar"_s, Qt::CaseInsensitive) == 0)
+                sheet->SetValue(gap, col, u"integer"_s);
+            else if (above == u"Y"_s)
+                sheet->SetValue(gap, col, u"Y"_s);
+            else if (above == u"2"_s)
+                sheet->SetValue(gap, col, 3);
+        }
+        wb->SaveAs(book);
+    }
+
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({book});
+        SetAddMode(f);
+        f->pagReverse->setCurrentIndex(1);
+        f->fraReverseOption->chkAddRevReplace->click();
+        f->pagReverse->setCurrentIndex(0);
+        f->btnOk->click();
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    EXPECT_FALSE(box.seen[0].text.contains(u"PK_PRODUCT"_s)) << box.seen[0].text.toStdString();
+    TkrEntityInstance *again = m->Entities().FindPName(u"PRODUCT"_s, true);
+    ASSERT_TRUE(again);
+    QStringList columns;
+    for (const TkrAttribute *a : again->Attributes())
+        columns << a->ColumnName();
+    EXPECT_EQ(columns, (QStringList{u"PRODUCT_ID"_s, u"PRODUCT_NAME"_s, u"STOCK"_s}));
+    EXPECT_EQ(again->Attributes().FindPName(u"STOCK"_s, true)->Name(), u"在庫数"_s);
+    ASSERT_TRUE(again->PrimaryKey());
+    EXPECT_EQ(again->PrimaryKey()->PhysicalName(), u"PK_PRODUCT"_s);
+    EXPECT_EQ(again->PrimaryKey()->Name(), u"商品PK"_s);
+    EXPECT_EQ(box.seen[1].text, kDone) << box.seen[1].text.toStdString();
 }
 
 // A box the overwrite makes taller for the sheet's columns makes room: the
