@@ -420,14 +420,14 @@ TEST_F(ElementsTest, BooleanSpellingsPerElement)
     }
 }
 
-// The descending flags of index columns are kept for both SQL Server
-// targets; other targets carry none and read "0".
+// The descending flags of index columns are kept on every target once a
+// column of the index is descending (SQL Server's files always carry them).
 TEST_F(ElementsTest, DescendingFlagsPerTarget)
 {
     struct Case
     {
         TkrDatabaseType db;
-        bool written;
+        bool ascendingIndexCarriesThem;
     };
     const QString entity = u"<ERD><ENTITY ID=\"1\" P-NAME=\"T\">"
                            "<ATTR ID=\"2\" P-NAME=\"A\" PK=\"1\"/><ATTR ID=\"3\" P-NAME=\"B\"/>"
@@ -435,20 +435,22 @@ TEST_F(ElementsTest, DescendingFlagsPerTarget)
                            "<INDEX ID=\"5\" I-TYPE=\"2\"><COLUMN ID=\"3\" ISDESCENDING=\"-1\"/>"
                            "<COLUMN ID=\"2\" ISDESCENDING=\"0\"/></INDEX></ENTITY></ERD>"_s;
     for (const Case &c : {Case{dtOracle, false}, Case{dtSQLServer, true}, Case{dtSQLAzure, true},
-                          Case{dtPostgreSQL, false}, Case{dtDB2, false}}) {
+                          Case{dtPostgreSQL, false}, Case{dtDB2, false}, Case{dtMySQL, false}}) {
         TkrModelInstance root;
         root.DBOption.DBType = c.db;
         LoadElements(root, entity);
         const QString saved = SaveElements(root);
-        EXPECT_EQ(saved.contains(u"<COLUMN ID=\"3\" ISDESCENDING=\"-1\"/>"_s), c.written) << c.db;
+        EXPECT_TRUE(saved.contains(u"<COLUMN ID=\"3\" ISDESCENDING=\"-1\"/>"_s)) << c.db;
         // A flag the input left out was read as "0".
-        EXPECT_EQ(saved.contains(u"<COLUMN ID=\"2\" ISDESCENDING=\"0\"/>"_s), c.written) << c.db;
+        EXPECT_TRUE(saved.contains(u"<COLUMN ID=\"2\" ISDESCENDING=\"0\"/>"_s)) << c.db;
+        // An index of ascending columns only is written as before.
+        EXPECT_EQ(saved.count(u"ISDESCENDING"_s), c.ascendingIndexCarriesThem ? 3 : 2) << c.db;
 
         TkrModelInstance back;
         back.DBOption.DBType = c.db;
         LoadElements(back, saved);
         TkrIndex *ix = back.Entities()[0]->Indexes()[1];
-        EXPECT_EQ(ix->DescendingAt(0), c.written) << c.db;
+        EXPECT_TRUE(ix->DescendingAt(0)) << c.db;
         EXPECT_FALSE(ix->DescendingAt(1));
         EXPECT_EQ(ix->IsDescending().size(), 2);
     }
