@@ -8,6 +8,7 @@
 #include "compare/databaseside.h"
 #include "compare/modelupdate.h"
 #include "compare/pgforms.h"
+#include "compare/syncscript.h"
 #include "db/catalogtest.h"
 #include "difftestutil.h"
 #include "model/attribute.h"
@@ -174,6 +175,23 @@ inline QStringList UpdateModelAsUser(LiveCompare &live)
     o.Database = live.name;
     o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
     return UpdateModel(*live.tree, *live.model, o).PassedOver;
+}
+
+// The model read from the database less the tables and views named, compared
+// with the database's side as the default, and the script that makes the
+// database follow it.
+inline TkrSyncScript DropsScript(LiveCompare &live, const QStringList &tablesGone, const QStringList &viewsGone)
+{
+    live.ReadModel();
+    for (const QString &name : tablesGone)
+        delete LiveTable(*live.model, name);
+    for (const QString &name : viewsGone)
+        delete live.model->Views().FindPName(name, false);
+    live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
 }
 
 } // namespace cmptest

@@ -1038,16 +1038,7 @@ TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
             if (!live.Load(kLiveMy, QString()))
                 return;
             ASSERT_TRUE(live.Exec(c.setup).isEmpty());
-            live.ReadModel();
-            for (const QString &name : c.tablesGone)
-                delete LiveTable(*live.model, name);
-            for (const QString &name : c.viewsGone)
-                delete live.model->Views().FindPName(name, false);
-            live.Compare(true, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = DropsScript(live, c.tablesGone, c.viewsGone);
             const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
             if (c.kept.isEmpty()) {
                 EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
@@ -1124,16 +1115,7 @@ TEST(MySyncMatrixLive, ADropChainUnderAViewThatStaysIsPassedOverWhole)
             if (!live.Load(kLiveMy, QString()))
                 return;
             ASSERT_TRUE(live.Exec(c.setup).isEmpty());
-            live.ReadModel();
-            for (const QString &name : c.tablesGone)
-                delete LiveTable(*live.model, name);
-            for (const QString &name : c.viewsGone)
-                delete live.model->Views().FindPName(name, false);
-            live.Compare(true, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = DropsScript(live, c.tablesGone, c.viewsGone);
             const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
             EXPECT_EQ(script.PassedOver.size(), c.kept.size()) << text;
             for (auto k = c.kept.cbegin(); k != c.kept.cend(); ++k) {

@@ -396,6 +396,29 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
     }
 }
 
+// The script run by psql (stopping at the first error) or by the program's
+// runner; either must finish without an error.
+static void RunByPsqlOrRunner(LiveCompare &live, const TkrSyncScript &script, bool client)
+{
+    const QString text = script.Lines.join(u'\n');
+    if (client) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"sync.sql"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((text + u'\n').toUtf8());
+        file.close();
+        const QString err = live.dbs.RunPgFile(live.name, path);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text.toStdString();
+    } else {
+        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+        runner.SetStopGroups(script.StopGroups);
+        auto exec = ModuleExecutor(*live.module);
+        EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished) << runner.Log().join(u'\n').toStdString();
+        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    }
+}
+
 // PostgreSQL: a view the rows drop that a view which stays reads would stop
 // the whole run (a drop without CASCADE is refused). It stays, named before
 // the run; dropped together, both go.
@@ -416,15 +439,8 @@ TEST(SyncSafetyLive, AViewAViewThatStaysReadsIsNotDropped)
                                    u"CREATE VIEW v_in AS SELECT id FROM base"_s,
                                    u"CREATE VIEW v_b AS SELECT id FROM v_in"_s})
                             .isEmpty());
-            live.ReadModel();
-            delete live.model->Views().FindPName(u"v_in"_s, false);
-            if (c.readerGoes)
-                delete live.model->Views().FindPName(u"v_b"_s, false);
-            live.Compare(true, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = DropsScript(
+                live, {}, c.readerGoes ? QStringList{u"v_in"_s, u"v_b"_s} : QStringList{u"v_in"_s});
             const QString text = script.Lines.join(u'\n');
             const QString passed = script.PassedOver.join(u'\n');
             EXPECT_EQ(text.contains(u"DROP VIEW \"public\".\"v_in\""_s), c.readerGoes) << text.toStdString();
@@ -436,23 +452,7 @@ TEST(SyncSafetyLive, AViewAViewThatStaysReadsIsNotDropped)
                 EXPECT_TRUE(passed.contains(u"v_in"_s)) << passed.toStdString();
                 EXPECT_TRUE(passed.contains(u"ビュー public.v_b"_s)) << passed.toStdString();
             }
-            if (client) {
-                QTemporaryDir dir;
-                const QString path = dir.filePath(u"sync.sql"_s);
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write((text + u'\n').toUtf8());
-                file.close();
-                const QString err = live.dbs.RunPgFile(live.name, path);
-                EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text.toStdString();
-            } else {
-                TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-                runner.SetStopGroups(script.StopGroups);
-                auto exec = ModuleExecutor(*live.module);
-                EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished)
-                    << runner.Log().join(u'\n').toStdString();
-                EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
-            }
+            RunByPsqlOrRunner(live, script, client);
             const QString left = c.readerGoes ? u"0"_s : u"1"_s;
             EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_in'"_s), left);
             EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_b'"_s), left);
@@ -489,16 +489,7 @@ TEST(SyncSafetyLive, ADropChainUnderAViewThatStaysIsKeptWhole)
                                    u"CREATE VIEW v_mid AS SELECT id FROM v_in"_s,
                                    u"CREATE VIEW v_b AS SELECT id FROM v_mid"_s})
                             .isEmpty());
-            live.ReadModel();
-            for (const QString &name : c.tablesGone)
-                delete LiveTable(*live.model, name);
-            for (const QString &name : c.viewsGone)
-                delete live.model->Views().FindPName(name, false);
-            live.Compare(true, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = DropsScript(live, c.tablesGone, c.viewsGone);
             const QString text = script.Lines.join(u'\n');
             const QString passed = script.PassedOver.join(u'\n');
             EXPECT_FALSE(text.contains(u"CASCADE"_s)) << text.toStdString();
@@ -508,23 +499,7 @@ TEST(SyncSafetyLive, ADropChainUnderAViewThatStaysIsKeptWhole)
                                                                           << passed.toStdString();
                 EXPECT_TRUE(passed.contains(u"public.v_b"_s)) << passed.toStdString();
             }
-            if (client) {
-                QTemporaryDir dir;
-                const QString path = dir.filePath(u"sync.sql"_s);
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write((text + u'\n').toUtf8());
-                file.close();
-                const QString err = live.dbs.RunPgFile(live.name, path);
-                EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text.toStdString();
-            } else {
-                TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-                runner.SetStopGroups(script.StopGroups);
-                auto exec = ModuleExecutor(*live.module);
-                EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished)
-                    << runner.Log().join(u'\n').toStdString();
-                EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
-            }
+            RunByPsqlOrRunner(live, script, client);
             for (const QString &name : c.tablesGone + c.viewsGone)
                 EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_class WHERE relname = '%1'"_s.arg(name)),
                           c.kept.contains(name) ? u"1"_s : u"0"_s)
