@@ -1545,7 +1545,14 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
                 plain = false;
             } else if (Accept("DESC")) {
                 descending = true;
-            } else if (Accept("ASC") || Accept("NULLS") || Accept("FIRST") || Accept("LAST")) {
+            } else if (Accept("NULLS")) {
+                // Nulls where the order puts them anyway say nothing more; the
+                // other way round only the list's own text keeps them.
+                const bool first = Accept("FIRST");
+                if (!first)
+                    Accept("LAST");
+                plain = plain && first == descending;
+            } else if (Accept("ASC")) {
             } else if (Accept("COLLATE")) {
                 ReadQualifiedName();
             } else {

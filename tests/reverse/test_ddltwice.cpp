@@ -261,10 +261,12 @@ const TSchemaCase kSchemaCases[] = {
 COMMENT ON TABLE "odd ""t""" IS 'a ''quoted'' \ comment; --';
 COMMENT ON COLUMN "odd ""t""".s IS E'line\none';
 CREATE INDEX "ix ""s""" ON "odd ""t""" (s DESC);
+CREATE INDEX ix_nulls ON "odd ""t""" (s NULLS FIRST, n DESC NULLS LAST, e DESC NULLS FIRST);
 CREATE VIEW "v ""q""" AS SELECT id AS "a""b", s AS "it's" FROM "odd ""t""" WHERE s <> 'a''b';
 )"_s,
      {u"\"odd \"\"t\"\"\""_s, u"'it''s \\ back'"_s, u"\"ck \"\"n\"\"\""_s, u"\"ck \"\"s\"\"\""_s,
-      u"'x''y; --'"_s, u"\"v \"\"q\"\"\""_s, u"\"it's\""_s, u"ON \"odd \"\"t\"\"\" (s DESC)"_s}},
+      u"'x''y; --'"_s, u"\"v \"\"q\"\"\""_s, u"\"it's\""_s, u"ON \"odd \"\"t\"\"\" (s DESC)"_s,
+      u"(s NULLS FIRST, n DESC NULLS LAST, e DESC NULLS FIRST)"_s}},
     {"MySQL", dtMySQL, "mysql_shop.sql",
      uR"(CREATE TABLE `odd ``t` (
   id int NOT NULL,
