@@ -256,6 +256,26 @@ struct HookedExecutor : TkrStatementExecutor
     }
 };
 
+// The box of a table on the page.
+TkrEntity *BoxOf(TkrModelInstance &m, TkrModelView *page, const QString &name)
+{
+    TkrEntityInstance *e = m.Entities().FindPName(name, false);
+    EXPECT_TRUE(e) << name.toStdString();
+    return e ? dynamic_cast<TkrEntity *>(e->FindDrawObject(page)) : nullptr;
+}
+
+// A box for every table, in a row well below where a test places the ones
+// it looks at.
+void BoxesInARowBelow(TkrModelInstance &m, TkrModelView *page)
+{
+    int x = 20;
+    for (TkrEntityInstance *e : m.Entities()) {
+        auto *b = new TkrEntity(page, e);
+        b->SetOrgRect(Bounds(x, 1200, b->OrgWidth(), b->OrgHeight()));
+        x += b->OrgWidth() + 60;
+    }
+}
+
 } // namespace
 
 TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheList)
@@ -825,19 +845,10 @@ TEST_F(CompareWindows, ABoxThatGrowsInTheModelUpdateMakesRoomForItsNeighbours)
     TfrmERD *w = ShopModel();
     TkrModelInstance *m = w->Model()->Instance();
     TkrModelView *page = w->Model()->MainModel();
-    auto boxOf = [&](const QString &name) {
-        TkrEntityInstance *e = m->Entities().FindPName(name, false);
-        EXPECT_TRUE(e) << name.toStdString();
-        return e ? dynamic_cast<TkrEntity *>(e->FindDrawObject(page)) : nullptr;
-    };
+    auto boxOf = [&](const QString &name) { return BoxOf(*m, page, name); };
     // customer at the top left, orders below it, product right of it, the
     // other tables in a row well below them; then the lines.
-    int x = 20;
-    for (TkrEntityInstance *e : m->Entities()) {
-        auto *b = new TkrEntity(page, e);
-        b->SetOrgRect(Bounds(x, 1200, b->OrgWidth(), b->OrgHeight()));
-        x += b->OrgWidth() + 60;
-    }
+    BoxesInARowBelow(*m, page);
     TkrEntity *customer = boxOf(u"customer"_s), *orders = boxOf(u"orders"_s), *product = boxOf(u"product"_s);
     ASSERT_TRUE(customer && orders && product);
     const int gap = 40;
@@ -887,17 +898,8 @@ TEST_F(CompareWindows, AGrownBoxsLinksGoAroundTheBoxesWhenItCoversNone)
     TfrmERD *w = ShopModel();
     TkrModelInstance *m = w->Model()->Instance();
     TkrModelView *page = w->Model()->MainModel();
-    auto boxOf = [&](const QString &name) {
-        TkrEntityInstance *e = m->Entities().FindPName(name, false);
-        EXPECT_TRUE(e) << name.toStdString();
-        return e ? dynamic_cast<TkrEntity *>(e->FindDrawObject(page)) : nullptr;
-    };
-    int x = 20;
-    for (TkrEntityInstance *e : m->Entities()) {
-        auto *b = new TkrEntity(page, e);
-        b->SetOrgRect(Bounds(x, 1200, b->OrgWidth(), b->OrgHeight()));
-        x += b->OrgWidth() + 60;
-    }
+    auto boxOf = [&](const QString &name) { return BoxOf(*m, page, name); };
+    BoxesInARowBelow(*m, page);
     TkrEntity *customer = boxOf(u"customer"_s), *tag = boxOf(u"tag"_s), *orders = boxOf(u"orders"_s);
     ASSERT_TRUE(customer && tag && orders);
     // customer at the top; tag and orders in the row below, right of it,
