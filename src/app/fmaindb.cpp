@@ -88,18 +88,19 @@ void InstallLogonCommands(TfrmMain *main)
         return TfrmLogon::ShowWindow(l.DBType, l.UserName, l.ServerName, l.Database, l.Port, true);
     });
     main->SetCommand(u"actDBLogon"_s, [main] {
-        DisconnectAll();
+        // The dialog shows though a connection is open; that one closes only
+        // once the new one is in, so a cancel keeps it.
         TfrmERD *w = main->GetActiveWindow();
         TkrModel *doc = w ? w->Model() : nullptr;
         if (!doc) {
             TkrDatabaseType type = gOption.DatabaseType;
             QString user, server, database;
             int port = 5432;
-            TfrmLogon::ShowWindow(type, user, server, database, port);
+            TfrmLogon::ShowWindow(type, user, server, database, port, false, true);
         } else {
             // A changed target type is a change of the model: it asks to be saved.
             bool typeChanged = false;
-            if (LogonModel(doc->Instance()->DBOption, typeChanged) && typeChanged)
+            if (LogonModel(doc->Instance()->DBOption, typeChanged, true) && typeChanged)
                 doc->SetModified(true);
         }
         main->UpdateActions();

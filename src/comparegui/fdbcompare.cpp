@@ -138,6 +138,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
         FSetup.DefaultEngine = MyDefaultEngine(*module);
         FSetup.TableNamesFold = MyTableNamesFold(*module);
         FSetup.MyCollations = MyCollations(*module);
+        FSetup.IndexOrderKept = MyKeepsIndexOrder(*module);
         // The database logged on to, whatever the model names.
         if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
             FSetup.ConnectionDatabase = db;
@@ -404,6 +405,7 @@ void TfrmDBCompare::Synchronise()
         options.SchemaStandIn = FSetup.SchemaStandIn;
         options.StandInFor = FSetup.ConnectionDatabase;
         options.TableNamesFold = FSetup.TableNamesFold;
+        options.IndexOrderKept = FSetup.IndexOrderKept;
         options.Page = doc->MainModel();
         options.ConfirmDeletions = [](const TkrModelDeletions &d) {
             return MsgBox(u"データベースに存在しないエンティティ %1 件とビュー %2 件をモデルから削除します。"

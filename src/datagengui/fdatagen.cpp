@@ -126,13 +126,13 @@ void TfrmDataGenerate::ShowWindow(TkrModelHost *owner, TkrEntityInstance *entity
     TkrObjectRef<TkrEntityInstance> ref(entity);
     TkrModelInstance *model = owner->Model()->Instance();
     TkrDBOption &o = model->DBOption;
-    // A table of another database of a SQL Server model logs on afresh.
-    if (IsSQLServerMultiDB(o.DBType, o.DBMulti) && o.DBType == dtSQLServer &&
-        (entity->DBMappingID() <= 0 || model->GetDBMapPName(entity->DBMappingID()) != o.Database))
-        if (TkrDbModule *m = CatalogueModuleFor(dtSQLServer))
-            m->Disconnect();
+    // A table of another database of a SQL Server model logs on afresh: the
+    // dialog shows, and the open connection stays until the new one is in.
+    const bool ask =
+        IsSQLServerMultiDB(o.DBType, o.DBMulti) && o.DBType == dtSQLServer &&
+        (entity->DBMappingID() <= 0 || model->GetDBMapPName(entity->DBMappingID()) != o.Database);
     bool typeChanged = false;
-    if (!LogonModel(o, typeChanged) || !host || !ref)
+    if (!LogonModel(o, typeChanged, ask) || !host || !ref)
         return;
     if (typeChanged)
         owner->Model()->SetModified(true);

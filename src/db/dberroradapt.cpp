@@ -1,5 +1,7 @@
 #include "db/dberroradapt.h"
 
+#include <QRegularExpression>
+
 #include "platform/abort.h"
 
 using namespace Qt::StringLiterals;
@@ -69,4 +71,20 @@ int MySqlMajorVersion(const QString &versionText)
 bool IsMariaDBVersion(const QString &versionText)
 {
     return versionText.contains(u"MariaDB"_s, Qt::CaseInsensitive);
+}
+
+bool MySqlKeepsIndexOrder(const QString &versionText)
+{
+    QString text = versionText.trimmed();
+    const bool mariaDB = IsMariaDBVersion(text);
+    // A MariaDB version may come after the "5.5.5-" old clients expect.
+    if (mariaDB && text.startsWith(u"5.5.5-"_s))
+        text = text.mid(6);
+    static const QRegularExpression head(u"^(\\d+)\\.(\\d+)"_s);
+    const QRegularExpressionMatch m = head.match(text);
+    if (!m.hasMatch())
+        return true;
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    return mariaDB ? major > 10 || (major == 10 && minor >= 8) : major >= 8;
 }

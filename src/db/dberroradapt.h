@@ -23,3 +23,7 @@ QString PgVersionString(const QString &versionText);
 int MySqlMajorVersion(const QString &versionText);
 // True when the server is MariaDB (whose catalogue quotes string defaults itself).
 bool IsMariaDBVersion(const QString &versionText);
+// Whether the server keeps an index column's descending order (MariaDB from
+// 10.8, MySQL from 8.0); those before take DESC and keep the column
+// ascending. True when the text gives no version.
+bool MySqlKeepsIndexOrder(const QString &versionText);

@@ -142,10 +142,11 @@ void TkrDbModule::Disconnect()
 
 void TkrDbModule::ConnectMig(TkrMigSide side, const TkrDbConnectParams &sessionParams, const TkrDbLogonInfo &info)
 {
-    DisconnectMig(side);
+    // The new connection opens before the open one closes.
     auto session = std::make_unique<TkrQtSqlSession>();
     if (!session->connect(sessionParams))
         throw EkrError(session->lastError().text);
+    DisconnectMig(side);
     MigConnection &c = m_mig[int(side)];
     c.session = std::move(session);
     c.info = info;
@@ -224,6 +225,17 @@ void TkrDbModule::Connect(const TkrDbConnectParams &params)
     if (!session->connect(params))
         throw EkrError(session->lastError().text);
     m_session = std::move(session);
+    m_statements = 0;
+    Status(ConnectedText(params));
+}
+
+void TkrDbModule::Connect(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened)
+{
+    // The logon info the caller set names the new connection: it outlives the close.
+    const TkrDbLogonInfo info = m_logon;
+    Disconnect();
+    m_logon = info;
+    m_session = std::move(opened);
     m_statements = 0;
     Status(ConnectedText(params));
 }

@@ -101,6 +101,9 @@ public:
     // Opens a QtSql session with the parameters; raises EkrError with the
     // server's text when it cannot connect.
     void Connect(const TkrDbConnectParams &params);
+    // Takes over a session the caller opened with the parameters, in place
+    // of the open one, and reports it as Connect does.
+    void Connect(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened);
     // Takes over an open session (the replay session in tests).
     void UseSession(std::unique_ptr<TkrDbSession> session);
     TkrDbSession *Session() const { return m_session.get(); }
@@ -114,7 +117,8 @@ public:
     // The migration connections: opening or closing one reports no status,
     // leaves the program flags alone and prepares no catalogue questions.
     // sessionParams are final (an ODBC connection string where the type
-    // needs one); a failed open raises EkrError with the server's text.
+    // needs one); a failed open raises EkrError with the server's text and
+    // leaves the open connection of the side as it was.
     void ConnectMig(TkrMigSide side, const TkrDbConnectParams &sessionParams, const TkrDbLogonInfo &info);
     void DisconnectMig(TkrMigSide side);
     bool MigConnected(TkrMigSide side) const;

@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <memory>
+
 #include "common/kroption.h"
 #include "db/ddb2.h"
 #include "db/doracle.h"
 #include "db/dsqlserver.h"
+#include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,10 +56,11 @@ TkrMigSide MigOf(TkrLogonSide side)
 const TkrDatabaseType kCloseOrder[] = {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL,
                                        dtDB2,    dtHiRDB,     dtSymfoware};
 
-void CloseMigSide(TkrMigSide side)
+// Every module's connection of the side, but keep's.
+void CloseMigSide(TkrMigSide side, const TkrDbModule *keep = nullptr)
 {
     for (TkrDatabaseType t : kCloseOrder)
-        if (TkrDbModule *m = CatalogueModuleFor(t))
+        if (TkrDbModule *m = CatalogueModuleFor(t); m && m != keep)
             m->DisconnectMig(side);
 }
 
@@ -259,40 +263,42 @@ void OpenLogonConnection(const TkrLogonFields &f)
 {
     const auto type = TkrDatabaseType(f.type);
     TkrDbModule *m = CatalogueModuleFor(type);
+    if (!m)
+        throw EkrError(u"データベースタイプが選択されていません。"_s);
+    if (type == dtOracle && !gOption.OracleHome.trimmed().isEmpty())
+        qputenv("ORACLE_HOME", gOption.OracleHome.trimmed().toLocal8Bit());
+    // The new connection opens while the open one stays: a logon that fails
+    // leaves the earlier connection as it was.
+    const TkrDbConnectParams params = LogonSessionParams(f);
+    auto opened = std::make_unique<TkrQtSqlSession>();
+    if (!opened->connect(params))
+        throw EkrError(opened->lastError().text);
     try {
         DisconnectAll();
-        if (!m)
-            throw EkrError(u"データベースタイプが選択されていません。"_s);
-        if (type == dtOracle && !gOption.OracleHome.trimmed().isEmpty())
-            qputenv("ORACLE_HOME", gOption.OracleHome.trimmed().toLocal8Bit());
-        m->Disconnect();
         const TkrDbLogonInfo info = LogonInfoOf(f);
         // Kept before the open: the status text names them.
         m->SetLogonInfo(info);
         const TkrLogonPage &p = f.page(type);
-        if (IsSqlServer(type)) {
+        if (IsSqlServer(type) || type == dtDB2) {
+            // These modules learn the server's kind as they connect.
+            opened.reset();
             TkrDbConnectParams c;
-            c.user = info.user;
+            c.user = IsSqlServer(type) ? info.user : f.user;
             c.password = f.password;
             c.host = p.server;
             c.database = p.database;
-            dmSQLServer().ConnectODBC(c, type == dtSQLServer && f.windows);
-        } else if (type == dtDB2) {
-            TkrDbConnectParams c;
-            c.user = f.user;
-            c.password = f.password;
-            c.host = p.server;
-            c.database = p.database;
-            dmDB2().ConnectODBC(c);
+            if (type == dtDB2)
+                dmDB2().ConnectODBC(c);
+            else
+                dmSQLServer().ConnectODBC(c, type == dtSQLServer && f.windows);
         } else {
-            m->Connect(LogonSessionParams(f));
+            m->Connect(params, std::move(opened));
         }
         if (type != dtPostgreSQL)
             m->SetSQL();
     } catch (...) {
         DisconnectAll();
-        if (m)
-            m->SetLogonInfo({});
+        m->SetLogonInfo({});
         throw;
     }
 }
@@ -300,14 +306,16 @@ void OpenLogonConnection(const TkrLogonFields &f)
 void OpenMigConnection(const TkrLogonFields &f, TkrMigSide side)
 {
     const auto type = TkrDatabaseType(f.type);
+    TkrDbModule *m = CatalogueModuleFor(type);
+    if (!m)
+        throw EkrError(u"データベースタイプが選択されていません。"_s);
+    if (type == dtOracle && !gOption.OracleHome.trimmed().isEmpty())
+        qputenv("ORACLE_HOME", gOption.OracleHome.trimmed().toLocal8Bit());
+    // A failed open leaves the side's open connection as it was; only once
+    // the new one is in do the side's others close.
+    m->ConnectMig(side, LogonSessionParams(f), LogonInfoOf(f));
+    CloseMigSide(side, m);
     try {
-        CloseMigSide(side);
-        TkrDbModule *m = CatalogueModuleFor(type);
-        if (!m)
-            throw EkrError(u"データベースタイプが選択されていません。"_s);
-        if (type == dtOracle && !gOption.OracleHome.trimmed().isEmpty())
-            qputenv("ORACLE_HOME", gOption.OracleHome.trimmed().toLocal8Bit());
-        m->ConnectMig(side, LogonSessionParams(f), LogonInfoOf(f));
         // DB2's questions are fixed texts; no other module prepares any here.
         if (type == dtDB2 && side == TkrMigSide::To)
             m->SetSQL();

@@ -22,6 +22,9 @@ struct TkrLogonRequest
     int Port = 0;
     // The dialog opens on DBType even when the last logon was of another type.
     bool KeepType = false;
+    // The dialog shows even when the open connection answers the request
+    // (a connect command: the user came to choose).
+    bool Ask = false;
 };
 
 // Which connection of the modules a dialog works on.

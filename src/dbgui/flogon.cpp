@@ -574,7 +574,7 @@ bool TkrLogonDialog::Run(TkrLogonRequest &req, TkrLogonSide side, int flgFromTo)
     dlg.LoadLogonList();
     if (side != TkrLogonSide::General && flgFromTo != 1 && flgFromTo != 2)
         return false;
-    if (const auto connected = AlreadyConnected(dlg.ReadFields(), side, req)) {
+    if (const auto connected = req.Ask ? std::nullopt : AlreadyConnected(dlg.ReadFields(), side, req)) {
         req = *connected;
         return true;
     }
@@ -594,9 +594,9 @@ namespace {
 // The by-reference arguments of both dialogs' ShowWindow: written back after
 // an OK, the type also after a cancel (it may have come from the last logon).
 bool RunLogon(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database, int &Port,
-              TkrLogonSide side, int flgFromTo, bool keepType = false)
+              TkrLogonSide side, int flgFromTo, bool keepType, bool ask)
 {
-    TkrLogonRequest req{DBType, UserID, Server, Database, Port, keepType};
+    TkrLogonRequest req{DBType, UserID, Server, Database, Port, keepType, ask};
     const bool ok = TkrLogonDialog::Run(req, side, flgFromTo);
     DBType = req.DBType;
     if (ok) {
@@ -611,14 +611,14 @@ bool RunLogon(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString
 } // namespace
 
 bool TfrmLogon::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                           int &Port, bool keepType)
+                           int &Port, bool keepType, bool ask)
 {
-    return RunLogon(DBType, UserID, Server, Database, Port, TkrLogonSide::General, 0, keepType);
+    return RunLogon(DBType, UserID, Server, Database, Port, TkrLogonSide::General, 0, keepType, ask);
 }
 
 bool TfrmLogonMig::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                              int &Port, int FlgFromTo, bool keepType)
+                              int &Port, int FlgFromTo, bool keepType, bool ask)
 {
     return RunLogon(DBType, UserID, Server, Database, Port,
-                    FlgFromTo == 2 ? TkrLogonSide::MigTo : TkrLogonSide::MigFrom, FlgFromTo, keepType);
+                    FlgFromTo == 2 ? TkrLogonSide::MigTo : TkrLogonSide::MigFrom, FlgFromTo, keepType, ask);
 }

@@ -91,16 +91,19 @@ class TfrmLogon
 public:
     // True when the module of the returned type is connected with the returned values.
     // With keepType the dialog opens on DBType even when the last logon was of
-    // another type (a caller whose script is written for that type).
+    // another type (a caller whose script is written for that type). With ask
+    // it shows even when the open connection answers (a connect command); a
+    // cancel leaves the open connection as it was.
     static bool ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                           int &Port, bool keepType = false);
+                           int &Port, bool keepType = false, bool ask = false);
 };
 
 class TfrmLogonMig
 {
 public:
     // FlgFromTo 1 opens the source connection, 2 the target; any other value answers false.
-    // With keepType the dialog opens on DBType whatever the last logon was.
+    // With keepType the dialog opens on DBType whatever the last logon was;
+    // ask as for TfrmLogon.
     static bool ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                           int &Port, int FlgFromTo, bool keepType = false);
+                           int &Port, int FlgFromTo, bool keepType = false, bool ask = false);
 };

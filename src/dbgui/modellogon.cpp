@@ -19,12 +19,12 @@ void ReadServerVersion(TkrDBOption &o)
         o.PostgresPlus = dmPostgreSQL().bPostgresPlus();
 }
 
-bool LogonModel(TkrDBOption &o, bool &typeChanged)
+bool LogonModel(TkrDBOption &o, bool &typeChanged, bool ask)
 {
     TkrDatabaseType type = o.DBType;
     QString user = o.UserName, server = o.ServerName, database = o.Database;
     int port = o.Port;
-    if (!TfrmLogon::ShowWindow(type, user, server, database, port))
+    if (!TfrmLogon::ShowWindow(type, user, server, database, port, false, ask))
         return false;
     typeChanged = o.DBType != type;
     o.DBType = type;

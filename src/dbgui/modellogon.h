@@ -8,4 +8,5 @@ struct TkrDBOption;
 void ReadServerVersion(TkrDBOption &o);
 // Logs on with the model's connection and writes what the logon gave back,
 // the server's version included; false when the logon was not completed.
-bool LogonModel(TkrDBOption &o, bool &typeChanged);
+// With ask the dialog shows though that connection is open.
+bool LogonModel(TkrDBOption &o, bool &typeChanged, bool ask = false);

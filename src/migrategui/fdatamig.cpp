@@ -470,17 +470,48 @@ void TfrmDataMigration::ResetSide(bool from)
         FFillingSchemas = false;
         FFromTableList.clear();
     }
+    // The run's results belong to the connections it ran between, the
+    // pairing's status to the source it was made with.
+    for (int r = 1; r <= FRows.size(); ++r) {
+        grdTableList->SetCells(mgResult, r, QString());
+        if (from)
+            grdTableList->SetCells(mgStatus, r, QString());
+    }
+    grdTableList->viewport()->update();
+    stsMain->SetPanelText(0, QString());
     txtLog->clear();
 }
+
+namespace {
+
+// The logon of one side, asked on copies of its values: the side's
+// connection and values stay until the new one is in, so a logon left by
+// キャンセル keeps them.
+bool LogonKeepingSide(TkrDatabaseType shownType, TkrDatabaseType &type, QString &user, QString &server,
+                      QString &database, int &port, int fromTo, bool keepType)
+{
+    TkrDatabaseType t = shownType;
+    QString u = user, sv = server, db = database;
+    int p = port;
+    if (!TfrmLogonMig::ShowWindow(t, u, sv, db, p, fromTo, keepType, true))
+        return false;
+    type = t;
+    user = u;
+    server = sv;
+    database = db;
+    port = p;
+    return true;
+}
+
+} // namespace
 
 void TfrmDataMigration::btnDBOpenFromClick()
 {
     if (FRunning)
         return;
-    CloseSide(true);
-    ResetSide(true);
-    if (!TfrmLogonMig::ShowWindow(FDBtypeFrom, UserIDFrom, SVNameFrom, DBNameFrom, PortFrom, 1))
+    if (!LogonKeepingSide(FDBtypeFrom, FDBtypeFrom, UserIDFrom, SVNameFrom, DBNameFrom, PortFrom, 1, false))
         return;
+    ResetSide(true);
     lblDBNameFrom->setText(TypeName(FDBtypeFrom));
     lblDBConInfoFrom->setText(ConnectionText(UserIDFrom, SVNameFrom, DBNameFrom, PortFrom));
     FillSchemas();
@@ -492,12 +523,10 @@ void TfrmDataMigration::btnDBOpenToClick()
 {
     if (FRunning)
         return;
-    CloseSide(false);
-    ResetSide(false);
     // The rows go into the model's tables: the target is of the model's type.
-    FDBtypeTo = FModel->DBOption.DBType;
-    if (!TfrmLogonMig::ShowWindow(FDBtypeTo, UserIDTo, SVNameTo, DBNameTo, PortTo, 2, true))
+    if (!LogonKeepingSide(FModel->DBOption.DBType, FDBtypeTo, UserIDTo, SVNameTo, DBNameTo, PortTo, 2, true))
         return;
+    ResetSide(false);
     lblDBNameTo->setText(TypeName(FDBtypeTo));
     lblDBConInfoTo->setText(ConnectionText(UserIDTo, SVNameTo, DBNameTo, PortTo));
 }

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 #include "../db/catalogtest.h"
 #include "app/apptestutil.h"
 #include "common/ddbmanager.h"
@@ -32,6 +34,7 @@
 #include "datagengui/fdatagen.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
+#include "db/dsqlserver.h"
 #include "db/schemareader.h"
 #include "diagram/model.h"
 #include "editors/fentity.h"
@@ -40,6 +43,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "platform/dbsession_replay.h"
 #include "support/cjkcheck.h"
 #include "support/realmsgbox.h"
 #include "support/testenv.h"
@@ -711,4 +715,56 @@ TEST_F(DataGenWindowMy, ARunIntoAnotherDatabaseThanTheModelsAsksFirst)
     EXPECT_TRUE(ran);
     EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t"_s), QStringList{u"5"_s});
     EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(modelDb)), QStringList{u"0"_s});
+}
+
+// A SQL Server model of several databases: a table not of the connected
+// database asks for the logon though a connection is open, and the logon
+// left by キャンセル keeps that connection; the window does not open.
+class DataGenWindowSqlServer : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        DisconnectAll();
+        MainWindowFixture::TearDown();
+    }
+};
+
+TEST_F(DataGenWindowSqlServer, ALogonForAnotherDatabaseLeftByCancelKeepsTheConnection)
+{
+    auto session = std::make_unique<TkrReplaySession>();
+    ASSERT_TRUE(session->loadFixtureJson(R"({"server_version": "15.00.2000", "replies": []})"));
+    ASSERT_TRUE(session->connect({}));
+    TdmSQLServer &module = dmSQLServer();
+    module.UseSession(std::move(session));
+    module.SetLogonInfo({u"sa"_s, u"srv"_s, u"sales"_s, {}});
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->DBOption.DBType = dtSQLServer;
+    m->DBOption.DBMulti = true;
+    m->DBOption.UserName = u"sa"_s;
+    m->DBOption.ServerName = u"srv"_s;
+    m->DBOption.Database = u"sales"_s;
+    auto *t = new TkrEntityInstance(m, m->MaxID());
+    t->SetName(u"在庫"_s);
+    t->SetPhysicalName(u"stock"_s);
+    QString shown;
+    int generators = 0;
+    GeneratorSteps steps(
+        [&](QWidget *d) {
+            shown = Child<QLineEdit>(d, "txtSQLDatabase")->text();
+            Child<QAbstractButton>(d, "btnCancel")->click();
+        },
+        {[&](TfrmDataGenerate *) { ++generators; }});
+    TfrmDataGenerate::ShowWindow(w, t);
+    EXPECT_EQ(steps.Logons, 1);
+    EXPECT_EQ(shown, u"sales"_s);
+    EXPECT_EQ(generators, 0);
+    EXPECT_TRUE(module.Connected());
+    EXPECT_EQ(module.LogonInfo().database, u"sales"_s);
 }

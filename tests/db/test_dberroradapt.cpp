@@ -108,6 +108,36 @@ TEST(DbErrorAdaptTest, MySQLVersionTexts)
     EXPECT_FALSE(IsMariaDBVersion(u"8.0.28"_s));
 }
 
+// DESC is kept from MariaDB 10.8 and MySQL 8.0 on; the servers before take
+// it and keep the column ascending.
+TEST(DbErrorAdaptTest, MySQLServersThatKeepAnIndexColumnsOrder)
+{
+    const struct
+    {
+        const char *version;
+        bool kept;
+    } cases[] = {
+        {"10.5.23-MariaDB", false},
+        {"10.7.8-MariaDB-1:10.7.8+maria~ubu2004", false},
+        {"10.8.1-MariaDB", true},
+        {"10.11.6-MariaDB-0+deb12u1", true},
+        {"11.4.2-MariaDB", true},
+        {"5.5.5-10.6.16-MariaDB", false},
+        {"5.5.5-10.11.6-MariaDB", true},
+        {"5.5.68-MariaDB", false},
+        {"5.7.44", false},
+        {"5.7.33-log", false},
+        {"8.0.36", true},
+        {"8.4.0-commercial", true},
+        {"9.1.0", true},
+        // No version to read: taken as kept, so the order is compared.
+        {"", true},
+        {"x.1", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MySqlKeepsIndexOrder(QString::fromLatin1(c.version)), c.kept) << c.version;
+}
+
 TEST(DbErrorAdaptTest, StatementTextsAndNames)
 {
     EXPECT_EQ(CleanStatementText(u"\r\n  \tSELECT 1\r\nFROM t :x &y {fn now()}\r\n  "_s, dtPostgreSQL),
@@ -182,6 +212,12 @@ TEST(DbErrorAdaptTest, ModulesReadTheVersionOfServersNotHere)
     // MySQL lets the failure through.
     my.UseSession(Replay(R"j([{"sql": "select version();", "error": {"text": "gone", "code": "2006"}}])j"));
     EXPECT_THROW(my.GetDBVersion(0), EkrError);
+    // Whether an index column's order is kept comes with the version.
+    my.UseSession(Replay(R"j([{"sql": "select version();", "columns": ["v"], "rows": [["10.5.23-MariaDB"]]}])j"));
+    EXPECT_FALSE(my.KeepsIndexOrder());
+    EXPECT_TRUE(my.IsMariaDB());
+    my.UseSession(Replay(R"j([{"sql": "select version();", "columns": ["v"], "rows": [["8.0.36"]]}])j"));
+    EXPECT_TRUE(my.KeepsIndexOrder());
 }
 
 } // namespace

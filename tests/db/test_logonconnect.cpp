@@ -190,22 +190,36 @@ TEST_F(LogonLive, AConnectClosesTheOtherModuleAndKeepsItsLogonValues)
     EXPECT_FALSE(AlreadyConnected(Pg({}), TkrLogonSide::MigFrom, req));
 }
 
-TEST_F(LogonLive, AFailedConnectLeavesNoModuleConnectedAndGivesTheServersText)
+// The new connection opens before the open one closes: one that fails gives
+// the server's text and leaves the connection open before as it was, in
+// another module or in the same.
+TEST_F(LogonLive, AFailedConnectLeavesTheEarlierConnectionAndGivesTheServersText)
 {
     OpenLogonConnection(Pg(pgDbs.db.password));
     ASSERT_TRUE(dmPostgreSQL().Connected());
+    status.clear();
     QString text;
     EXPECT_TRUE(Raises([&] { OpenLogonConnection(My(u"wrong password"_s)); }, &text));
     EXPECT_TRUE(text.contains(u"Access denied"_s)) << text.toStdString();
-    EXPECT_FALSE(IsAnyConnected());
+    EXPECT_FALSE(dmMySQL().Connected());
     EXPECT_TRUE(dmMySQL().LogonInfo().database.isEmpty());
-    EXPECT_TRUE(dmPostgreSQL().LogonInfo().database.isEmpty());
 
     TkrLogonFields unreachable = Pg(pgDbs.db.password);
     unreachable.page(dtPostgreSQL).port = u"1"_s;
     EXPECT_TRUE(Raises([&] { OpenLogonConnection(unreachable); }, &text));
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_FALSE(IsAnyConnected());
+    ASSERT_TRUE(dmPostgreSQL().Connected());
+    EXPECT_EQ(dmPostgreSQL().LogonInfo().database, pgName);
+    EXPECT_EQ(cattest::QueryRows(*dmPostgreSQL().Session(), u"SELECT current_database()"_s),
+              QStringList{pgName});
+    EXPECT_TRUE(status.isEmpty()) << status.join(u" | "_s).toStdString();
+
+    // One that opens takes the place of the other module's.
+    OpenLogonConnection(My(myDbs.db.password));
+    EXPECT_TRUE(dmMySQL().Connected());
+    EXPECT_FALSE(dmPostgreSQL().Connected());
+    EXPECT_TRUE(dmPostgreSQL().LogonInfo().database.isEmpty());
+    EXPECT_EQ(status.last(), u"%1 @ %2 に接続"_s.arg(myDbs.db.user, myDbs.db.host));
 }
 
 TEST_F(LogonLive, MigrationSidesOpenTogetherAndLeaveTheMainConnectionAlone)
@@ -227,14 +241,30 @@ TEST_F(LogonLive, MigrationSidesOpenTogetherAndLeaveTheMainConnectionAlone)
     EXPECT_EQ(dmMySQL().MigTables(TkrMigSide::To, myName), QStringList{u"t1"_s});
     dmMySQL().MigExecSQL(TkrMigSide::To, u"insert into t1 values (1)"_s);
 
-    // A failed target logon closes every target connection, the one open before too.
+    // A failed target logon leaves the target open before as it was.
     QString text;
     EXPECT_TRUE(Raises([&] { OpenMigConnection(My(u"wrong"_s), TkrMigSide::To); }, &text));
-    EXPECT_FALSE(dmMySQL().MigConnected(TkrMigSide::To));
+    EXPECT_TRUE(text.contains(u"Access denied"_s)) << text.toStdString();
+    ASSERT_TRUE(dmMySQL().MigConnected(TkrMigSide::To));
+    EXPECT_EQ(dmMySQL().MigLogonInfo(TkrMigSide::To).database, myName);
+    dmMySQL().MigExecSQL(TkrMigSide::To, u"insert into t1 values (2)"_s);
+    TkrLogonFields unreachable = Pg(pgDbs.db.password);
+    unreachable.page(dtPostgreSQL).port = u"1"_s;
+    EXPECT_TRUE(Raises([&] { OpenMigConnection(unreachable, TkrMigSide::To); }));
+    EXPECT_TRUE(dmMySQL().MigConnected(TkrMigSide::To));
     EXPECT_FALSE(dmPostgreSQL().MigConnected(TkrMigSide::To));
     EXPECT_TRUE(dmPostgreSQL().MigConnected(TkrMigSide::From));
     EXPECT_TRUE(dmPostgreSQL().Connected());
+
+    // One that opens takes the side's place in the other module.
+    OpenMigConnection(Pg(pgDbs.db.password), TkrMigSide::To);
+    EXPECT_TRUE(dmPostgreSQL().MigConnected(TkrMigSide::To));
+    EXPECT_FALSE(dmMySQL().MigConnected(TkrMigSide::To));
+    EXPECT_TRUE(dmPostgreSQL().MigConnected(TkrMigSide::From));
+    EXPECT_TRUE(dmPostgreSQL().Connected());
     EXPECT_TRUE(status.isEmpty());
+    EXPECT_EQ(cattest::QueryRows(myDbs.admin, u"SELECT id FROM "_s + myName + u".t1 ORDER BY id"_s),
+              (QStringList{u"1"_s, u"2"_s}));
 }
 
 } // namespace

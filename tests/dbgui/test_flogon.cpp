@@ -189,9 +189,65 @@ TEST_F(LogonDialog, ALogonFromAModelWindowWritesTheConnectionBack)
     EXPECT_TRUE(w->Model()->Modified());
 }
 
+// データベース接続 chosen while connected, with and without a model window,
+// and the dialog left by キャンセル, straight away or after a logon the server
+// refused: the open connection stays as it was, and so do the model's values.
+TEST_F(LogonDialog, ALogonLeftByCancelKeepsTheOpenConnection)
+{
+    cattest::TestDatabases pg;
+    ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+    const QString database = pg.Create("logoncancel");
+    const struct
+    {
+        bool model;
+        bool refused;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model ? "model window" : "no model window") +
+                     (c.refused ? ", refused" : ""));
+        TfrmERD *w = c.model ? main->NewModel() : nullptr;
+        {
+            krtest::ModalSteps first({[&](QWidget *d) {
+                Fill(d, kPg, pg.db, database, pg.db.password);
+                Click(d, "btnOk");
+            }});
+            Trigger("actDBLogon");
+            ASSERT_EQ(first.Taken, 1);
+        }
+        ASSERT_TRUE(dmPostgreSQL().Connected());
+        const QString panel = Panel0();
+        const TkrDBOption before = w ? w->Model()->Instance()->DBOption : TkrDBOption();
+        boxes.seen.clear();
+        krtest::ModalSteps again({[&](QWidget *d) {
+            if (c.refused) {
+                SetText(d, kPg.portField, u"1"_s);
+                Click(d, "btnOk");
+                EXPECT_TRUE(d->isVisible());
+            }
+            Click(d, "btnCancel");
+        }});
+        Trigger("actDBLogon");
+        EXPECT_EQ(again.Taken, 1);
+        EXPECT_EQ(Errors().size(), c.refused ? 1 : 0);
+        ASSERT_TRUE(dmPostgreSQL().Connected());
+        EXPECT_EQ(dmPostgreSQL().LogonInfo().database, database);
+        EXPECT_EQ(Panel0(), panel);
+        EXPECT_TRUE(LogoffEnabled());
+        EXPECT_EQ(cattest::QueryRows(*dmPostgreSQL().Session(), u"SELECT current_database()"_s),
+                  QStringList{database});
+        if (w) {
+            const TkrDBOption &o = w->Model()->Instance()->DBOption;
+            EXPECT_EQ(o.Port, before.Port);
+            EXPECT_EQ(o.Database, before.Database);
+        }
+        Trigger("actDBLogoff");
+    }
+}
+
 // A wrong password and a port nobody listens on: the server's error, the
-// dialog open with its values, nothing connected, nothing stored.
-TEST_F(LogonDialog, AFailedConnectKeepsTheDialogAndConnectsNothing)
+// dialog open with its values, nothing new connected, the connection open
+// before still open, nothing stored.
+TEST_F(LogonDialog, AFailedConnectKeepsTheDialogAndTheConnectionOpenBefore)
 {
     cattest::TestDatabases pg, my;
     ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
@@ -209,7 +265,8 @@ TEST_F(LogonDialog, AFailedConnectKeepsTheDialogAndConnectsNothing)
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(Child<QLineEdit>(d, "txtPassword")->text(), u" wrong ");
         EXPECT_EQ(Child<QLineEdit>(d, "txtMySDB")->text(), database);
-        EXPECT_FALSE(IsAnyConnected());
+        EXPECT_FALSE(dmMySQL().Connected());
+        EXPECT_TRUE(dmPostgreSQL().Connected());
 
         SetText(d, "txtPassword", my.db.password);
         SetText(d, "txtMySPort", u"1"_s);
@@ -217,7 +274,8 @@ TEST_F(LogonDialog, AFailedConnectKeepsTheDialogAndConnectsNothing)
         seen << (Errors().size() < 2 ? QString() : Errors().last().text);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(Child<QLineEdit>(d, "txtMySPort")->text(), u"1");
-        EXPECT_FALSE(IsAnyConnected());
+        EXPECT_FALSE(dmMySQL().Connected());
+        EXPECT_TRUE(dmPostgreSQL().Connected());
         Click(d, "btnCancel");
     }});
     TkrDatabaseType type = dtMySQL;
@@ -228,7 +286,9 @@ TEST_F(LogonDialog, AFailedConnectKeepsTheDialogAndConnectsNothing)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[0].contains(u"Access denied"_s)) << seen[0].toStdString();
     EXPECT_FALSE(seen[1].isEmpty());
-    EXPECT_FALSE(IsAnyConnected());
+    // The connection open before stays.
+    EXPECT_FALSE(dmMySQL().Connected());
+    EXPECT_TRUE(dmPostgreSQL().Connected());
     auto store = krtest::rawSettingsStore();
     EXPECT_FALSE(store->childGroups().contains(u"DATABASE"_s));
 }

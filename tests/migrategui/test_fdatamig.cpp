@@ -32,6 +32,7 @@
 #include "controls/krstsbar.h"
 #include "db/catalogtest.h"
 #include "db/dmysql.h"
+#include "db/dpgs.h"
 #include "db/schemareader.h"
 #include "diagram/model.h"
 #include "migrate/migsettings.h"
@@ -562,6 +563,146 @@ TEST_F(MigrationWindow, TheTargetLogonTakesTheModelsTypeAndTheRunAsksWhichDataba
     });
     EXPECT_EQ(Rows(u"SELECT id, label FROM t ORDER BY id"_s), (QStringList{u"1|a"_s, u"2|b"_s}));
     EXPECT_EQ(cattest::QueryRows(ya, u"SELECT COUNT(*) FROM t"_s), QStringList{u"0"_s});
+}
+
+namespace {
+// The window's run of its ticked tables, started with "はい".
+void RunOnce(TfrmDataMigration *f, krtest::MsgBoxScript &answers)
+{
+    answers.seen.clear();
+    answers.answers = {IDYES};
+    f->btnOk->click();
+    EXPECT_TRUE(f->LastResult().Clean()) << f->txtLog->text().toStdString();
+}
+} // namespace
+
+// The results of a run belong to the connections it ran between: once a side
+// is connected again, or closed, the list no longer shows them, as the log
+// and the status bar no longer do; the pairing's status goes with the source.
+TEST_F(MigrationWindow, ARunsResultsGoWhenASideIsConnectedAgainOrClosed)
+{
+    Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    Source(u"INSERT INTO t VALUES (1, 'a'), (2, 'b')"_s);
+    Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    TargetModel();
+    krtest::MsgBoxScript answers;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        ConnectBoth(f, answers);
+        const int row = f->RowOf(u"t"_s);
+        ASSERT_GT(row, 0);
+        auto connectTo = [&] {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
+            f->btnDBOpenTo->click();
+        };
+        auto connectFrom = [&] {
+            // The pairing made stays.
+            answers.answers = {IDNO};
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        };
+        // The pairing's status says what the source it was made with held:
+        // it goes with that source.
+        const struct
+        {
+            const char *what;
+            std::function<void()> change, after;
+            bool source;
+        } cases[] = {
+            {"target connected again", connectTo, {}, false},
+            {"source connected again", connectFrom, {}, true},
+            {"target closed", [&] { f->btnDBCloseTo->click(); }, connectTo, false},
+            {"source closed", [&] { f->btnDBCloseFrom->click(); }, connectFrom, true},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            RunOnce(f, answers);
+            ASSERT_FALSE(f->grdTableList->Cells(mgResult, row).isEmpty());
+            ASSERT_FALSE(f->stsMain->PanelText(0).isEmpty());
+            const QString status = f->grdTableList->Cells(mgStatus, row);
+            ASSERT_FALSE(status.isEmpty());
+            c.change();
+            EXPECT_EQ(f->grdTableList->Cells(mgStatus, row), c.source ? QString() : status);
+            EXPECT_EQ(f->grdTableList->Cells(mgResult, row), QString());
+            EXPECT_EQ(f->stsMain->PanelText(0), QString());
+            EXPECT_TRUE(f->txtLog->text().isEmpty()) << f->txtLog->text().toStdString();
+            // What the user set stays.
+            EXPECT_EQ(f->grdTableList->Cells(mgFromTable, row), u"t"_s);
+            EXPECT_EQ(f->grdTableList->Cells(mgTick, row), u"1"_s);
+            if (c.after)
+                c.after();
+            if (f->grdTableList->Cells(mgStatus, row).isEmpty()) {
+                // Paired again by name.
+                answers.answers = {IDYES};
+                krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+                f->btnDBOpenFrom->click();
+                ASSERT_EQ(f->grdTableList->Cells(mgStatus, row), u"テーブル名一致"_s);
+            }
+        }
+    });
+    EXPECT_EQ(Rows(u"SELECT id, label FROM t ORDER BY id"_s), (QStringList{u"1|a"_s, u"2|b"_s}));
+}
+
+// 接続 pressed on a side that is connected, and the logon then left by
+// キャンセル, straight away or after a logon the server refused, leaves the
+// side connected as it was: the panel still names the connection, the source
+// keeps its schemas, and the run goes through both.
+TEST_F(MigrationWindow, ALogonLeftByCancelKeepsTheSidesConnection)
+{
+    Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    Source(u"INSERT INTO t VALUES (1, 'a')"_s);
+    Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    TargetModel();
+    krtest::MsgBoxScript answers;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        ConnectBoth(f, answers);
+        const QString fromName = f->lblDBNameFrom->text(), fromInfo = f->lblDBConInfoFrom->text();
+        const QString toName = f->lblDBNameTo->text(), toInfo = f->lblDBConInfoTo->text();
+        ASSERT_EQ(fromName, u"PostgreSQL"_s);
+        ASSERT_EQ(toName, u"MySQL/Aurora"_s);
+        const QStringList schemas = [&] {
+            QStringList l;
+            for (int i = 0; i < f->cmbFromSchema->count(); ++i)
+                l << f->cmbFromSchema->itemText(i);
+            return l;
+        }();
+        const struct
+        {
+            bool from;
+            bool refused;
+        } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.from ? "source" : "target") + (c.refused ? ", refused first" : ""));
+            answers.seen.clear();
+            bool seen = false;
+            krtest::ModalSteps steps({[&](QWidget *d) {
+                seen = true;
+                EXPECT_EQ(d->objectName(), u"frmLogonMig"_s);
+                if (c.refused) {
+                    // A port no server listens on.
+                    SetText(d, c.from ? "txtPGSPort" : "txtMySPort", u"1"_s);
+                    Child<QAbstractButton>(d, "btnOk")->click();
+                }
+                Child<QAbstractButton>(d, "btnCancel")->click();
+            }});
+            (c.from ? f->btnDBOpenFrom : f->btnDBOpenTo)->click();
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(answers.seen.size(), c.refused ? 1 : 0) << answers.seen.join(u'\n').toStdString();
+            EXPECT_EQ(f->lblDBNameFrom->text(), fromName);
+            EXPECT_EQ(f->lblDBConInfoFrom->text(), fromInfo);
+            EXPECT_EQ(f->lblDBNameTo->text(), toName);
+            EXPECT_EQ(f->lblDBConInfoTo->text(), toInfo);
+            EXPECT_TRUE(dmPostgreSQL().MigConnected(TkrMigSide::From));
+            EXPECT_TRUE(dmMySQL().MigConnected(TkrMigSide::To));
+            QStringList now;
+            for (int i = 0; i < f->cmbFromSchema->count(); ++i)
+                now << f->cmbFromSchema->itemText(i);
+            EXPECT_EQ(now, schemas);
+            EXPECT_EQ(f->cmbFromSchema->currentText(), u"public"_s);
+        }
+        RunOnce(f, answers);
+        EXPECT_EQ(f->LastResult().RowsWritten, 1);
+    });
+    EXPECT_EQ(Rows(u"SELECT id, label FROM t ORDER BY id"_s), QStringList{u"1|a"_s});
 }
 
 // The other way: MariaDB into PostgreSQL, with the target's columns in
