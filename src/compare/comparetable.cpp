@@ -1210,6 +1210,7 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     QString mExpr = WritesOwnIndexText(*m, type) ? m->FuncIdxDefinition() : QString();
     QString dExpr = d->FuncIdx() ? d->FuncIdxDefinition() : QString();
     const bool orders = IndexOrderCompared(type, m->IndexType(), m->ColumnStore());
+    const bool ordersShown = orders && (type != dtMySQL || s.IndexOrderKept);
     QList<bool> mOrder = FlaggedOrder(m);
     QList<bool> dOrder = FlaggedOrder(d);
     // Columns with their orders, whether kept as text or as flags.
@@ -1219,8 +1220,8 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
         dExpr.clear();
     const bool expressions = !mExpr.isEmpty() && !dExpr.isEmpty() && type != dtMySQL;
     if (!expressions)
-        AddNameDiff(tree, s, node, u"カラム名"_s, IndexColumns(s, m, true, orders, mOrder),
-                    IndexColumns(s, d, false, orders, dOrder));
+        AddNameDiff(tree, s, node, u"カラム名"_s, IndexColumns(s, m, true, ordersShown, mOrder),
+                    IndexColumns(s, d, false, ordersShown, dOrder));
     AddNameDiff(tree, s, node, u"付加列"_s, AddedColumns(s, m, true), AddedColumns(s, d, false));
     if (type == dtSQLServer && m->Clustered() != d->Clustered())
         tree.AddDiffNode(node, u"クラスタ化"_s, BoolToText(m->Clustered()), BoolToText(d->Clustered()));

@@ -72,6 +72,10 @@ struct TkrCompareSetup
     bool TableNamesFold = false;
     // MySQL: the defaults a column's collation is compared by.
     TkrMyCollations MyCollations;
+    // MySQL: false for a server that takes DESC and keeps the column
+    // ascending (MariaDB before 10.8, MySQL before 8.0): an index column's
+    // order is no difference there.
+    bool IndexOrderKept = true;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;

@@ -325,6 +325,18 @@ MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase)
     };
 }
 
+bool MyKeepsIndexOrder(TkrDbModule &module)
+{
+    auto *my = dynamic_cast<TdmMySQL *>(&module);
+    if (!my || !my->Session())
+        return true;
+    try {
+        return my->KeepsIndexOrder();
+    } catch (const EkrError &) {
+        return true;
+    }
+}
+
 bool MyTableNamesFold(TkrDbModule &module)
 {
     return AskServer(module, u"select @@lower_case_table_names"_s).toInt() != 0;

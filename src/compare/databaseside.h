@@ -120,6 +120,9 @@ MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase);
 // Whether a MySQL server takes table names without regard to letter case
 // (lower_case_table_names 1 or 2).
 bool MyTableNamesFold(TkrDbModule &module);
+// Whether a MySQL server keeps an index column's descending order; true
+// when it cannot say.
+bool MyKeepsIndexOrder(TkrDbModule &module);
 // The collations a MySQL column gets without naming one (each database's
 // default, each character set's); not read (and collations not compared)
 // when the server cannot say.

@@ -661,7 +661,8 @@ bool TUpdater::IndexColumns(const TkrDiffNode *n, TkrIndex *mi, const TkrIndex *
     // The database's order where its reading takes it; elsewhere a column
     // keeps the order the model gave it.
     mi->IsDescending().clear();
-    if (IndexOrderCompared(O.DBType, mi->IndexType(), mi->ColumnStore())) {
+    if (IndexOrderCompared(O.DBType, mi->IndexType(), mi->ColumnStore()) &&
+        (O.DBType != dtMySQL || O.IndexOrderKept)) {
         const QStringList &flags = di->IsDescending();
         for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
             mi->IsDescending() << (flags.isEmpty() ? BoolToText(false)

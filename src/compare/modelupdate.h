@@ -35,6 +35,9 @@ struct TkrModelUpdateOptions
     QString SchemaStandIn, StandInFor;
     // MySQL: lower_case_table_names is set (as in the comparison's setup).
     bool TableNamesFold = false;
+    // MySQL: the server keeps an index column's descending order (as in
+    // the comparison's setup); where it does not, the model's order stays.
+    bool IndexOrderKept = true;
     // The main sub-model: boxes for new tables and views, lines for new
     // relationships. None leaves the pages as they are.
     TkrModelView *Page = nullptr;

@@ -12,6 +12,7 @@
 #include "common/sqlstatements.h"
 #include "common/sqltext.h"
 #include "compare/comparetable.h"
+#include "compare/databaseside.h"
 #include "compare/diffview.h"
 #include "compare/pgcarry.h"
 #include "compare/pgforms.h"
@@ -736,6 +737,9 @@ QStringList TSyncBuilder::KeyIndexBack(const TKeyHome &h, const TkrMySqlKeyTable
             if (!kept)
                 continue;
         }
+        // Only an index the server made for a key is taken over, and such an
+        // index is ascending: an index of a descending column stays the
+        // table's own and needs no statement.
         QStringList quoted;
         for (const QString &c : columns)
             quoted << MySqlQuoteName(c);
@@ -1173,7 +1177,7 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
                 Consume(c);
         } else if (c->Text == u"ストレージエンジン"_s && FTarget == dtMySQL) {
             Consume(c);
-            FMain << TableLine(e) + u" ENGINE = "_s + e->Engine() << FTerm;
+            FMain << TableLine(e) + u" ENGINE = "_s + NameTextFor(e->Engine(), dtMySQL) << FTerm;
         } else if (c->Text == kPgPostSQLRow && FTarget == dtPostgreSQL) {
             Consume(c);
             PgPostObjectsSync(e, d);
@@ -2706,7 +2710,7 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             if (!ss || a->Collate().isEmpty())
                 continue;
             Consume(r);
-            FMain << line << u"    ALTER COLUMN "_s + c + u' ' + t + u" COLLATE "_s + a->Collate() + nullText
+            FMain << line << u"    ALTER COLUMN "_s + c + u' ' + t + CollateClause(a->Collate(), FTarget) + nullText
                   << FTerm;
         }
     }
@@ -2874,6 +2878,10 @@ void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttr
     const QString c = Q(a->ColumnName());
     const bool ss = IsSQLServer(FTarget);
     QString w = c + u' ' + a->GetStrType();
+    // Without its collation the column takes the table's, and the next
+    // comparison finds it again.
+    if (ss || FTarget == dtMySQL || FTarget == dtPostgreSQL)
+        w += CollateClause(a->Collate(), FTarget);
     const QString dv = a->DefaultValue();
     if (!dv.isEmpty()) {
         const QString up = TrimBlank(dv).toUpper();
@@ -3895,6 +3903,16 @@ TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model,
     } standIn{model};
     if (!options.SchemaStandIn.isEmpty())
         model.SetSchemaStandIn(options.SchemaStandIn, options.StandInFor);
+    // A server that keeps an index column ascending whatever the DDL says:
+    // each index made with a descending column says so.
+    struct TOrderGuard
+    {
+        TkrModelInstance &M;
+        bool Was;
+        ~TOrderGuard() { M.DBOption.IndexOrderKept = Was; }
+    } order{model, model.DBOption.IndexOrderKept};
+    if (options.DBType == dtMySQL && options.Module)
+        model.DBOption.IndexOrderKept = MyKeepsIndexOrder(*options.Module);
     TSyncBuilder builder(tree, model, db, options);
     builder.FQuoteAll = quoted;
     return builder.Run();

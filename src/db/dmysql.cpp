@@ -191,8 +191,16 @@ int TdmMySQL::GetDBVersion(int)
     const QString text = q->next() ? q->value(0).toString() : QString();
     m_mariaDB = IsMariaDBVersion(text);
     m_version = MySqlMajorVersion(text);
+    m_keepsIndexOrder = MySqlKeepsIndexOrder(text);
     m_versionRead = true;
     return m_version;
+}
+
+bool TdmMySQL::KeepsIndexOrder()
+{
+    if (!m_versionRead)
+        GetDBVersion(0);
+    return m_keepsIndexOrder;
 }
 
 void TdmMySQL::SetSQL()

@@ -39,6 +39,9 @@ public:
     // Names the routines an account without the right to read them does not see.
     void NoteUnread() override;
     bool IsMariaDB() const { return m_mariaDB; }
+    // Whether the server keeps an index column's descending order (see
+    // MySqlKeepsIndexOrder); asks the version when not read yet.
+    bool KeepsIndexOrder();
     // A view's text as the server keeps what it makes of the text given (a
     // query, or a whole CREATE VIEW statement): made as a view of a scratch
     // name in the schema, read back as ReverseView reads a view, and dropped
@@ -110,6 +113,7 @@ private:
     QHash<QString, SchemaCache> m_cache;
     bool m_versionRead = false;
     bool m_mariaDB = false;
+    bool m_keepsIndexOrder = true;
     int m_version = 0;
     std::optional<bool> m_tableNamesFold; // lower_case_table_names is not 0
 };

@@ -10,6 +10,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/storage.h"
 #include "model/waitcursor.h"
 
@@ -100,10 +101,13 @@ bool WritesColumnOrder(TkrDatabaseType db, TkrIndexType type, bool columnStore)
 QStringList UnwrittenOrderNotes(const TkrIndex &AIndex, TkrDatabaseType db, bool columnStore)
 {
     QStringList notes;
-    // A column-store index keeps no order of any column.
-    if (columnStore || WritesColumnOrder(db, AIndex.IndexType(), columnStore) || WritesOwnIndexText(AIndex, db))
-        return notes;
     const TkrModelInstance *m = AIndex.OwnerModel();
+    // The server the script is for takes DESC and keeps the column ascending.
+    const bool keptAscending = db == dtMySQL && m && !m->DBOption.IndexOrderKept;
+    // A column-store index keeps no order of any column.
+    if (!keptAscending &&
+        (columnStore || WritesColumnOrder(db, AIndex.IndexType(), columnStore) || WritesOwnIndexText(AIndex, db)))
+        return notes;
     for (qsizetype i = 0; i < AIndex.Columns().Count(); ++i) {
         const TkrAttribute *a = AIndex.Columns().GetItem(i);
         if (a->ColumnType() == stLogical || !AIndex.DescendingAt(i))
@@ -113,8 +117,9 @@ QStringList UnwrittenOrderNotes(const TkrIndex &AIndex, TkrDatabaseType db, bool
         const QString name = TrimBlank(AIndex.PhysicalName());
         notes << u"-- 表 "_s + SQLCommentText(table) + u" の"_s + KeyKindText(AIndex.IndexType()) +
                      (name.isEmpty() ? QString() : u' ' + SQLCommentText(name)) + u" の列 "_s +
-                     SQLCommentText(column) + u" の降順は "_s + TargetText(db) +
-                     u" のこの文には書けないため、出力しません。"_s;
+                     SQLCommentText(column) + u" の降順は "_s +
+                     (keptAscending ? u"このサーバーでは保たれず、列は昇順になります。"_s
+                                    : TargetText(db) + u" のこの文には書けないため、出力しません。"_s);
     }
     return notes;
 }
@@ -240,7 +245,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     auto writeSymfowareIndex = [&]() {
         // Without a database space there is nothing to place the index on:
         // the server then takes its default rather than an empty name.
-        const QString dbsp = TrimBlank(FStorage.DBSP());
+        const QString dbsp = NameTextFor(TrimBlank(FStorage.DBSP()), dtSymfoware);
         // The index of an unnamed primary key is a schema object of its own:
         // its name comes from the table, so no two tables share it.
         const QString key = primary && !t.named ? m.DQuote(u"PK_"_s + FEntity->PhysicalName()) : t.key;
@@ -277,8 +282,11 @@ void TkrIndex::GetSQLCreate(QStringList &S)
             writeSymfowareIndex();
             break;
         }
-        if (HasInlineAutoIncrementKey(*FEntity))
+        // Its CREATE TABLE holds it.
+        if (HasInlineAutoIncrementKey(*FEntity)) {
+            S << UnwrittenOrderNotes(*this, t.db, t.columnStore);
             return;
+        }
         L << u"ALTER TABLE "_s + t.table;
         switch (t.db) {
         case dtOracle:

@@ -24,5 +24,6 @@ bool WritesOwnIndexText(const TkrIndex &AIndex, TkrDatabaseType db);
 bool WritesColumnOrder(TkrDatabaseType db, TkrIndexType type, bool columnStore);
 
 // One comment line for each descending column of the key that the target's
-// statement cannot hold, to stand where the key is written.
+// statement cannot hold, or that the MySQL server the script is for keeps
+// ascending (DBOption.IndexOrderKept), to stand where the key is written.
 QStringList UnwrittenOrderNotes(const TkrIndex &AIndex, TkrDatabaseType db, bool columnStore);

@@ -87,6 +87,7 @@ public:
             setup.ServerViewText = MyServerViewTexts(*module, name);
             setup.TableNamesFold = MyTableNamesFold(*module);
             setup.MyCollations = MyCollations(*module);
+            setup.IndexOrderKept = MyKeepsIndexOrder(*module);
         }
         return true;
     }
@@ -173,6 +174,7 @@ inline QStringList UpdateModelAsUser(LiveCompare &live)
     o.DBType = live.type;
     o.Module = live.module.get();
     o.Database = live.name;
+    o.IndexOrderKept = live.setup.IndexOrderKept;
     o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
     return UpdateModel(*live.tree, *live.model, o).PassedOver;
 }

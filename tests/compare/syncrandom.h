@@ -51,6 +51,8 @@ inline const QList<Switch> &AllSwitches()
         {"composite_keys", true, true, "primary and foreign keys of two columns"},
         {"foreign_keys", true, true, "foreign keys"},
         {"unique_indexes", true, true, "unique indexes"},
+        {"index_orders", true, true, "descending index columns"},
+        {"index_nulls", true, false, "an index column's NULLS FIRST or LAST (PostgreSQL)"},
         {"checks", true, true, "check constraints"},
         {"defaults", true, true, "column defaults"},
         {"date_defaults", true, true, "defaults of date columns"},
@@ -150,6 +152,9 @@ struct Idx
     QString name;
     QStringList cols;
     bool unique = false;
+    // Per column what follows its name: "", " DESC", " NULLS FIRST",
+    // " DESC NULLS LAST", ...; none for all ascending.
+    QStringList orders;
 };
 
 struct Check
@@ -300,10 +305,22 @@ struct Dialect
         return u"ALTER TABLE %1 DROP %2 %3"_s.arg(Q(t.name), pg ? u"CONSTRAINT"_s : u"FOREIGN KEY"_s,
                                                   Q(f.name));
     }
+    // The index's columns with their orders (MariaDB has no NULLS placement).
+    QString IndexCols(const Idx &x) const
+    {
+        QStringList q;
+        for (int i = 0; i < x.cols.size(); ++i) {
+            QString order = x.orders.value(i);
+            if (!pg)
+                order = order.section(u" NULLS"_s, 0, 0);
+            q << Q(x.cols[i]) + order;
+        }
+        return q.join(u", "_s);
+    }
     QString IndexText(const Table &t, const Idx &x) const
     {
         return u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(x.unique ? u"UNIQUE "_s : QString(), Q(x.name),
-                                                     Q(t.name), Cols(x.cols));
+                                                     Q(t.name), IndexCols(x));
     }
     QString DropIndexText(const Table &t, const Idx &x) const
     {
@@ -533,6 +550,21 @@ inline void FillRows(Rng &r, SchemaPlan &s, Table &t, int count)
     }
 }
 
+// Each column's order and, on PostgreSQL, where its NULLs sort, as real
+// indexes hold them.
+inline void DrawOrders(Rng &r, const Switches &on, Idx &x)
+{
+    x.orders.clear();
+    for (qsizetype i = 0; i < x.cols.size(); ++i) {
+        QString order;
+        if (on("index_orders") && r.P(0.3))
+            order = u" DESC"_s;
+        if (on("index_nulls") && r.P(0.25))
+            order += r.P(0.5) ? u" NULLS FIRST"_s : u" NULLS LAST"_s;
+        x.orders << order;
+    }
+}
+
 inline Table RandomTable(Rng &r, Names &names, const Switches &on, SchemaPlan &s)
 {
     Table t;
@@ -585,10 +617,13 @@ inline Table RandomTable(Rng &r, Names &names, const Switches &on, SchemaPlan &s
     for (const Col &c : t.cols) {
         if (t.pk.contains(c.name))
             continue;
+        const qsizetype indexes = t.idx.size();
         if (c.unique && r.P(0.7))
             t.idx << Idx{names.Make(u"uq_col"_s), {c.name}, true};
         else if (r.P(0.2))
             t.idx << Idx{names.Make(u"ix_col"_s), {c.name}, false};
+        if (t.idx.size() > indexes)
+            DrawOrders(r, on, t.idx.last());
         if (on("checks") && (c.type == Type::Int || c.type == Type::BigInt) && r.P(0.3))
             t.checks << Check{names.Make(u"ck_col"_s), c.name};
     }
@@ -683,7 +718,7 @@ inline QString Describe(const Change &c, bool pg)
         s += u" = "_s + c.text;
         break;
     case Kind::AddIndex:
-        s += u' ' + c.newIdx.name + u" (" + c.newIdx.cols.join(u", "_s) + u')';
+        s += u' ' + c.newIdx.name + u" (" + Dialect{pg}.IndexCols(c.newIdx) + u')';
         break;
     case Kind::AddView:
     case Kind::ChangeView:
@@ -1109,6 +1144,7 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const SchemaP
                 c.newIdx.cols << y->name;
             c.newIdx.unique = false;
         }
+        DrawOrders(r, on, c.newIdx);
         break;
     }
     case Kind::DropIndex:

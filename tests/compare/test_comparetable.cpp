@@ -405,6 +405,7 @@ TEST(CompareKeys, IndexRowsFollowTheTargetAndTheSystemNames)
         TkrDatabaseType type;
         QString modelPk, dbPk;
         QStringList rows;
+        bool orderKept = true; // MySQL: the server keeps a descending column
     } cases[] = {
         {"a system-named key against an unnamed one", dtOracle, u""_s, u"SYS_C0012345"_s, {}},
         {"a named key against an unnamed one", dtOracle, u""_s, u"PK_T"_s,
@@ -414,9 +415,13 @@ TEST(CompareKeys, IndexRowsFollowTheTargetAndTheSystemNames)
         // MySQL: the live tests); Oracle's catalogue reading does not take it.
         {"descending on Azure", dtSQLAzure, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
         {"descending on Oracle", dtOracle, u"PK_T"_s, u"PK_T"_s, {}},
+        {"descending on MySQL", dtMySQL, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
+        // An older server takes DESC and keeps the column ascending.
+        {"descending on a MySQL that keeps it ascending", dtMySQL, u"PK_T"_s, u"PK_T"_s, {}, false},
     };
     for (const Case &c : cases) {
         Pair p(c.type);
+        p.setup.IndexOrderKept = c.orderKept;
         TkrEntityInstance *m = rt::MakeEntity(p.model, u"T"_s, {u"A"_s}, {u"B"_s, u"L"_s});
         TkrEntityInstance *d = rt::MakeEntity(p.db, u"T"_s, {u"A"_s}, {u"B"_s});
         m->SetSchema(u"dbo"_s);

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sqltext.h"
+#include "compare/databaseside.h"
 #include "compare/livecompare.h"
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
 #include "forward/forwardscript.h"
+#include "forward/scriptrunner.h"
 #include "model/entity.h"
 #include "model/index.h"
+#include "platform/dbsession_qtsql.h"
 #include "reverse/scriptimport.h"
 
 using namespace Qt::StringLiterals;
@@ -135,5 +139,180 @@ INSTANTIATE_TEST_SUITE_P(Servers, IndexOrderLive, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<OrderCase> &info) {
                              return std::string(info.param.what);
                          });
+
+// The live server's session answering the version of an older one: what
+// the program makes of a server that takes DESC and keeps the column
+// ascending, without such a server here.
+class OlderVersionSession final : public TkrDbSession
+{
+public:
+    OlderVersionSession(std::unique_ptr<TkrDbSession> inner, QString version)
+        : In(std::move(inner)), Version(std::move(version))
+    {
+    }
+    bool connect(const TkrDbConnectParams &p) override { return In->connect(p); }
+    void disconnect() override { In->disconnect(); }
+    bool connected() const override { return In->connected(); }
+    bool execute(const QString &sql, const TkrDbParams &p = {}) override { return In->execute(sql, p); }
+    std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &p = {}) override
+    {
+        if (sql.simplified().startsWith(u"select version()"_s, Qt::CaseInsensitive))
+            return std::make_unique<OneText>(Version);
+        return In->open(sql, p);
+    }
+    std::unique_ptr<TkrDbQuery> openWhole(const QString &sql, const TkrDbParams &p = {}) override
+    {
+        return In->openWhole(sql, p);
+    }
+    bool keepsTables() const override { return In->keepsTables(); }
+    std::unique_ptr<TkrDbTable> openTable(const QString &sql, const TkrDbParams &p = {}) override
+    {
+        return In->openTable(sql, p);
+    }
+    void askAhead(const QList<std::pair<QString, TkrDbParams>> &q) override { In->askAhead(q); }
+    void dropAhead() override { In->dropAhead(); }
+    std::unique_ptr<TkrDbStatement> prepare(const QString &sql) override { return In->prepare(sql); }
+    std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override
+    {
+        return In->callProcedure(name, args);
+    }
+    bool beginTransaction() override { return In->beginTransaction(); }
+    bool commit() override { return In->commit(); }
+    bool rollback() override { return In->rollback(); }
+    bool inTransaction() const override { return In->inTransaction(); }
+    TkrDbError lastError() const override { return In->lastError(); }
+    QString serverVersion() const override { return Version; }
+
+private:
+    class OneText final : public TkrDbQuery
+    {
+    public:
+        explicit OneText(QString text)
+            : Text(std::move(text))
+        {
+        }
+        bool next() override { return !Read && (Read = true); }
+        int fieldCount() const override { return 1; }
+        QString fieldName(int) const override { return u"version()"_s; }
+        int fieldIndex(const QString &) const override { return 0; }
+        QVariant value(int) const override { return Text; }
+        bool isNull(int) const override { return false; }
+
+    private:
+        QString Text;
+        bool Read = false;
+    };
+    std::unique_ptr<TkrDbSession> In;
+    QString Version;
+};
+
+// The comparison's connection answers as a server of that version; the rest
+// is the live server's.
+void AsOlderServer(LiveCompare &live, const QString &version)
+{
+    auto inner = std::make_unique<TkrQtSqlSession>();
+    ASSERT_TRUE(inner->connect(live.dbs.ParamsFor(live.name))) << inner->lastError().text.toStdString();
+    live.module->UseSession(std::make_unique<OlderVersionSession>(std::move(inner), version));
+    live.setup.IndexOrderKept = MyKeepsIndexOrder(*live.module);
+    EXPECT_FALSE(live.setup.IndexOrderKept);
+}
+
+enum class RunBy { Runner, Client };
+
+// MariaDB before 10.8 takes DESC and keeps the column ascending: the
+// model's descending column is no difference there, and a script that makes
+// an index of one says once that the column stays ascending. The script,
+// run by the program's runner and by the client, leaves nothing to compare.
+TEST(IndexOrderOlderServerLive, AnIndexColumnsOrderTheServerDoesNotKeepIsNoDifference)
+{
+    for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+        SCOPED_TRACE(by == RunBy::Runner ? "runner" : "mariadb client");
+        LiveCompare live;
+        if (!live.Load(kLiveMy, {}))
+            return;
+        // The index as the older server holds it, whatever DDL made it.
+        ASSERT_EQ(live.Exec({u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s,
+                             u"INSERT INTO t VALUES (1, 2, 3), (2, NULL, 4)"_s}),
+                  QStringList());
+        AsOlderServer(live, u"10.5.23-MariaDB"_s);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        live.ReadModel();
+
+        // The model's order of the index the server has; a new index with a
+        // descending column.
+        TkrIndex *ix = IndexNamed(*live.model, u"ix_t"_s);
+        ASSERT_TRUE(ix);
+        ix->IsDescending() = QStringList{u"1"_s, u"0"_s};
+        TkrEntityInstance *t = live.model->Entities().FindPName(u"t"_s, true);
+        auto *added = new TkrIndex(t, live.model->MaxID());
+        added->SetIndexType(itNonUnique);
+        added->SetName(u"ix_b"_s);
+        added->SetPhysicalName(u"ix_b"_s);
+        added->Columns().Add(LiveColumn(*live.model, u"t"_s, u"b"_s));
+        added->IsDescending() = QStringList{u"1"_s};
+
+        const QStringList diff = live.Compare(true, ddDatabase);
+        const std::string diffText = diff.join(u'\n').toStdString();
+        EXPECT_FALSE(diff.join(u'\n').contains(u"DESC"_s)) << diffText;
+        EXPECT_FALSE(diff.join(u'\n').contains(u"ix_t"_s)) << diffText;
+        EXPECT_TRUE(diff.join(u'\n').contains(u"ix_b"_s)) << diffText;
+
+        TkrSyncOptions options;
+        options.DBType = live.type;
+        options.Module = live.module.get();
+        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const QString lines = script.Lines.join(u'\n');
+        const std::string text = (diffText + "\n---\n") + lines.toStdString();
+        EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
+        EXPECT_EQ(lines.count(u"-- 表 `t` の重複可能キー ix_b の列 `b` の降順は このサーバーでは保たれず、"
+                              u"列は昇順になります。"_s),
+                  1)
+            << text;
+        EXPECT_EQ(lines.count(u"の降順は"_s), 1) << text;
+        // The model's setting is the script's for this run only.
+        EXPECT_TRUE(live.model->DBOption.IndexOrderKept);
+
+        if (by == RunBy::Runner) {
+            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+            runner.SetStopGroups(script.StopGroups);
+            auto exec = ModuleExecutor(*live.module);
+            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
+            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
+        } else {
+            EXPECT_EQ(RunInClient(live, script.Lines), QString()) << text;
+        }
+        EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << text;
+    }
+}
+
+// The model following such a server keeps its own order of the columns:
+// the server's ascending one says nothing of the design.
+TEST(IndexOrderOlderServerLive, TheModelFollowingTheServerKeepsItsOrder)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, {}))
+        return;
+    ASSERT_EQ(live.Exec({u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s}), QStringList());
+    AsOlderServer(live, u"5.7.44"_s);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    live.ReadModel();
+    TkrIndex *ix = IndexNamed(*live.model, u"ix_t"_s);
+    ASSERT_TRUE(ix);
+    ix->IsDescending() = QStringList{u"1"_s, u"0"_s};
+    // The database's index gains a column: the model takes it.
+    ASSERT_EQ(live.Exec({u"DROP INDEX ix_t ON t"_s, u"CREATE INDEX ix_t ON t (a, b, id)"_s}), QStringList());
+    const QStringList diff = live.Compare(true, ddModel);
+    ASSERT_FALSE(diff.isEmpty());
+    EXPECT_EQ(UpdateModelAsUser(live), QStringList()) << diff.join(u'\n').toStdString();
+    ix = IndexNamed(*live.model, u"ix_t"_s);
+    ASSERT_TRUE(ix);
+    ASSERT_EQ(ix->Columns().Count(), 3);
+    EXPECT_TRUE(ix->DescendingAt(0));
+    EXPECT_FALSE(ix->DescendingAt(1));
+    EXPECT_FALSE(ix->DescendingAt(2));
+    EXPECT_EQ(live.Compare(true, ddModel), QStringList());
+}
 
 } // namespace

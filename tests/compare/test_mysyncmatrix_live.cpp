@@ -131,6 +131,8 @@ struct TMxCase
     QStringList passedOver; // words the passed-over lines must hold; none: nothing passed
     QStringList sameCreate; // tables whose SHOW CREATE TABLE stays, but for the added columns and letter case
     QStringList afterRead;  // statements run on the database once the model is read
+    // A table and a line its SHOW CREATE TABLE (in lower case) holds after the run.
+    QList<std::pair<QString, QString>> createHolds;
 };
 
 // SHOW CREATE TABLE in lower case, its lines sorted, without the lines of the
@@ -243,6 +245,10 @@ void MxRunCase(const TMxCase &c, TMxBy by)
         EXPECT_EQ(MxCreateText(live, t, c.added).toStdString(), created.value(t).toStdString()) << text;
     for (const QString &sql : c.refusedAfter)
         EXPECT_FALSE(live.Exec({sql}).isEmpty()) << sql.toStdString() << '\n' << text;
+    for (const auto &[t, line] : c.createHolds) {
+        const QString create = MxCreateText(live, t, {});
+        EXPECT_TRUE(create.split(u'\n').contains(line)) << create.toStdString() << '\n' << text;
+    }
 }
 
 void MxRunCases(const QList<TMxCase> &cases)
@@ -427,6 +433,13 @@ const QStringList kMxKeyIndexes = {
     // An index of the key's column made by hand: the key made again keeps it.
     u"CREATE TABLE c3 (id int PRIMARY KEY, t_id int, KEY t_id (t_id), FOREIGN KEY (t_id) REFERENCES t (id))"_s,
     u"INSERT INTO c3 VALUES (1, 1)"_s,
+    // A key that reads by an index of a descending column: the order stays.
+    u"CREATE TABLE c4 (id int PRIMARY KEY, t_id int, x int, KEY ix4 (t_id DESC, x), "
+    u"FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c4 VALUES (1, 1, 2), (2, 2, NULL)"_s,
+    u"CREATE TABLE c5 (id int PRIMARY KEY, t_id int, KEY ix5 (t_id DESC), "
+    u"CONSTRAINT fk5 FOREIGN KEY (t_id) REFERENCES t (id))"_s,
+    u"INSERT INTO c5 VALUES (1, 2)"_s,
 };
 
 TkrIndex *MxAddIndex(TkrModelInstance &m, const QString &table, const QString &name, const QStringList &columns)
@@ -463,19 +476,25 @@ TEST(MySyncMatrixLive, IndexesAForeignKeyOwnsFollowTheServer)
          [](TkrModelInstance &m) { MxMiddleColumn(m, u"t"_s, u"added"_s); },
          {u"added"_s},
          {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c2 (id, t_id) VALUES (9, 99)"_s,
-          u"INSERT INTO c3 (id, t_id) VALUES (9, 99)"_s},
+          u"INSERT INTO c3 (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c4 (id, t_id) VALUES (9, 99)"_s,
+          u"INSERT INTO c5 (id, t_id) VALUES (9, 99)"_s},
          {},
-         {u"c"_s, u"c2"_s, u"c3"_s}},
+         {u"c"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s}},
         {"the child's key made again",
          kMxKeyIndexes,
          [](TkrModelInstance &m) {
-             for (TkrRelationInstance *r : LiveTable(m, u"c"_s)->Relations())
-                 r->SetParentDelete(raCascade);
+             for (const QString &child : {u"c"_s, u"c4"_s, u"c5"_s})
+                 for (TkrRelationInstance *r : LiveTable(m, child)->Relations())
+                     if (r->ChildEntity() == LiveTable(m, child))
+                         r->SetParentDelete(raCascade);
          },
          {},
-         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s},
+         {u"INSERT INTO c (id, t_id) VALUES (9, 99)"_s, u"INSERT INTO c4 (id, t_id) VALUES (9, 99)"_s,
+          u"INSERT INTO c5 (id, t_id) VALUES (9, 99)"_s},
          {},
-         {u"c2"_s}},
+         {u"c2"_s},
+         {},
+         {{u"c4"_s, u"  key `ix4` (`t_id` desc,`x`)"_s}, {u"c5"_s, u"  key `ix5` (`t_id` desc)"_s}}},
         {"the keys dropped",
          kMxKeyIndexes,
          [](TkrModelInstance &m) {
@@ -509,6 +528,17 @@ TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
         {"utf8mb4 made utf8mb3", setup, collate(u"a"_s, u"utf8mb3_general_ci"_s)},
         {"a character set named alone", setup, collate(u"a"_s, u"CHARACTER SET utf8mb3"_s)},
         {"BINARY dropped", setup, collate(u"d"_s, QString())},
+        {"a column added with its own collation", setup,
+         [](TkrModelInstance &m) {
+             TkrEntityInstance *e = LiveTable(m, u"cs"_s);
+             auto *a = new TkrAttribute(e, m.MaxID());
+             a->SetName(u"f"_s);
+             a->SetColumnName(u"f"_s);
+             a->SetDataType(u"VARCHAR"_s);
+             a->SetDataLength(10);
+             a->SetCollate(u"utf8mb4_bin"_s);
+         },
+         {u"f"_s}},
     });
 }
 
@@ -990,6 +1020,29 @@ TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
     }
 }
 
+namespace {
+
+// The script of drops run: afterwards no view is broken, and of the tables
+// and views the model dropped those kept are there and the others gone.
+// Answers the tables and views the database holds.
+QStringList MxRunDrops(LiveCompare &live, const TkrSyncScript &script, TMxBy by, const std::string &text,
+                       const QStringList &gone, const std::function<bool(const QString &)> &kept)
+{
+    MxRunScript(live, script, by, text);
+    EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
+    QStringList left;
+    auto q = live.module->Session()->open(
+        u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database()"_s);
+    EXPECT_TRUE(q) << live.module->Session()->lastError().text.toStdString();
+    while (q && q->next())
+        left << q->value(0).toString();
+    for (const QString &name : gone)
+        EXPECT_EQ(left.contains(name), kept(name)) << name.toStdString() << '\n' << text;
+    return left;
+}
+
+} // namespace
+
 // MariaDB drops a table or view another view reads without a word (CASCADE
 // is ignored), the reader left broken: while a view that stays reads it, the
 // drop is passed over, named, before the run. Dropped together, both go.
@@ -1047,18 +1100,9 @@ TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
                 EXPECT_TRUE(script.PassedOver[0].contains(c.kept)) << text;
                 EXPECT_TRUE(script.PassedOver[0].contains(live.name + u'.' + c.reader)) << text;
             }
-            MxRunScript(live, script, by, text);
-            EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
             // What the run was to drop is gone; what a view reads is there.
-            QStringList left;
-            auto q = live.module->Session()->open(
-                u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database()"_s);
-            ASSERT_TRUE(q);
-            while (q->next())
-                left << q->value(0).toString();
-            q.reset();
-            for (const QString &name : c.tablesGone + c.viewsGone)
-                EXPECT_EQ(left.contains(name), name == c.kept) << name.toStdString() << '\n' << text;
+            MxRunDrops(live, script, by, text, c.tablesGone + c.viewsGone,
+                       [&](const QString &name) { return name == c.kept; });
         }
 }
 
@@ -1126,17 +1170,8 @@ TEST(MySyncMatrixLive, ADropChainUnderAViewThatStaysIsPassedOverWhole)
                         named = named || (line.contains(k.key() + u' ') && line.contains(live.name + u'.' + reader));
                 EXPECT_TRUE(named) << k.key().toStdString() << '\n' << text;
             }
-            MxRunScript(live, script, by, text);
-            EXPECT_EQ(MyBrokenViews(*live.module, {live.name}), QStringList()) << text;
-            QStringList left;
-            auto q = live.module->Session()->open(
-                u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database()"_s);
-            ASSERT_TRUE(q);
-            while (q->next())
-                left << q->value(0).toString();
-            q.reset();
-            for (const QString &name : c.tablesGone + c.viewsGone)
-                EXPECT_EQ(left.contains(name), c.kept.contains(name)) << name.toStdString() << '\n' << text;
+            const QStringList left = MxRunDrops(live, script, by, text, c.tablesGone + c.viewsGone,
+                                                [&](const QString &name) { return c.kept.contains(name); });
             EXPECT_EQ(left.contains(u"v_b"_s), !c.viewsGone.contains(u"v_b"_s)) << text;
         }
 }
