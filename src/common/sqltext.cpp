@@ -105,12 +105,21 @@ QString GetTerminator(TkrDatabaseType dbType)
     return QString();
 }
 
-void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopAtSemicolon)
+void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopAtSemicolon,
+                          QStringList *lineEnds)
 {
-    while (!lines.isEmpty() && isDroppableEdgeLine(lines.first()))
+    if (lineEnds)
+        lineEnds->resize(lines.size());
+    while (!lines.isEmpty() && isDroppableEdgeLine(lines.first())) {
         lines.removeFirst();
-    while (!lines.isEmpty() && isDroppableEdgeLine(lines.last()))
+        if (lineEnds)
+            lineEnds->removeFirst();
+    }
+    while (!lines.isEmpty() && isDroppableEdgeLine(lines.last())) {
         lines.removeLast();
+        if (lineEnds)
+            lineEnds->removeLast();
+    }
 
     const SqlMarks marks = SqlMarks::Of(dbType);
     // These states carry over from one line to the next: the quote that
@@ -120,7 +129,19 @@ void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopA
     int depth = 0;
     for (qsizetype li = 0; li < lines.size(); ++li) {
         QString &line = lines[li];
-        line = TrimBlank(line);
+        // A line that starts inside a literal or quoted name keeps its leading
+        // blanks; its trailing blanks go after the scan, once it is known
+        // whether the line ends in code.
+        if (close.isNull()) {
+            qsizetype lead = 0;
+            while (lead < line.size() && isBlankChar(line.at(lead)))
+                ++lead;
+            line.remove(0, lead);
+        }
+        qsizetype trail = 0;
+        while (trail < line.size() && isBlankChar(line.at(line.size() - 1 - trail)))
+            ++trail;
+        bool cut = false; // the line lost its end to a comment or the ";"
         qsizetype blockStart = 0; // 0-based start of the open block comment on this line
         qsizetype i = 0;
         while (i < line.size()) {
@@ -166,10 +187,15 @@ void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopA
                             (i < 2 || !isWordChar(line.at(i - 2))));
             } else if (marks.LineCommentAt(line, i)) {
                 line.truncate(i);
+                cut = true;
                 break;
             } else if (c == u';' && stopAtSemicolon) {
                 line.truncate(i);
                 lines.resize(li + 1);
+                if (lineEnds) {
+                    lineEnds->resize(li + 1);
+                    (*lineEnds)[li].clear();
+                }
                 return;
             } else if (c == u'/' && next == u'*') {
                 depth = 1;
@@ -179,8 +205,16 @@ void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopA
             ++i;
         }
         // A comment still open is cut here and goes on at the start of the next line.
-        if (depth > 0)
+        if (depth > 0) {
             line.truncate(blockStart);
+            cut = true;
+        }
+        // Blanks that ended the line in code go, as if trimmed before the scan;
+        // a comment removed before them left them last, a cut took them along.
+        if (!cut && close.isNull())
+            line.chop(std::min(trail, line.size()));
+        if (lineEnds && close.isNull())
+            (*lineEnds)[li].clear();
     }
 }
 

@@ -20,7 +20,13 @@ QString GetTerminator(TkrDatabaseType dbType);
 // on PostgreSQL. Lines that become empty stay in the list. With
 // stopAtSemicolon, a ";" outside literals and comments also ends the script:
 // its line is cut just before it and every later line is dropped.
-void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopAtSemicolon = false);
+// Blanks inside a literal or quoted name are its own: a line is not trimmed
+// where it starts or ends inside one. lineEnds, when given, holds each line's
+// end as the script had it; the ends of dropped lines go with them, and the
+// end of a line that ends in code is cleared, so that a caller joining the
+// lines keeps only the line ends inside literals and quoted names as they were.
+void RemoveScriptComments(QStringList &lines, TkrDatabaseType dbType, bool stopAtSemicolon = false,
+                          QStringList *lineEnds = nullptr);
 
 // Breaks a one-line stored-source text into lines: after ";" and "*/", around
 // the word BEGIN and before the first word COMMENT. Only code outside literals

@@ -9,6 +9,7 @@
 #include "model/definition.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -247,13 +248,8 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
         line += Column;
         line += u' ';
         line += type;
-        if (!Attr->Collate().isEmpty()) {
-            // A column may name only its character set, as the table's DDL writes it.
-            if (!Attr->Collate().startsWith(u"CHARACTER SET "_s, Qt::CaseInsensitive))
-                line += u" COLLATE";
-            line += u' ';
-            line += Attr->Collate();
-        }
+        // A column may name only its character set, as the table's DDL writes it.
+        line += CollateClause(Attr->Collate(), dtMySQL);
         if (Attr->NotNull())
             line += u" NOT NULL ";
         line += def;

@@ -15,6 +15,7 @@
 #include "model/index.h"
 #include "model/inmemory.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/storage.h"
 #include "model/waitcursor.h"
@@ -293,13 +294,8 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         line.resize(line.size() + pad, u' ');
         line += u' ';
         line += physical.last().StrType;
-        if ((sqlServer || db == dtMySQL || db == dtPostgreSQL) && !a->Collate().isEmpty()) {
-            // A MySQL column may name only its character set, whose default collation it takes.
-            if (db != dtMySQL || !a->Collate().startsWith(u"CHARACTER SET "_s, Qt::CaseInsensitive))
-                line += u" COLLATE";
-            line += u' ';
-            line += a->Collate();
-        }
+        if (sqlServer || db == dtMySQL || db == dtPostgreSQL)
+            line += CollateClause(a->Collate(), db);
         line += dflt.Clause;
         if (dflt.AutoColumn)
             autoColumn = descending.contains(a) ? column + u" DESC"_s : column;
@@ -434,7 +430,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         GetInMemorySQL(S, FModel, TIMObjectType::TABLE, &FInMemory, &columns, TkrInMemoryInf());
     }
     if (db == dtMySQL && !FEngine.isEmpty())
-        S << u"ENGINE="_s + FEngine;
+        S << u"ENGINE="_s + NameTextFor(FEngine, db);
     FStorage.SetEntity(this);
     FStorage.GetSQL(S, FModel, kObjTypeTable, FStorage.StorageType());
     S << term;

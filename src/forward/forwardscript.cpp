@@ -543,13 +543,19 @@ QString ForwardRefusedText(const QStringList &refused)
 namespace {
 
 // "kind name: why" of the first name the target cannot hold; empty when none.
+// With ownIsObject, the first name, a table's or view's own, is held to the
+// rule of such names.
 QString FirstUnholdable(const QString &kind, const QString &owner, const QList<std::pair<QString, QString>> &names,
-                        TkrDatabaseType type)
+                        TkrDatabaseType type, bool ownIsObject)
 {
-    for (const auto &[what, name] : names)
-        if (const QString why = UnholdableNameReason(name, type); !why.isEmpty())
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto &[what, name] = names.at(i);
+        const QString why =
+            ownIsObject && i == 0 ? UnholdableObjectNameReason(name, type) : UnholdableNameReason(name, type);
+        if (!why.isEmpty())
             return kind + u' ' + SQLCommentText(owner) + (what.isEmpty() ? QString() : u" の"_s + what + u' ' +
                                                            SQLCommentText(name)) + u": "_s + why;
+    }
     return {};
 }
 
@@ -571,7 +577,7 @@ QString UnholdableTableReason(const TkrEntityInstance *e)
         if (!ix->PhysicalName().isEmpty())
             names.append({u"インデックス"_s, ix->PhysicalName()});
     }
-    return FirstUnholdable(u"テーブル"_s, e->PhysicalName(), names, type);
+    return FirstUnholdable(u"テーブル"_s, e->PhysicalName(), names, type, true);
 }
 
 QString UnholdableViewReason(const TkrViewInstance *v)
@@ -581,7 +587,7 @@ QString UnholdableViewReason(const TkrViewInstance *v)
     for (qsizetype i = 0; i < cols.Count(); ++i)
         if (!cols.GetAlias(i).isEmpty())
             names.append({u"列"_s, cols.GetAlias(i)});
-    return FirstUnholdable(u"ビュー"_s, v->PhysicalName(), names, v->OwnerModel()->DBOption.DBType);
+    return FirstUnholdable(u"ビュー"_s, v->PhysicalName(), names, v->OwnerModel()->DBOption.DBType, true);
 }
 
 QString UnholdableRelationReason(const TkrRelationInstance *r)
@@ -589,7 +595,7 @@ QString UnholdableRelationReason(const TkrRelationInstance *r)
     if (r->PhysicalName().isEmpty())
         return {};
     return FirstUnholdable(u"外部キー"_s, r->PhysicalName(), {{QString(), r->PhysicalName()}},
-                           r->OwnerModel()->DBOption.DBType);
+                           r->OwnerModel()->DBOption.DBType, false);
 }
 
 QString ForwardFileName()

@@ -86,6 +86,9 @@ struct TkrDBOption : TkrModelDefaults
     bool InsertExec = false;
     bool AddReverse = false;    // in memory only
     bool AddRevReplace = false; // in memory only
+    // In memory only: false while a script is written for a MySQL server
+    // that takes DESC and keeps the column ascending.
+    bool IndexOrderKept = true;
     bool IsRemote = false;
     bool IsSymfoLE = false;
 };

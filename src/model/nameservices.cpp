@@ -2,6 +2,7 @@
 
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "common/kroption.h"
@@ -151,6 +152,104 @@ QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
     default:
         return Enclose(S, u'"', u'"');
     }
+}
+
+namespace {
+
+// The length of the one quoted name of the target at from, 0 when none
+// stands there: its quotes, each closing quote inside doubled.
+qsizetype QuotedNameAt(const QString &s, qsizetype from, TkrDatabaseType type)
+{
+    const QChar open = s.at(from);
+    QChar close;
+    if (open == u'"' && type != dtMySQL)
+        close = u'"';
+    else if (open == u'`' && type == dtMySQL)
+        close = u'`';
+    else if (open == u'[' && (type == dtSQLServer || type == dtSQLAzure))
+        close = u']';
+    else
+        return 0;
+    for (qsizetype i = from + 1; i < s.size(); ++i) {
+        const char16_t u = s.at(i).unicode();
+        // A line break or control character in a name is no name a designer meant.
+        if (u < 0x20 || u == 0x7F)
+            return 0;
+        if (s.at(i) != close)
+            continue;
+        if (i + 1 < s.size() && s.at(i + 1) == close) {
+            ++i;
+            continue;
+        }
+        return i + 1 - from > 2 ? i + 1 - from : 0;
+    }
+    return 0;
+}
+
+// The length of the bare word at from: a letter or "_" first, then letters,
+// digits, "_" and "$" ("#" too on Oracle, where MySQL reads it as a comment).
+qsizetype BareWordAt(const QString &s, qsizetype from, TkrDatabaseType type)
+{
+    qsizetype i = from;
+    for (; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' ||
+                            (u >= 0x80 && !c.isSurrogate() && c.isLetter());
+        if (letter)
+            continue;
+        if (i > from && ((u >= u'0' && u <= u'9') || u == u'$' || (u == u'#' && type == dtOracle) ||
+                         (u >= 0x80 && !c.isSurrogate() && (c.isNumber() || c.isMark()))))
+            continue;
+        break;
+    }
+    return i - from;
+}
+
+bool ReadsAsName(const QString &s, TkrDatabaseType type)
+{
+    qsizetype i = 0;
+    while (i < s.size()) {
+        qsizetype n = QuotedNameAt(s, i, type);
+        if (n == 0)
+            n = BareWordAt(s, i, type);
+        if (n == 0)
+            return false;
+        i += n;
+        if (i == s.size())
+            return true;
+        if (s.at(i) != u'.' || i + 1 == s.size())
+            return false;
+        ++i;
+    }
+    return false;
+}
+
+} // namespace
+
+QString NameTextFor(const QString &text, TkrDatabaseType DBType)
+{
+    if (text.isEmpty() || ReadsAsName(text, DBType))
+        return text;
+    return DQuoteFor(text, DBType, true);
+}
+
+QString CollateClause(const QString &collate, TkrDatabaseType DBType)
+{
+    if (collate.isEmpty())
+        return {};
+    static const QString charset = QStringLiteral("CHARACTER SET ");
+    if (DBType == dtMySQL && collate.startsWith(charset, Qt::CaseInsensitive)) {
+        // A character set, as the MySQL readers keep one named alone.
+        const QString rest = collate.mid(charset.size());
+        static const QRegularExpression withCollation(QStringLiteral("^(\\S+)\\s+COLLATE\\s+(\\S+)$"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = withCollation.match(rest); m.hasMatch())
+            return u' ' + collate.left(charset.size()) + NameTextFor(m.captured(1), DBType) + QStringLiteral(" COLLATE ") +
+                   NameTextFor(m.captured(2), DBType);
+        return u' ' + collate.left(charset.size()) + NameTextFor(rest, DBType);
+    }
+    return QStringLiteral(" COLLATE ") + NameTextFor(collate, DBType);
 }
 
 QString TkrModelInstance::DQuote(const QString &S, TkrDatabaseType DBType) const
@@ -472,6 +571,46 @@ QString UnholdableNameReason(const QString &name, TkrDatabaseType type)
         chars += c.isLowSurrogate() ? 0 : 1;
     if (chars > limit)
         return QStringLiteral("名前が %1 文字で、%2 文字を超えています").arg(chars).arg(limit);
+    return {};
+}
+
+namespace {
+
+// The length of a MySQL server's file name for a table or view name. Letters
+// of some scripts take "@" and two characters; the ones known to are counted
+// so, any other character not kept as it is takes "@" and four hex digits.
+qsizetype MySQLFileNameLength(const QString &name)
+{
+    qsizetype n = 0;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_')
+            n += 1;
+        else if ((u >= 0xC0 && u <= 0x17F && u != 0xD7 && u != 0xF7) || (u >= 0x391 && u <= 0x3A9) ||
+                 (u >= 0x3B1 && u <= 0x3C9) || (u >= 0x410 && u <= 0x44F) || (u >= 0x2160 && u <= 0x217F) ||
+                 (u >= 0x24B6 && u <= 0x24E9) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+            n += 3;
+        else
+            n += 5;
+    }
+    return n;
+}
+
+// What a file name may hold (255 bytes) less the longest suffix the server
+// adds: ".frm~" or ".TRG~" of the temporary file it writes first.
+constexpr qsizetype kMySQLFileNameLimit = 250;
+
+} // namespace
+
+QString UnholdableObjectNameReason(const QString &name, TkrDatabaseType type)
+{
+    if (QString why = UnholdableNameReason(name, type); !why.isEmpty())
+        return why;
+    if (type == dtMySQL)
+        if (const qsizetype n = MySQLFileNameLength(name); n > kMySQLFileNameLimit)
+            return QStringLiteral("サーバーがファイル名にすると %1 文字になり、%2 文字を超えています")
+                .arg(n)
+                .arg(kMySQLFileNameLimit);
     return {};
 }
 

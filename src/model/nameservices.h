@@ -123,6 +123,18 @@ TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &A
 // model option that quotes every name.
 QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll);
 
+// A text that by nature names one object of the target (a collation, a
+// storage engine, a tablespace, a file group, a database space): as it
+// stands while it reads as such a name there, words and names quoted by
+// the target's rule joined by dots; any other text is quoted whole as one
+// name, so that nothing in it reaches a script as SQL.
+QString NameTextFor(const QString &text, TkrDatabaseType DBType);
+
+// The clause a column's collation gives, with its leading blank:
+// " COLLATE <name>", on MySQL " CHARACTER SET <name>" for a character set
+// alone (optionally followed by its collation). Empty when there is none.
+QString CollateClause(const QString &collate, TkrDatabaseType DBType);
+
 // The longest name a target holds: in bytes of UTF-8 on PostgreSQL, which
 // cuts a longer name without an error, in characters elsewhere.
 int TargetNameLimit(TkrDatabaseType type);
@@ -133,6 +145,13 @@ int TargetNameLimit(TkrDatabaseType type);
 // there a CR LF, whose CR the mysql client drops) or a name past
 // TargetNameLimit. Such a name is never written into a script.
 QString UnholdableNameReason(const QString &name, TkrDatabaseType type);
+
+// As UnholdableNameReason, for the name of a table or view itself. MySQL
+// servers keep such an object in files named after it, spelling each
+// character other than an ASCII letter, digit or "_" as "@" and two or four
+// more: a name whose file name passes what the file system holds is refused
+// by the server however short it is.
+QString UnholdableObjectNameReason(const QString &name, TkrDatabaseType type);
 
 // Strips blanks and control characters (up to U+0020) at both ends.
 QString TrimCtl(const QString &s);

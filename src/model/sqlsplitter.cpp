@@ -108,12 +108,31 @@ void TkrParseList::CheckIndex(qsizetype Index) const
 
 QString RemoveComments(const QString &SQL, TkrDatabaseType type)
 {
-    QString text = SQL;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    RemoveScriptComments(lines, type, true);
-    return LinesText(lines);
+    // Lines end at CR LF, LF or CR. Each line's own end is kept, for a line
+    // end inside a literal or quoted name is part of it: "a<LF>b" names
+    // another table than "a<CR><LF>b".
+    QStringList lines;
+    QStringList ends;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < SQL.size(); ++i) {
+        const QChar c = SQL.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const qsizetype endLen = (c == u'\r' && i + 1 < SQL.size() && SQL.at(i + 1) == u'\n') ? 2 : 1;
+        lines << SQL.mid(start, i - start);
+        ends << SQL.mid(i, endLen);
+        i += endLen - 1;
+        start = i + 1;
+    }
+    lines << SQL.mid(start);
+    ends << QString();
+    RemoveScriptComments(lines, type, true, &ends);
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += lines.at(i);
+        out += ends.at(i).isEmpty() ? QStringLiteral("\r\n") : ends.at(i);
+    }
+    return out;
 }
 
 // --- ParseStatement ---

@@ -64,6 +64,12 @@ TkrStorageType StrToStorageType(const QString &S);
 // The buffer pool whose display name equals S exactly; bpDefault when none.
 TkrBufferPool StrToBufferPool(const QString &S);
 
+// Whether a space or extent text is one the storage clauses write: a whole
+// number, blanks around it allowed, or for MAXEXTENTS also UNLIMITED. The
+// workbook import refuses any other text; the clauses leave one out and
+// name it in a comment line.
+bool IsStorageNumber(const QString &text, bool unlimited = false);
+
 // Object-type codes the clause builder is called with.
 inline constexpr int kObjTypeTable = 66;
 inline constexpr int kObjTypeIndex = 70;

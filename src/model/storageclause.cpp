@@ -4,10 +4,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/storage.h"
 #include "model/waitcursor.h"
 
@@ -36,6 +39,49 @@ bool GivenCtl(const QString &s)
         if (c.unicode() > 32)
             return true;
     return false;
+}
+
+// A space or extent text the clause writes: given and a number. One given
+// that is no number is left out of the clause and named in a comment line
+// where the clause stands, so nothing in it runs as SQL.
+bool Number(const QString &s, const QString &word, QStringList &notes, bool unlimited = false)
+{
+    if (!Given(s))
+        return false;
+    if (IsStorageNumber(s, unlimited))
+        return true;
+    notes.append(u"-- "_s + word + u" の値 '"_s + SQLCommentText(s) + u"' は数値でないため出力しません。"_s);
+    return false;
+}
+
+// A partition key: the columns as written while each reads as a name (a
+// comma between them, quotes kept), else each column quoted as one name.
+QString KeyColumnsText(const QString &key)
+{
+    QStringList items;
+    QString item;
+    bool quoted = false;
+    for (const QChar c : key) {
+        if (c == u'"')
+            quoted = !quoted;
+        if (c == u',' && !quoted) {
+            items << item.trimmed();
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    items << item.trimmed();
+    bool names = true;
+    for (const QString &i : std::as_const(items))
+        names = names && NameTextFor(i, dtOracle) == i;
+    if (names)
+        return key;
+    QStringList out;
+    for (const QString &i : std::as_const(items))
+        if (!i.isEmpty())
+            out << NameTextFor(i, dtOracle);
+    return out.join(u", "_s);
 }
 
 // The whole text as an integer; 0 when it is none.
@@ -109,23 +155,24 @@ QString ValuesPart(Method m, const QString &HighValue)
 }
 
 // The text inside STORAGE( ... ); every piece after INITIAL starts with a blank.
-QString StorageText(const TkrSpaceParams &p, TkrBufferPool pool, int DBVersion)
+// A text that is no number goes into notes instead.
+QString StorageText(const TkrSpaceParams &p, TkrBufferPool pool, int DBVersion, QStringList &notes)
 {
     QString t;
-    if (Given(p.InitExtent))
+    if (Number(p.InitExtent, u"INITIAL"_s, notes))
         t = u"INITIAL "_s + p.InitExtent + u"K"_s;
-    if (Given(p.NextExtent))
+    if (Number(p.NextExtent, u"NEXT"_s, notes))
         t += u" NEXT "_s + p.NextExtent + u"K"_s;
-    if (Given(p.MinExtent))
+    if (Number(p.MinExtent, u"MINEXTENTS"_s, notes))
         t += u" MINEXTENTS "_s + p.MinExtent;
-    if (Given(p.MaxExtent))
+    if (Number(p.MaxExtent, u"MAXEXTENTS"_s, notes, true))
         t += u" MAXEXTENTS "_s + p.MaxExtent;
-    if (Given(p.PctIncrease))
+    if (Number(p.PctIncrease, u"PCTINCREASE"_s, notes))
         t += u" PCTINCREASE "_s + p.PctIncrease;
     if (DBVersion >= kOra72) {
-        if (Given(p.FreeLists))
+        if (Number(p.FreeLists, u"FREELISTS"_s, notes))
             t += u" FREELISTS "_s + p.FreeLists;
-        if (Given(p.FreeGroup))
+        if (Number(p.FreeGroup, u"FREELIST GROUPS"_s, notes))
             t += u" FREELIST GROUPS "_s + p.FreeGroup;
     }
     if (DBVersion >= kOra80)
@@ -154,21 +201,24 @@ struct OraCtx
 void PartitionParams(QStringList &S, const OraCtx &c, const TkrPartition &p, bool withPctUsed)
 {
     const QString in = QString(8, u' ');
-    if (c.Pct && Given(p.PctFree))
+    QStringList notes;
+    if (c.Pct && Number(p.PctFree, u"PCTFREE"_s, notes))
         S.append(in + u"PCTFREE "_s + p.PctFree);
-    if (c.Pct && Given(p.PctUsed) && withPctUsed)
+    if (c.Pct && withPctUsed && Number(p.PctUsed, u"PCTUSED"_s, notes))
         S.append(in + u"PCTUSED "_s + p.PctUsed);
-    if (c.Trn && IntOr0(p.IniTrans) > 1)
+    if (c.Trn && Number(p.IniTrans, u"INITRANS"_s, notes) && IntOr0(p.IniTrans) > 1)
         S.append(in + u"INITRANS "_s + p.IniTrans);
-    if (c.Trn && Given(p.MaxTrans))
+    if (c.Trn && Number(p.MaxTrans, u"MAXTRANS"_s, notes))
         S.append(in + u"MAXTRANS "_s + p.MaxTrans);
     if (c.TBS && GivenCtl(p.TableSpace))
         S.append(in + u"TABLESPACE "_s + c.q(p.TableSpace));
     if (c.Storage) {
-        const QString text = StorageText(SpaceParamsOf(p), p.BufferPool, c.Version);
+        const QString text = StorageText(SpaceParamsOf(p), p.BufferPool, c.Version, notes);
         if (!text.isEmpty())
             S.append(in + u"STORAGE("_s + text + u")"_s);
     }
+    for (const QString &n : std::as_const(notes))
+        S.append(in + n);
 }
 
 // The sub-partitions of each partition, by partition name (exact), in list order.
@@ -200,6 +250,19 @@ void CacheLogLines(QStringList &S, const OraCtx &c, bool Cache, bool Logging)
 }
 
 } // namespace
+
+bool IsStorageNumber(const QString &text, bool unlimited)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (unlimited && t.compare(u"UNLIMITED"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
 
 bool TkrStorage::useAllowPageLocks(const TkrModelInstance *AModel)
 {
@@ -248,21 +311,23 @@ void TkrStorage::GetOracleSQL(QStringList &S, const TkrModelInstance *AModel, in
 
     // A. Plain storage.
     if (FStorageType == stDefault) {
-        if (c.Pct && Given(FPctFree))
+        QStringList notes;
+        if (c.Pct && Number(FPctFree, u"PCTFREE"_s, notes))
             S.append(u"PCTFREE "_s + FPctFree);
-        if (c.Pct && Given(FPctUsed) && c.IsTable)
+        if (c.Pct && c.IsTable && Number(FPctUsed, u"PCTUSED"_s, notes))
             S.append(u"PCTUSED "_s + FPctUsed);
-        if (c.Trn && IntOr0(FIniTrans) > 1)
+        if (c.Trn && Number(FIniTrans, u"INITRANS"_s, notes) && IntOr0(FIniTrans) > 1)
             S.append(u"INITRANS "_s + FIniTrans);
-        if (c.Trn && Given(FMaxTrans))
+        if (c.Trn && Number(FMaxTrans, u"MAXTRANS"_s, notes))
             S.append(u"MAXTRANS "_s + FMaxTrans);
         if (c.TBS && Given(FTableSpace))
             S.append(u"TABLESPACE "_s + c.q(FTableSpace));
         if (c.Storage) {
-            const QString text = StorageText(SpaceParams(), FBufferPool, c.Version);
+            const QString text = StorageText(SpaceParams(), FBufferPool, c.Version, notes);
             if (!text.isEmpty())
                 S.append(u"STORAGE("_s + text + u")"_s);
         }
+        S.append(notes);
         if (c.CacheLog)
             CacheLogLines(S, c, FCache, FLogging);
     }
@@ -315,7 +380,7 @@ void TkrStorage::GetOracleSQL(QStringList &S, const TkrModelInstance *AModel, in
             // A partitioned kind without partitions has no valid clause: none is written.
             const QString head = c.IsIndex ? u"GLOBAL PARTITION BY "_s : u"PARTITION BY "_s;
             if (FStorageType == stHash) {
-                S.append(head + u"HASH("_s + FPartitionKey + u")"_s);
+                S.append(head + u"HASH("_s + KeyColumnsText(FPartitionKey) + u")"_s);
                 S.append(u"("_s);
                 for (const TkrPartition *p : FPartitions) {
                     S.append(in4 + u"PARTITION "_s + c.q(p->PartitionName));
@@ -329,10 +394,10 @@ void TkrStorage::GetOracleSQL(QStringList &S, const TkrModelInstance *AModel, in
                 const Method m = MainMethod(FStorageType);
                 const bool composite = IsComposite(FStorageType);
                 const Method n = SubMethod(FStorageType);
-                S.append(head + MethodWord(m) + u"("_s + FPartitionKey + u")"_s);
+                S.append(head + MethodWord(m) + u"("_s + KeyColumnsText(FPartitionKey) + u")"_s);
                 QHash<QString, QList<const TkrSubPartition *>> subs;
                 if (composite) {
-                    S.append(u"SUBPARTITION BY "_s + MethodWord(n) + u"("_s + FSubPartitionKey + u")"_s);
+                    S.append(u"SUBPARTITION BY "_s + MethodWord(n) + u"("_s + KeyColumnsText(FSubPartitionKey) + u")"_s);
                     subs = SubsByPartition(FSubPartitions);
                 }
                 S.append(u"("_s);
@@ -405,23 +470,33 @@ void TkrStorage::GetSQLServerSQL(QStringList &S, const TkrModelInstance *AModel,
 void TkrStorage::GetDB2SQL(QStringList &S) const
 {
     if (!FDB2TableSpace.isEmpty())
-        S.append(u"IN "_s + FDB2TableSpace);
+        S.append(u"IN "_s + NameTextFor(FDB2TableSpace, dtDB2));
     if (!FDB2IndexSpace.isEmpty())
-        S.append(u"INDEX IN "_s + FDB2IndexSpace);
+        S.append(u"INDEX IN "_s + NameTextFor(FDB2IndexSpace, dtDB2));
     if (!FDB2LargeSpace.isEmpty())
-        S.append(u"LONG IN "_s + FDB2LargeSpace);
+        S.append(u"LONG IN "_s + NameTextFor(FDB2LargeSpace, dtDB2));
 }
 
 void TkrStorage::GetHiRDBSQL(QStringList &S, int ObjType) const
 {
     const bool isTable = ObjType == kObjTypeTable;
+    QStringList notes;
     if (!FHiRRDArea.isEmpty())
-        S.append(u"IN "_s + FHiRRDArea);
-    if (!FHiRPct.isEmpty())
+        S.append(u"IN "_s + NameTextFor(FHiRRDArea, dtHiRDB));
+    // The percentages are written as a pair: one that is no number leaves both out.
+    if (!FHiRPct.isEmpty() && Number(FHiRPct, u"PCTFREE"_s, notes) &&
+        (!isTable || FHiRPctUse.isEmpty() || Number(FHiRPctUse, u"PCTFREE"_s, notes)))
         S.append(isTable ? QString(u"PCTFREE = ("_s + FHiRPct + u","_s + FHiRPctUse + u")"_s)
                          : QString(u"PCTFREE = "_s + FHiRPct));
-    if (FHiRReUse == u"Y")
-        S.append(u"SEGMENT REUSE "_s + FHiRSegMax);
+    // The reuse size is a number with its unit ("10S") or a word (AUTO).
+    static const QRegularExpression reuse(u"^\\s*([0-9]+[A-Za-z]?|[A-Za-z]+)\\s*$"_s);
+    if (FHiRReUse == u"Y") {
+        if (FHiRSegMax.isEmpty() || reuse.match(FHiRSegMax).hasMatch())
+            S.append(u"SEGMENT REUSE "_s + FHiRSegMax);
+        else
+            notes.append(u"-- SEGMENT REUSE の値 '"_s + SQLCommentText(FHiRSegMax) + u"' は数値でないため出力しません。"_s);
+    }
+    S.append(notes);
     if (isTable) {
         switch (IntOr0(FHiRLock)) {
         case 0:
@@ -439,5 +514,5 @@ void TkrStorage::GetHiRDBSQL(QStringList &S, int ObjType) const
 void TkrStorage::GetSymfowareSQL(QStringList &S) const
 {
     if (!FDBSP.isEmpty() && !SymfoLE())
-        S.append(u"ON "_s + FDBSP);
+        S.append(u"ON "_s + NameTextFor(FDBSP, dtSymfoware));
 }

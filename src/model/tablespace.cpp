@@ -7,6 +7,7 @@
 #include "common/sqltext.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "model/storage.h"
 #include "model/waitcursor.h"
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,21 @@ QString DB2SpaceTypeWord(const QString &s)
     return kTypes.contains(t) ? t : QString();
 }
 
+// A size the clauses write: a number, then (sizeOnly false) one unit letter
+// at most. One given that is none is left out and named in notes.
+bool SizeText(const QString &s, const QString &word, QStringList &notes, bool sizeOnly = false)
+{
+    if (s.trimmed().isEmpty())
+        return false;
+    QString t = s.trimmed();
+    if (!sizeOnly && !t.isEmpty() && QStringLiteral("KMGTPEkmgtpe").contains(t.back()))
+        t.chop(1);
+    if (IsStorageNumber(t))
+        return true;
+    notes.append(u"-- "_s + word + u" の値 '"_s + SQLCommentText(s) + u"' は数値でないため出力しません。"_s);
+    return false;
+}
+
 QString ExtentManagementLine(TkrExtManagement v, const QString &localSize)
 {
     switch (v) {
@@ -98,13 +114,14 @@ void AppendIfAny(QStringList &S, const QString &line)
 }
 
 // One line per file, the names lined up under the first.
-void AppendOracleDataFiles(QStringList &S, const TkrDataFileList &files, bool temporary)
+void AppendOracleDataFiles(QStringList &S, const TkrDataFileList &files, bool temporary, QStringList &notes)
 {
     const qsizetype n = files.Count();
     for (qsizetype i = 0; i < n; ++i) {
         const TkrDataFile *f = files.GetItem(i);
         QString line = i == 0 ? (temporary ? u"TEMPFILE "_s : u"DATAFILE "_s) : QString(9, u' ');
-        line += QuoteSQLStr(f->FileName) + u" SIZE "_s + f->Size + u"K "_s;
+        line += QuoteSQLStr(f->FileName);
+        line += SizeText(f->Size, u"SIZE"_s, notes, true) ? u" SIZE "_s + f->Size + u"K "_s : u" "_s;
         const qint64 next = Int64Or0(f->Next);
         const qint64 max = Int64Or0(f->Max);
         if (next >= 1 || max >= 1 || f->Max == u"UNLIMITED") {
@@ -308,56 +325,63 @@ void TkrTableSpace::GetOracleCreate(QStringList &S, const TkrModelInstance &M) c
 {
     const TkrDBOption &o = M.DBOption;
     const QString qname = M.DQuote(FName);
+    QStringList notes;
+    // A uniform size that is no size leaves the extents to the server.
+    auto localSize = [this](QStringList &n) {
+        return SizeText(FLocalSize, u"UNIFORM SIZE"_s, n) ? FLocalSize : QString();
+    };
     switch (FTBSType) {
     case ttTemporary:
         S.append(u"CREATE TEMPORARY TABLESPACE "_s + qname);
-        AppendOracleDataFiles(S, FDataFiles, true);
+        AppendOracleDataFiles(S, FDataFiles, true, notes);
         // Temporary tablespaces are always locally managed: Oracle takes
         // UNIFORM SIZE there without EXTENT MANAGEMENT LOCAL.
-        if (o.DBVersion >= kOra81 && !FLocalSize.isEmpty())
+        if (o.DBVersion >= kOra81 && SizeText(FLocalSize, u"UNIFORM SIZE"_s, notes))
             S.append(u"UNIFORM SIZE "_s + FLocalSize);
         break;
     case ttUndo:
         S.append(u"CREATE UNDO TABLESPACE "_s + qname);
-        AppendOracleDataFiles(S, FDataFiles, false);
+        AppendOracleDataFiles(S, FDataFiles, false, notes);
         if (o.DBVersion >= kOra81)
-            AppendIfAny(S, ExtentManagementLine(FExtManagement, FLocalSize));
+            AppendIfAny(S, ExtentManagementLine(FExtManagement, localSize(notes)));
         if (o.DBVersion >= kOra90)
             AppendIfAny(S, SegmentManagementLine(FSegManagement));
         break;
     default:
         S.append(u"CREATE TABLESPACE "_s + qname);
-        AppendOracleDataFiles(S, FDataFiles, false);
+        AppendOracleDataFiles(S, FDataFiles, false, notes);
         if (o.ShowExtentStorage) {
             QString st;
-            if (!FInitExtent.isEmpty())
+            if (SizeText(FInitExtent, u"INITIAL"_s, notes))
                 st += u"INITIAL "_s + FInitExtent;
-            if (!FNextExtent.isEmpty())
+            if (SizeText(FNextExtent, u"NEXT"_s, notes))
                 st += u" NEXT "_s + FNextExtent;
-            if (!FMinExtent.isEmpty())
+            if (SizeText(FMinExtent, u"MINEXTENTS"_s, notes, true))
                 st += u" MINEXTENTS "_s + FMinExtent;
-            if (!FMaxExtent.isEmpty())
+            if (!FMaxExtent.trimmed().isEmpty() &&
+                (IsStorageNumber(FMaxExtent, true) || SizeText(FMaxExtent, u"MAXEXTENTS"_s, notes, true)))
                 st += u" MAXEXTENTS "_s + FMaxExtent;
-            if (!FPctIncrease.isEmpty())
+            if (SizeText(FPctIncrease, u"PCTINCREASE"_s, notes, true))
                 st += u" PCTINCREASE "_s + FPctIncrease;
             if (!st.isEmpty())
                 S.append(u"DEFAULT STORAGE("_s + st + u')');
-            if (o.DBVersion >= kTablespaceOra80 && !FMinimum.isEmpty())
+            if (o.DBVersion >= kTablespaceOra80 && SizeText(FMinimum, u"MINIMUM EXTENT"_s, notes))
                 S.append(u"MINIMUM EXTENT "_s + FMinimum);
         }
         if (o.ShowExtentCacheLog && o.DBVersion >= kTablespaceOra80)
             S.append(FLogging ? u"LOGGING"_s : u"NOLOGGING"_s);
         S.append(FOnLine ? u"ONLINE"_s : u"OFFLINE"_s);
-        if (o.DBVersion >= kOra90 && !FBlockSize.isEmpty())
+        if (o.DBVersion >= kOra90 && SizeText(FBlockSize, u"BLOCKSIZE"_s, notes))
             S.append(u"BLOCKSIZE "_s + FBlockSize);
         if (o.DBVersion >= kOra81)
-            AppendIfAny(S, ExtentManagementLine(FExtManagement, FLocalSize));
+            AppendIfAny(S, ExtentManagementLine(FExtManagement, localSize(notes)));
         if (o.DBVersion >= kOra90)
             AppendIfAny(S, SegmentManagementLine(FSegManagement));
         if (o.DBVersionEx > kOra12101)
             GetInMemorySQL(S, &M, TIMObjectType::TABLESPACE, &FInMemory, nullptr, TkrInMemoryInf());
         break;
     }
+    S.append(notes);
     S.append(u"/"_s);
 }
 

@@ -203,6 +203,19 @@ std::optional<TkrStorageType> StorageTypeOf(const QString &text)
     return std::nullopt;
 }
 
+// A space or extent cell goes into the storage clause as it stands: it
+// must be a whole number, 0 or more (MAXEXTENTS also UNLIMITED).
+const QString &StorageNumberCell(const QString &text, int row, int col, bool unlimited = false)
+{
+    if (!text.isEmpty() && !IsStorageNumber(text, unlimited))
+        throw EkrError((unlimited ? u"'%1' は 0 以上の整数でも UNLIMITED でもありません。(%2行 %3列)"_s
+                                  : u"'%1' は 0 以上の整数ではありません。(%2行 %3列)"_s)
+                           .arg(text)
+                           .arg(row)
+                           .arg(col));
+    return text;
+}
+
 // One storage cell into s; false when the item is no storage item. A text
 // that names no type, pool or commit mode goes into *unknown.
 bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int row, int col, QString *unknown)
@@ -221,37 +234,37 @@ bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int r
         s.SetLogging(ToBool(text, row, col));
         return true;
     case rtPctFree:
-        s.SetPctFree(text);
+        s.SetPctFree(StorageNumberCell(text, row, col));
         return true;
     case rtPctUsed:
-        s.SetPctUsed(text);
+        s.SetPctUsed(StorageNumberCell(text, row, col));
         return true;
     case rtIniTrans:
-        s.SetIniTrans(text);
+        s.SetIniTrans(StorageNumberCell(text, row, col));
         return true;
     case rtMaxTrans:
-        s.SetMaxTrans(text);
+        s.SetMaxTrans(StorageNumberCell(text, row, col));
         return true;
     case rtInitExtent:
-        s.SetInitExtent(text);
+        s.SetInitExtent(StorageNumberCell(text, row, col));
         return true;
     case rtNextExtent:
-        s.SetNextExtent(text);
+        s.SetNextExtent(StorageNumberCell(text, row, col));
         return true;
     case rtPctIncrease:
-        s.SetPctIncrease(text);
+        s.SetPctIncrease(StorageNumberCell(text, row, col));
         return true;
     case rtMinExtent:
-        s.SetMinExtent(text);
+        s.SetMinExtent(StorageNumberCell(text, row, col));
         return true;
     case rtMaxExtent:
-        s.SetMaxExtent(text);
+        s.SetMaxExtent(StorageNumberCell(text, row, col, true));
         return true;
     case rtFreeLists:
-        s.SetFreeLists(text);
+        s.SetFreeLists(StorageNumberCell(text, row, col));
         return true;
     case rtFreeGroup:
-        s.SetFreeGroup(text);
+        s.SetFreeGroup(StorageNumberCell(text, row, col));
         return true;
     case rtBufferPool:
         if (text == u"DEFAULT"_s)
@@ -381,6 +394,7 @@ struct TIndexRow
 {
     int Row = 0;
     QString LName, PName, Definition, FuncDefinition, Entity, Table;
+    int FuncRow = 0, FuncCol = 0; // the cell FuncDefinition came from
     TkrIndexType Type = itNonUnique;
     bool Func = false;
     QString TypeText; // a type cell that named no type
@@ -1162,8 +1176,11 @@ public:
                 case rtIndexColsP: {
                     const QString text = cells.Text(r, c.Col);
                     (c.Item == rtIndexColsL ? x.LColumns : x.PColumns) = SplitCommaText(text);
-                    if (x.FuncDefinition.isEmpty())
+                    if (x.FuncDefinition.isEmpty()) {
                         x.FuncDefinition = text;
+                        x.FuncRow = r;
+                        x.FuncCol = c.Col;
+                    }
                     break;
                 }
                 case rtEntityName:
@@ -1190,6 +1207,9 @@ public:
                 if (!go)
                     break;
             }
+            // A function index's columns are its expression, written as they stand.
+            if (x.Func && go)
+                CheckExpressionCell(x.FuncDefinition, model.DBOption.DBType, x.FuncRow, x.FuncCol);
             if (!x.Entity.isEmpty() || !x.Table.isEmpty())
                 rows << std::move(x);
             return go;

@@ -92,6 +92,9 @@ TEST(SqlTextTest, RemoveScriptComments)
         {"double-quoted name closed before a block comment",
          {"SELECT \"x", "y\" /**/ -- d", "'q' /* z */"},
          {"SELECT \"x", "y\"  ", "'q' "}},
+        {"lines inside a literal or name are not trimmed",
+         {"  SELECT 'a  ", "  b  ", "  c'  ", "  \"d ", " e\" /* x */  "},
+         {"SELECT 'a  ", "  b  ", "  c'", "\"d ", " e\" "}},
     };
     for (const ScriptCase &c : cases) {
         QStringList lines = c.in;

@@ -841,6 +841,14 @@ TEST(ForwardScript, ObjectsWhoseNamesTheTargetCannotHoldAreRefusedAndNamed)
          {u"ビュー "_s + QString(129, u'v') + u": 名前が 129 文字で、128 文字を超えています"_s}},
         {dtMySQL, u"t_ok"_s, u"id"_s, u"ix_ok"_s, u"v_ok"_s, QString(65, u'k'),
          {u"外部キー "_s + QString(65, u'k') + u": 名前が 65 文字で、64 文字を超えています"_s}},
+        // MySQL servers keep a table or view in a file named after it, which
+        // its name must fit; an index's or key's name need not.
+        {dtMySQL, u"t_ok"_s, u"id"_s, u"ix_ok"_s, QString(64, u']'), u"fk_ok"_s,
+         {u"ビュー "_s + QString(64, u']') + u": サーバーがファイル名にすると 320 文字になり、250 文字を超えています"_s}},
+        {dtMySQL, QString(51, QChar(0x9867)), u"id"_s, QString(64, u']'), u"v_ok"_s, QString(64, u']'),
+         {u"テーブル "_s + QString(51, QChar(0x9867)) +
+              u": サーバーがファイル名にすると 255 文字になり、250 文字を超えています"_s,
+          u"ビュー v_ok: 出力しない "_s + QString(51, QChar(0x9867)) + u" を読みます"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.refused.join(u'|').toStdString());

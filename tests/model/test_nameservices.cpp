@@ -217,6 +217,50 @@ TEST(NameServicesHold, UnholdableNamesPerTarget)
     EXPECT_EQ(UnholdableNameReason(u"A\"B"_s, dtOracle), u"名前に二重引用符 (\") があります"_s);
 }
 
+// A MySQL server keeps a table or view in files named after it, a character
+// other than an ASCII letter, digit or "_" spelt "@" and four hex digits
+// ("]", a kanji) or two more characters (an accented or Greek letter, a
+// full-width Latin letter): the file name, and a temporary one with five
+// more characters, must fit in 255. Other names and other targets are not
+// bound so.
+TEST(NameServicesHold, MySQLTableAndViewNamesFitTheServersFileNames)
+{
+    const struct
+    {
+        TkrDatabaseType type;
+        QString name;
+        bool holds;
+    } cases[] = {
+        {dtMySQL, QString(64, u']'), false},
+        {dtMySQL, QString(51, u']'), false},
+        {dtMySQL, QString(50, u']'), true},
+        {dtMySQL, QString(49, u']') + u"xxxxx"_s, true},
+        {dtMySQL, QString(49, u']') + u"xxxxxx"_s, false},
+        {dtMySQL, QString(50, QChar(0x9867)), true},
+        {dtMySQL, QString(51, QChar(0x9867)), false},
+        {dtMySQL, QString(64, QChar(0xE9)), true},
+        {dtMySQL, QString(64, QChar(0x3A9)), true},
+        {dtMySQL, QString(64, QChar(0xFF21)), true},
+        {dtMySQL, QString(45, u' ') + QString(8, QChar(0xE9)), true},
+        {dtMySQL, QString(64, u'a'), true},
+        {dtMySQL, QString(64, u'_'), true},
+        {dtPostgreSQL, QString(63, u']'), true},
+        {dtSQLServer, QString(128, u']'), true},
+        {dtOracle, QString(128, QChar(0x9867)), true},
+    };
+    for (const auto &c : cases) {
+        const QString why = UnholdableObjectNameReason(c.name, c.type);
+        EXPECT_EQ(why.isEmpty(), c.holds) << int(c.type) << " " << c.name.toStdString() << ": " << why.toStdString();
+        // Any other name of the object takes what the target holds.
+        EXPECT_TRUE(UnholdableNameReason(c.name, c.type).isEmpty());
+    }
+    EXPECT_EQ(UnholdableObjectNameReason(QString(64, u']'), dtMySQL),
+              u"サーバーがファイル名にすると 320 文字になり、250 文字を超えています"_s);
+    // The rules of every name still hold.
+    EXPECT_FALSE(UnholdableObjectNameReason(QString(65, u'a'), dtMySQL).isEmpty());
+    EXPECT_FALSE(UnholdableObjectNameReason(u"a\r\nb"_s, dtMySQL).isEmpty());
+}
+
 TEST_F(NameServicesTest, LogicalToPhysicalNameSync)
 {
     root.DBOption.DBType = dtOracle;

@@ -147,9 +147,13 @@ TEST(RemoveCommentsTest, Cases)
         // A literal that closes before a block comment keeps its state after
         // the comment goes: the "--" and ";" after it are code.
         {"literal from an earlier line closes before a comment", u"SELECT 'a\nb' /* c */ X -- d\nFROM T"_s,
-         u"SELECT 'a\r\nb'  X \r\nFROM T\r\n"_s},
+         u"SELECT 'a\nb'  X \r\nFROM T\r\n"_s},
         {"; after such a comment still cuts", u"SELECT 'a\nb' /* c */ X; DROP T"_s,
-         u"SELECT 'a\r\nb'  X\r\n"_s},
+         u"SELECT 'a\nb'  X\r\n"_s},
+        // Blanks and line ends inside a literal or quoted name are its own.
+        {"literal and name keep blanks and line ends",
+         u"SELECT 'a  \n  b', \"c \r\n d\r \"  \n  FROM T"_s,
+         u"SELECT 'a  \n  b', \"c \r\n d\r \"\r\nFROM T\r\n"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RemoveComments(c.in, dtOracle), c.out) << c.name;

@@ -573,7 +573,9 @@ TEST_F(StorageSql, OraclePlainStorageDetails)
     s.SetMaxExtent(QString());
     s.SetPctIncrease(QString());
     root.DBOption.DQuote = true;
-    EXPECT_EQ(TableSql(), (QStringList{u"TABLESPACE \"USERS\""_s, u"CACHE"_s}));
+    // A number that is none is left out, and said so where it would stand.
+    EXPECT_EQ(TableSql(), (QStringList{u"TABLESPACE \"USERS\""_s,
+                                       u"-- INITRANS の値 'x' は数値でないため出力しません。"_s, u"CACHE"_s}));
 
     // Sub-switches each silence their own lines.
     SetSubs(false);

@@ -517,6 +517,26 @@ TEST(ViewDDL, QuotedNamesAndMultiDatabaseLookups)
     }
 }
 
+// A literal or a quoted name keeps its blanks and line ends through the
+// comment removal: the table is found by its name and the WHERE text holds
+// the literals as written.
+TEST(ViewDDL, LiteralsAndQuotedNamesKeepTheirBlanksAndLineEnds)
+{
+    for (const QString &name : {u"a\n  b "_s, u"a\rb"_s, u" a  b"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        ViewTestModel m(dtPostgreSQL);
+        TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
+        t->SetPhysicalName(name);
+        TkrViewInstance *v = m.NewView(u"V1"_s);
+        const QString where = u"WHERE c = 'a  b' -- '\r\n  OR c = 'x\n  y  \r\n  z'"_s;
+        v->SetDDL(u"SELECT c\r\n  FROM \""_s + name + u"\"  \r\n  "_s + where + u"  \r\n"_s);
+        ASSERT_TRUE(v->ParseDDL());
+        ASSERT_EQ(v->Tables().Count(), 1);
+        EXPECT_EQ(v->Tables().GetTable(0), t) << v->Tables().GetSubQuery(0).toStdString();
+        EXPECT_EQ(v->Where(), u"WHERE c = 'a  b'\r\nOR c = 'x\n  y  \r\n  z'\r\n"_s);
+    }
+}
+
 TEST(ViewDDL, SelfReferenceStaysText)
 {
     ViewTestModel m;

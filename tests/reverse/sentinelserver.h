@@ -123,16 +123,17 @@ public:
     }
 
     // The synchronisation script of the model against a new database of the
-    // comparison that holds the sentinel alone (live keeps it; the model's
-    // database becomes its name). Empty, with the reason in failure, when
-    // there is no such database.
-    TkrSyncScript SyncScript(cmptest::LiveCompare &live, TkrModelInstance &m, std::string *failure)
+    // comparison that holds the sentinel alone, or with what more makes
+    // (live keeps it; the model's database becomes its name). Empty, with
+    // the reason in failure, when there is no such database.
+    TkrSyncScript SyncScript(cmptest::LiveCompare &live, TkrModelInstance &m, std::string *failure,
+                             const QStringList &more = {})
     {
         if (!live.Load({target.env, target.driver, target.type}, QString())) {
             *failure = "no comparison database";
             return {};
         }
-        if (const QStringList e = live.Exec(SentinelSql()); !e.isEmpty()) {
+        if (const QStringList e = live.Exec(SentinelSql() + more); !e.isEmpty()) {
             *failure = e.join(u'\n').toStdString();
             return {};
         }

@@ -24,6 +24,7 @@
 #include "forward/scriptrunner.h"
 #include "db/catalogtest.h"
 #include "migrate/insertexport.h"
+#include "forward/ddl_index.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
 #include "model/index.h"
@@ -94,6 +95,7 @@ struct NameCase
 {
     quint32 seed = 0;
     QStringList names; // tables, then per table its columns, key, index; relation; view; view column
+    QList<bool> descending; // per table: its index's column written descending
 };
 
 // Names of the case in the order the model takes them.
@@ -140,8 +142,11 @@ NameCase DrawCase(quint32 seed, TkrDatabaseType type, int longest)
         }
         // Blanks at either end are no part of a name the model keeps.
         name = TrimCtl(CutToTarget(name, type, longest));
-        // A name the target cannot hold is refused, not written (tested apart).
-        if (!UnholdableNameReason(name, type).isEmpty())
+        // A name the target cannot hold is refused, not written (tested apart);
+        // a table's or view's own name is held to the stricter rule.
+        const qsizetype at = c.names.size();
+        const bool object = (at < kTables * kPerTable && at % kPerTable == 0) || at == kTables * kPerTable + 1;
+        if (!(object ? UnholdableObjectNameReason(name, type) : UnholdableNameReason(name, type)).isEmpty())
             continue;
         name = ServerSpelling(name, type);
         // The servers that ignore case hold only one of two such names.
@@ -150,6 +155,9 @@ NameCase DrawCase(quint32 seed, TkrDatabaseType type, int longest)
         used.insert(name.toLower());
         c.names << name;
     }
+    // Drawn after the names, so that a seed keeps its names.
+    for (int i = 0; i < kTables; ++i)
+        c.descending << (rnd.bounded(3) == 0);
     return c;
 }
 
@@ -178,7 +186,7 @@ void Build(TestModel &m, const NameCase &c)
         const QString key = next();
         // HiRDB names it by the option, cut to the name size as the model cuts made names.
         b.PK(type == dtHiRDB ? CutUnits(u"PK_"_s + table, b->OwnerModel()->GetPNameSize()) : key);
-        b.Index(next(), {cols.at(1)});
+        b.Index(next(), {cols.at(1)}, itNonUnique, c.descending.value(i) ? QStringList{cols.at(1)} : QStringList());
         b.Definition(u"表 "_s + table);
         tables << b.Get();
     }
@@ -197,7 +205,7 @@ void Build(TestModel &m, const NameCase &c)
 krtest::DumpOptions DumpFor(TkrDatabaseType type)
 {
     krtest::DumpOptions o;
-    o.descending = false;
+    o.descending = WritesColumnOrder(type, itNonUnique, false);
     o.updateActions = type != dtOracle;
     o.restrict = type != dtOracle && type != dtSQLServer && type != dtSQLAzure;
     o.comments = type != dtSQLAzure;
@@ -252,6 +260,11 @@ Finding RunCase(TkrDatabaseType type, const NameCase &c)
 QList<NameCase> Smaller(TkrDatabaseType type, const NameCase &c)
 {
     QList<NameCase> out;
+    if (c.descending.contains(true)) {
+        NameCase s = c;
+        s.descending.fill(false);
+        out << s;
+    }
     for (qsizetype i = 0; i < c.names.size(); ++i) {
         const QString plain = ServerSpelling(u"n%1"_s.arg(i), type);
         if (c.names.at(i) == plain)
@@ -269,6 +282,14 @@ std::string Shown(const QStringList &names)
     for (QString n : names)
         shown << u"<"_s + n.replace(u'\n', u"\\n"_s).replace(u'\r', u"\\r"_s) + u">"_s;
     return shown.join(u' ').toStdString();
+}
+
+std::string ShownOrders(const NameCase &c)
+{
+    std::string out;
+    for (const bool d : c.descending)
+        out += d ? "y" : "n";
+    return out;
 }
 
 class HostileNamesTest : public ::testing::TestWithParam<TkrDatabaseType>
@@ -301,7 +322,8 @@ TEST_P(HostileNamesTest, DDLReadsBackWithTheSameNames)
             c, f, 20000, [type](const NameCase &s, const Finding &) { return Smaller(type, s); },
             [type](const NameCase &s) { return RunCase(type, s); });
         ADD_FAILURE() << "seed " << seed << " (replay: KR_NAMES_SEED=" << seed
-                      << " KR_NAMES_ROUNDS=1), names: " << Shown(small.names) << "\n"
+                      << " KR_NAMES_ROUNDS=1), names: " << Shown(small.names)
+                      << ", descending index of table: " << ShownOrders(small) << "\n"
                       << g.text;
         break;
     }
@@ -334,7 +356,8 @@ QStringList NameImage(const TkrModelInstance &m, const QSet<QString> &indexes)
         out << u"T <"_s + e->PhysicalName() + u"> <"_s + cols.join(u"> <"_s) + u'>';
         for (TkrIndex *i : e->Indexes())
             if (indexes.contains(i->PhysicalName()))
-                out << u"I <"_s + e->PhysicalName() + u"> <"_s + i->PhysicalName() + u'>';
+                out << u"I <"_s + e->PhysicalName() + u"> <"_s + i->PhysicalName() + u'>' +
+                           (i->IndexType() == itNonUnique && i->DescendingAt(0) ? u" DESC"_s : QString());
     }
     for (TkrViewInstance *v : m.Views())
         out << u"V <"_s + v->PhysicalName() + u'>';
@@ -545,10 +568,38 @@ TEST_P(HostileNamesLiveTest, ScriptsRunWithTheClientMakingExactlyTheNamedObjects
         const auto [small, g] = krtest::ShrinkCase(
             c, f, 60000, [&](const NameCase &s, const Finding &) { return Smaller(target.type, s); }, run);
         ADD_FAILURE() << "seed " << seed << " (replay: KR_NAMES_SEED=" << seed
-                      << " KR_NAMES_LIVE_ROUNDS=1), names: " << Shown(small.names) << "\n"
+                      << " KR_NAMES_LIVE_ROUNDS=1), names: " << Shown(small.names)
+                      << ", descending index of table: " << ShownOrders(small) << "\n"
                       << g.text;
         break;
     }
+}
+
+// Tables and views whose names fill what a MySQL server's file names hold:
+// the client, the runner and the synchronisation script make them all (the
+// case that once failed: a view of 64 "]", now refused, is one past it).
+TEST_P(HostileNamesLiveTest, NamesThatFillTheServersFileNamesAreMade)
+{
+    const LiveTarget target = GetParam();
+    if (target.type != dtMySQL)
+        GTEST_SKIP() << "only MySQL servers name files after tables";
+    if (!krtest::dbParams(target.env).valid)
+        GTEST_SKIP() << target.env << " is not set";
+    NameCase c;
+    for (int i = 0; i < kNames; ++i)
+        c.names << u"n%1"_s.arg(i);
+    c.descending = QList<bool>(kTables, false);
+    c.names[0] = QString(50, u']');                                  // 250 characters as a file name
+    c.names[kPerTable] = QString(49, u']') + u"xxxxx"_s;             // 250
+    c.names[2 * kPerTable] = QString(45, u'@') + QString(8, QChar(0xE9)); // 225 and 8 times 3
+    c.names[kTables * kPerTable + 1] = QString(50, QChar(0x9867));  // the view: 250
+    for (int i : {0, kPerTable, 2 * kPerTable, kTables * kPerTable + 1})
+        ASSERT_TRUE(UnholdableObjectNameReason(c.names.at(i), dtMySQL).isEmpty()) << i;
+    const Finding f = LiveRound(target, c).Run();
+    EXPECT_FALSE(f) << f.text;
+    // One more character of four hex digits and the server could not make it.
+    EXPECT_FALSE(UnholdableObjectNameReason(QString(51, u']'), dtMySQL).isEmpty());
+    EXPECT_FALSE(UnholdableObjectNameReason(QString(64, u']'), dtMySQL).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileNamesLiveTest, livetest::LiveTargets(), livetest::LiveTargetName);
@@ -720,9 +771,12 @@ private:
         const std::string where = std::string(what) + Script(script);
         if (!server.SentinelKept(database))
             return Fail(3, "the sentinel's row is gone after the " + where);
-        QStringList checks{texts.texts.at(0)};
+        // A name our DDL writes bare is folded by PostgreSQL, as the
+        // comparison reads it; one written quoted arrives as it is.
+        const auto stored = [&](const QString &name) { return My() ? name : StoredSpelling(name, dtPostgreSQL); };
+        QStringList checks{stored(texts.texts.at(0))};
         if (!My() && source != dtMySQL)
-            checks << texts.texts.at(1);
+            checks << stored(texts.texts.at(1));
         checks.sort();
         const QString checkSql =
             My() ? u"SELECT constraint_name FROM information_schema.check_constraints WHERE constraint_schema = "
@@ -737,8 +791,8 @@ private:
                                         u"table_schema = DATABASE() AND table_name = 'ht' AND index_name <> "
                                         u"'PRIMARY'"_s
                                       : u"SELECT indexname FROM pg_indexes WHERE tablename = 'ht' AND indexname = "_s +
-                                            QuoteSQLStr(texts.texts.at(2));
-        if (cattest::QueryRows(s, indexSql) != QStringList{texts.texts.at(2)})
+                                            QuoteSQLStr(stored(texts.texts.at(2)));
+        if (cattest::QueryRows(s, indexSql) != QStringList{stored(texts.texts.at(2))})
             return Fail(3, "no index " + texts.texts.at(2).toStdString() + " after the " + where);
         if (!s.execute(u"INSERT INTO ht (id) VALUES (1)"_s))
             return Fail(3, "no row into ht: " + s.lastError().text.toStdString() + " after the " + where);

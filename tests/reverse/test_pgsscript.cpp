@@ -8,6 +8,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/relationship.h"
+#include "model/view.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 #include "reverse/scripttest.h"
@@ -465,5 +466,25 @@ TEST(PgsScriptDeferral, KeysAndForeignKeysKeepTheirDeferral)
         const TkrRelationInstance *r = *m->Relations().begin();
         EXPECT_EQ(r->Deferrable(), c.deferrable);
         EXPECT_EQ(r->InitiallyImmediate(), c.immediate);
+    }
+}
+
+// A view reads a table by its quoted name whatever the name holds: a line
+// break, a comment mark or a quote of another dialect.
+TEST(PgsScriptTest, AViewFindsATableOfAQuotedNameWithALineBreak)
+{
+    for (const QString &name : {u"a b"_s, u"a\nb"_s, u"`\n*/"_s, u"a\r\nb"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        TestModel m(dtPostgreSQL);
+        const QString quoted = u'"' + name + u'"';
+        Import(u"CREATE TABLE "_s + quoted + u" (id int);\nCREATE VIEW v AS\r\nSELECT id\r\nFROM "_s + quoted +
+                   u"\r\n;"_s,
+               m);
+        TkrEntityInstance *t = m->Entities().FindPName(name, false);
+        ASSERT_TRUE(t);
+        TkrViewInstance *v = m->Views().FindPName(u"v"_s, false);
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->Tables().Count(), 1);
+        EXPECT_EQ(v->Tables().GetTable(0), t) << v->Tables().GetSubQuery(0).toStdString();
     }
 }
