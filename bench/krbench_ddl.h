@@ -4,10 +4,7 @@
 
 #include <QString>
 
-#include "common/krtypes.h"
-
-// "oracle", "sqlserver", "azure", "postgresql", "mysql", "db2", "hirdb", "symfoware".
-bool TypeFromName(const QString &name, TkrDatabaseType &type);
+#include "krbench_types.h"
 
 struct TkrModelDocumentData;
 // Loads a model file and retargets it to the named type as a type change

@@ -9,7 +9,7 @@
 
 #include "db/dbmodule.h"
 #include "krbench_memory.h"
-#include "krbench_ddl.h"
+#include "krbench_types.h"
 #include "migrate/insertexport.h"
 #include "platform/dbsession_qtsql.h"
 

@@ -109,6 +109,11 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 krbench=${KR_KRBENCH:-$build/bench/krbench}
+# The data jobs timed as whole processes against command-line peers run in
+# the program beside krbench that links the core alone; an earlier build
+# without it runs them in krbench.
+krdata=$(dirname "$krbench")/krbenchdata
+[ -x "$krdata" ] || krdata=$krbench
 # The models and scripts of the jobs are always made by this build's
 # program, also where another one is timed (see "against" below).
 krgen=$build/bench/krbench
@@ -569,7 +574,7 @@ LOAD
   python3 -c "import sys; s1, s2, p1, p2 = map(float, sys.argv[1:5]); print(f'job=ratio-migrate-mysql-1000000-vs-100000 seconds=0 items=1000000 ratio={s2 / max(s1, 1e-6):.2f} peak-ratio={p2 / max(p1, 1):.2f} peak-mb-100000={p1:.0f} peak-mb-1000000={p2:.0f}')" \
     "${mysecs[100000]}" "${mysecs[1000000]}" "${mypeak[100000]}" "${mypeak[1000000]}"
 }
-# INSERT export of a 20-column table at 20,000 and 200,000 rows, timed against
+# INSERT export of a 20-column table at 20,000 and 200,000 rows (krbenchdata), timed against
 # the servers' own row-per-statement dumps of the same table in the same run:
 # pg_dump --data-only --inserts on PostgreSQL, mysqldump --no-create-info
 # --skip-extended-insert on MariaDB. Prints "job=ratio-insert-..." lines with
@@ -609,7 +614,7 @@ insert_jobs() {
     cmd=("$@")
     for round in $(seq "$rounds"); do
       start=$(now)
-      line=$("$krbench" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
+      line=$("$krdata" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
       whole=$(since "$start")
       echo "$line process-seconds=$whole"
       oursall+=("$whole")

@@ -1554,15 +1554,16 @@ private:
             if (!m_pending)
                 return;
             lock.unlock();
-            const QByteArray bytes = krEncodeText(m_handed, m_enc, false);
+            // What the encoding cannot hold is named in the pass that encodes.
+            QStringList lost;
+            qsizetype places = 0;
+            const QByteArray bytes = krEncodeTextNoting(m_handed, m_enc, lost, places);
             const qint64 at = m_file.pos();
             const bool written = m_file.write(bytes) == bytes.size();
             // The disk takes the bytes while the next lines are read: the
             // commit's flush to the disk then waits for the last ones only.
             if (written)
                 krStartWriteBack(m_file, at);
-            qsizetype places = 0;
-            const QStringList lost = krUnmappedChars(m_handed, m_enc, &places);
             m_handed.resize(0);
             lock.lock();
             for (const QString &c : lost)

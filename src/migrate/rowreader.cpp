@@ -168,23 +168,36 @@ bool TkrRowReader::Open()
     } else if (m_type == dtMySQL) {
         m_way = Way::Offset;
         if (!m_tableName.isEmpty()) {
-            auto q = m_session.open(
-                u"SELECT k.COLUMN_NAME, c.DATA_TYPE FROM information_schema.KEY_COLUMN_USAGE k "
-                u"JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = k.TABLE_SCHEMA AND "
-                u"c.TABLE_NAME = k.TABLE_NAME AND c.COLUMN_NAME = k.COLUMN_NAME "
-                u"WHERE k.CONSTRAINT_NAME = 'PRIMARY' AND k.TABLE_SCHEMA = ? AND k.TABLE_NAME = ? "
-                u"ORDER BY k.ORDINAL_POSITION"_s,
-                {m_tableSchema, m_tableName});
+            // Two questions, each on the one table: the server answers a
+            // catalogue view filtered by schema and table from that table's
+            // definition, while a join of two such views has it read every
+            // table's (tens of milliseconds on a small server, more on a large one).
+            auto q =
+                m_session.open(u"SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                               u"WHERE CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+                               u"ORDER BY ORDINAL_POSITION"_s,
+                               {m_tableSchema, m_tableName});
             if (!q)
                 return Fail(m_session.lastError().text);
             QStringList keys;
-            bool ownOrder = false;
-            while (q->next()) {
+            while (q->next())
                 keys << q->value(0).toString();
-                // ENUM and SET sort by their index, while "> ?" compares the text:
-                // pages would skip rows. Such a table is read in one stream.
-                const QString type = q->value(1).toString().toLower();
-                ownOrder = ownOrder || type == u"enum"_s || type == u"set"_s;
+            q.reset();
+            bool ownOrder = false;
+            if (!keys.isEmpty()) {
+                q = m_session.open(u"SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS "
+                                   u"WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?"_s,
+                                   {m_tableSchema, m_tableName});
+                if (!q)
+                    return Fail(m_session.lastError().text);
+                while (q->next()) {
+                    // ENUM and SET sort by their index, while "> ?" compares the text:
+                    // pages would skip rows. Such a table is read in one stream.
+                    const QString type = q->value(1).toString().toLower();
+                    ownOrder = ownOrder || ((type == u"enum"_s || type == u"set"_s) &&
+                                            keys.contains(q->value(0).toString()));
+                }
+                q.reset();
             }
             if (ownOrder && !m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s)
                 m_options.Stream = true;

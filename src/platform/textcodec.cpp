@@ -63,7 +63,8 @@ char16_t bestFit932(char16_t c)
     }
 }
 
-QByteArray icuEncode(const char *name, const QString &text, bool ansi)
+// The converter's bytes for text.
+QByteArray icuConvert(const char *name, QStringView text)
 {
     if (text.isEmpty())
         return {};
@@ -71,17 +72,8 @@ QByteArray icuEncode(const char *name, const QString &text, bool ansi)
     if (!conv)
         return {};
     UErrorCode status = U_ZERO_ERROR;
-    if (ansi) {
-        ucnv_setSubstChars(conv.get(), "?", 1, &status);
-        status = U_ZERO_ERROR;
-    }
-    QString source = text;
-    if (ansi) {
-        for (QChar &ch : source)
-            ch = QChar(bestFit932(ch.unicode()));
-    }
-    const auto *src = reinterpret_cast<const UChar *>(source.utf16());
-    const int32_t srcLen = int32_t(source.size());
+    const auto *src = reinterpret_cast<const UChar *>(text.utf16());
+    const int32_t srcLen = int32_t(text.size());
     QByteArray out(qsizetype(ucnv_getMaxCharSize(conv.get())) * (srcLen + 1) + 16, Qt::Uninitialized);
     int32_t n = ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()), src, srcLen, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -147,6 +139,66 @@ const std::vector<bool> &AnsiHeld()
         return out;
     }();
     return held;
+}
+
+// Code page 932's bytes for text, the best fit taken for the characters it
+// names. With lost, the characters it cannot hold are named as
+// krUnmappedChars names them, in the same pass. The text goes to the
+// converter as it is, in runs between the characters the best fit replaces:
+// no copy of it is made.
+QByteArray encodeAnsi(QStringView text, QStringList *lost, qsizetype *places)
+{
+    if (text.isEmpty())
+        return {};
+    ConverterPtr conv = openConverter(kAnsiName);
+    if (!conv)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setSubstChars(conv.get(), "?", 1, &status);
+    status = U_ZERO_ERROR;
+    // Room for every character at its widest: the converter never runs out.
+    QByteArray out(qsizetype(ucnv_getMaxCharSize(conv.get())) * (text.size() + 1) + 16, Qt::Uninitialized);
+    char *target = out.data();
+    const char *const targetEnd = out.data() + out.size();
+    const auto *const s = reinterpret_cast<const UChar *>(text.utf16());
+    const UChar *run = s; // the first character not yet given to the converter
+    auto convert = [&](const UChar *from, const UChar *to, bool flush) {
+        if (U_SUCCESS(status))
+            ucnv_fromUnicode(conv.get(), &target, targetEnd, &from, to, nullptr, flush, &status);
+    };
+    const std::vector<bool> *held = nullptr;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80)
+            continue;
+        if (const UChar fit = bestFit932(c); fit != c) {
+            convert(run, s + i, false);
+            convert(&fit, &fit + 1, false);
+            run = s + i + 1;
+        }
+        if (!lost)
+            continue;
+        if (!held)
+            held = &AnsiHeld();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(s[i + 1]))
+            width = 2; // beyond the BMP: none in code page 932
+        else if (!QChar::isSurrogate(c) && (*held)[c])
+            continue;
+        const QString one = text.mid(i, width).toString();
+        if (!seen.contains(one)) {
+            seen.insert(one);
+            *lost << one;
+        }
+        ++*places;
+        i += width - 1;
+    }
+    convert(run, s + text.size(), true);
+    if (U_FAILURE(status))
+        return {};
+    out.truncate(target - out.data());
+    return out;
 }
 
 } // namespace
@@ -230,10 +282,10 @@ QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom)
     QByteArray out = withBom ? krTextPreamble(enc) : QByteArray();
     switch (enc) {
     case TkrTextEncoding::ShiftJIS:
-        out += icuEncode(kAnsiName, text, true);
+        out += encodeAnsi(text, nullptr, nullptr);
         break;
     case TkrTextEncoding::UTF7:
-        out += icuEncode(kUtf7Name, text, false);
+        out += icuConvert(kUtf7Name, text);
         break;
     case TkrTextEncoding::UTF8:
         out += text.toUtf8();
@@ -250,6 +302,16 @@ QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom)
     }
     }
     return out;
+}
+
+QByteArray krEncodeTextNoting(const QString &text, TkrTextEncoding enc, QStringList &lost, qsizetype &places)
+{
+    lost.clear();
+    places = 0;
+    if (enc == TkrTextEncoding::ShiftJIS)
+        return encodeAnsi(text, &lost, &places);
+    // The Unicode forms hold every character.
+    return krEncodeText(text, enc, false);
 }
 
 QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc)
@@ -277,7 +339,7 @@ QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc)
 
 QByteArray krEncodeAnsi(const QString &text)
 {
-    return icuEncode(kAnsiName, text, true);
+    return encodeAnsi(text, nullptr, nullptr);
 }
 
 QString krDecodeEucJp(const QByteArray &bytes)

@@ -27,6 +27,9 @@ QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom =
 // order they first come, and (where asked) how many places hold one. Empty
 // for the Unicode forms, which hold every character.
 QStringList krUnmappedChars(QStringView text, TkrTextEncoding enc, qsizetype *places = nullptr);
+// krEncodeText without a preamble, setting lost and places as
+// krUnmappedChars sets them, in the pass that encodes.
+QByteArray krEncodeTextNoting(const QString &text, TkrTextEncoding enc, QStringList &lost, qsizetype &places);
 // The characters as a message names them: "😀 (U+1F600)、…".
 QString krUnmappedCharsText(const QStringList &chars);
 // Strips a leading preamble that matches enc; bad bytes become U+FFFD.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "platform/textcodec.h"
 
@@ -117,6 +118,42 @@ TEST(TextCodec, UnmappedCharactersAreNamed)
     }
     EXPECT_EQ(krUnmappedCharsText({QStringLiteral("😀"), QStringLiteral("한")}),
               QStringLiteral("😀 (U+1F600)、한 (U+D55C)"));
+}
+
+// The encoder that names what it cannot hold gives the bytes krEncodeText
+// gives and the names and count krUnmappedChars gives, in every encoding;
+// Shift-JIS gives the bytes of the whole text with the best fit taken
+// first: best-fit characters at either end and beside lone and paired
+// surrogates, a pair cut at the end.
+TEST(TextCodec, EncodingWhileNamingTheUnmappedGivesTheSameBytesAndNames)
+{
+    const QList<QString> texts = {
+        QStringLiteral("〜社員①〜ー−—¢£¬‖〜"),
+        QStringLiteral("x😀y😀"),
+        QStringLiteral("한A≢B한𠮷\r\n'"),
+        QString(QChar(0xD83D)) + u'a' + QChar(0xDE00) + u"b" + QChar(0xD83D),
+        QString(QChar(0xD83D)) + QChar(0x301C) + QChar(0xDE00) + QChar(0x2212) + QChar(0xD83D) + QChar(0xDE00) +
+            QChar(0x2014) + QChar(0xD83D),
+        QString(),
+    };
+    const QList<std::pair<char16_t, char16_t>> fits = {{0x301C, 0xFF5E}, {0x2016, 0x2225}, {0x2212, 0xFF0D},
+                                                       {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2},
+                                                       {0x2014, 0x2015}};
+    for (const QString &t : texts) {
+        QString fitted = t;
+        for (const auto &[from, to] : fits)
+            fitted.replace(QChar(from), QChar(to));
+        EXPECT_EQ(krEncodeText(t, TkrTextEncoding::ShiftJIS), krEncodeText(fitted, TkrTextEncoding::ShiftJIS))
+            << t.toStdString();
+        for (TkrTextEncoding enc : kAll) {
+            QStringList lost = {QStringLiteral("stale")};
+            qsizetype places = -1;
+            EXPECT_EQ(krEncodeTextNoting(t, enc, lost, places), krEncodeText(t, enc)) << t.toStdString();
+            qsizetype expected = -1;
+            EXPECT_EQ(lost, krUnmappedChars(t, enc, &expected)) << t.toStdString();
+            EXPECT_EQ(places, expected) << t.toStdString();
+        }
+    }
 }
 
 // A file in Shift-JIS is not written with "?" in place of a character: the
