@@ -25,7 +25,10 @@ class TkrSubType;
 // parent's box and its first child's box, 10 units clear of every visible
 // box, then routes each of lines that meets a box other than its own ends
 // along the gaps between the boxes. A line for which no short route exists
-// (more than four bends) keeps its ordinary route. Records nothing for undo
+// (more than four bends) keeps its ordinary route. Where a piece of one of
+// lines then runs along another link's piece on one line (a channel between
+// two rows of boxes, a side both meet at one point), it moves to a lane of
+// its own beside it where the boxes leave room. Records nothing for undo
 // by itself: callers inside an undo group have recorded the lines with their
 // boxes.
 void ClearLinksAndJunctions(TkrModelView *view, const QList<TkrSubType *> &junctions,

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kAnswerProperty = "krAnswer";
@@ -149,6 +151,15 @@ QMessageBox *krBuildMessageBox(const TkrMsgRequest &request, QWidget *parent)
             checks.append(check);
         }
         new CheckBoxPlacer(box, checks); // owned by the box
+        // The check boxes stand over the label's blank lines, as wide as their
+        // spaces, which a Japanese font makes narrow: the label is made as
+        // wide as the widest check box, or a short question cuts them.
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            int widest = 0;
+            for (const QCheckBox *check : std::as_const(checks))
+                widest = std::max(widest, check->sizeHint().width());
+            label->setMinimumWidth(std::max(label->minimumWidth(), widest));
+        }
     }
     return box;
 }

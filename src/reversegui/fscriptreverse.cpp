@@ -53,6 +53,14 @@ namespace {
 const QString kScriptReverseLayoutKey = u"GUI\\SCRIPTREV"_s;
 constexpr int kScriptReverseHelpContext = 15400;
 
+// The scripts listed as the window last closed, for its next opening in this
+// run of the program, as the workbook import keeps its lists.
+QStringList &KeptScripts()
+{
+    static QStringList kept;
+    return kept;
+}
+
 } // namespace
 
 TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
@@ -197,7 +205,13 @@ void TfrmScriptReverse::ShowWindow(TkrDatabaseType DBType)
             form.fraReverseOption->GetValues(w->Model()->Instance()->DBOption, false);
     if (gOption.ScriptRevFolder.isEmpty() || !form.SetFolder(gOption.ScriptRevFolder))
         form.SetFolder(QDir::currentPath());
+    // The scripts listed last time are there again, but for those gone since.
+    for (const QString &file : std::as_const(KeptScripts()))
+        if (QFileInfo::exists(file))
+            form.lstScript->addItem(file);
+    form.UpdateActions();
     form.exec();
+    KeptScripts() = form.Scripts();
     form.SaveLayout();
 }
 

@@ -7,6 +7,7 @@
 
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
+#include "diagram/diagramtestutil.h"
 #include "diagram/modelview.h"
 
 namespace krtest {
@@ -64,6 +65,14 @@ inline void ExpectLinesClearOfBoxes(const TkrModelView *page, int near = 2)
             }
         }
     }
+}
+
+// No two links of the page run along one another on one line, nor on lines
+// closer than apart units.
+inline void ExpectNoLinksAlongOneAnother(const TkrModelView *page, int apart = 4)
+{
+    const QStringList along = LinksAlongOneAnother(page, apart);
+    EXPECT_TRUE(along.isEmpty()) << along.join(u'\n').toStdString();
 }
 
 } // namespace krtest

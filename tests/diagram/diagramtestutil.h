@@ -6,7 +6,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,51 @@ inline QStringList LinksAndJunctionsInTheWay(const TkrModelView *page)
             }
         }
     }
+    return faults;
+}
+
+// Pieces of two visible links that run along one another on one line, or on
+// lines closer than apart units, so that a reader cannot tell the links apart
+// there. One text per pair found.
+inline QStringList LinksAlongOneAnother(const TkrModelView *page, int apart = 1)
+{
+    struct Piece
+    {
+        const TkrLineObject *line;
+        bool horizontal;
+        int at, lo, hi;
+        QPoint a, b;
+    };
+    std::vector<Piece> pieces;
+    for (const TkrLineObject *l : page->LItems()) {
+        if (!l->Visible())
+            continue;
+        const TPointList &p = l->Line().OrgPoints();
+        for (qsizetype k = 1; k < p.size(); ++k) {
+            const QPoint a = p[k - 1], b = p[k];
+            if (a == b || (a.x() != b.x() && a.y() != b.y()))
+                continue;
+            const bool h = a.y() == b.y();
+            pieces.push_back({l, h, h ? a.y() : a.x(), h ? std::min(a.x(), b.x()) : std::min(a.y(), b.y()),
+                              h ? std::max(a.x(), b.x()) : std::max(a.y(), b.y()), a, b});
+        }
+    }
+    QStringList faults;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t j = i + 1; j < pieces.size(); ++j) {
+            const Piece &p = pieces[i], &q = pieces[j];
+            if (p.line != q.line && p.horizontal == q.horizontal && std::abs(p.at - q.at) < apart &&
+                std::max(p.lo, q.lo) < std::min(p.hi, q.hi))
+                faults << QStringLiteral("%1,%2-%3,%4 runs along %5,%6-%7,%8")
+                              .arg(p.a.x())
+                              .arg(p.a.y())
+                              .arg(p.b.x())
+                              .arg(p.b.y())
+                              .arg(q.a.x())
+                              .arg(q.a.y())
+                              .arg(q.b.x())
+                              .arg(q.b.y());
+        }
     return faults;
 }
 

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include "diagram/arrange.h"
+#include "diagram/clearroute.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
 #include "figuretestutil.h"
@@ -355,3 +356,41 @@ TEST_F(ArrangeFixture, ArrangementPlacesExactlyAsTheFreePositionSearch)
 }
 
 } // namespace
+
+// Two rows of boxes as an import places a shop of seven tables: the links
+// from the upper row to the lower one all take the channel between the rows,
+// two of them end on one side of one box. Each gets a lane of its own, also
+// where the rows leave little room, and none runs through a box.
+TEST_F(ArrangeTest, LinksSharingAChannelRunInLanesOfTheirOwn)
+{
+    struct Case
+    {
+        const char *what;
+        int lower; // how far the lower row stands below the upper one's top
+    };
+    for (const Case &c : {Case{"rows 16 apart", 160}, Case{"rows 56 apart", 200}}) {
+        SCOPED_TRACE(c.what);
+        diagram = std::make_unique<TkrDiagram>(&root);
+        view = new TkrModelView(diagram.get());
+        const TRect rects[] = {{0, 0, 111, 104},
+                               {143, 0, 254, 144},
+                               {286, 0, 397, 104},
+                               {429, 0, 544, 124},
+                               {286, c.lower, 397, c.lower + 104},
+                               {429, c.lower, 548, c.lower + 104},
+                               {16, c.lower + 32, 127, c.lower + 156}};
+        QList<ObjectBox *> boxes;
+        for (const TRect &r : rects)
+            boxes.append(Box(Entity(), r));
+        // member_rank-customer, category-product, customer-orders,
+        // orders-order_item, product-order_item.
+        for (const auto &[p, ch] :
+             {std::pair{0, 1}, std::pair{2, 3}, std::pair{1, 5}, std::pair{5, 6}, std::pair{3, 6}})
+            new TkrRelation(view, nullptr, boxes[p], boxes[ch]);
+        ClearLinksAndJunctions(view, {}, view->LItems());
+        const QStringList along = krtest::LinksAlongOneAnother(view, 4);
+        EXPECT_TRUE(along.isEmpty()) << along.join(u'\n').toStdString();
+        const QStringList inTheWay = krtest::LinksAndJunctionsInTheWay(view);
+        EXPECT_TRUE(inTheWay.isEmpty()) << inTheWay.join(u'\n').toStdString();
+    }
+}

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include "platformgui/msgbox_gui.h"
+#include "support/cjkcheck.h"
 
 namespace {
 
@@ -101,6 +105,61 @@ TEST(MsgBoxGui, CheckedStateIsStoredWhateverTheAnswer)
     EXPECT_EQ(krShowMessageBox(r), IDNO);
     EXPECT_TRUE(del);
     EXPECT_FALSE(stop);
+}
+
+// The check boxes stand over blank lines of the question, which are as wide
+// as the spaces of the font: a Japanese desktop's font has narrow spaces, and
+// under a short question the captions ran past the box's right edge.
+TEST(MsgBoxGui, CheckBoxCaptionsFitInTheBoxUnderAShortQuestion)
+{
+    const QString cjk = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(cjk.isEmpty());
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    bool a = false, b = false;
+    struct Case
+    {
+        QString question;
+        TkrCheckItems items;
+    };
+    const Case cases[] = {
+        {QStringLiteral("スクリプトを取り込みますか？"),
+         {{QStringLiteral("正常終了したスクリプトをリストから削除する"), &a},
+          {QStringLiteral("エラーが発生した時点で処理を中断する"), &b}}},
+        {QStringLiteral("EXCELファイルを取り込みますか？"),
+         {{QStringLiteral("正常終了したEXCELファイルをリストから削除する"), &a},
+          {QStringLiteral("エラーが発生した時点で処理を中断する"), &b}}},
+        {QStringLiteral("選択中のオブジェクトを削除しますか？"), {{QStringLiteral("全てのモデルから削除する"), &a}}},
+        {QStringLiteral("データベース同期を行います。よろしいですか？"),
+         {{QStringLiteral("実行するSQL文を確認する"), &a}}},
+        {QStringLiteral("はい"), {{QStringLiteral("実行するSQL文を確認する"), &a}}},
+    };
+    for (const QFont &font : {before, QFont(cjk, 9)}) {
+        QApplication::setFont(font);
+        for (const Case &c : cases) {
+            TkrMsgRequest r;
+            r.checkDialog = true;
+            r.caption = QStringLiteral("Krerano");
+            r.text = krMsgDlgCheckText(c.question, c.items);
+            r.flags = MB_YESNO | MB_ICONQUESTION;
+            r.style = krMsgDlgCheckStyle(r.flags);
+            r.items = c.items;
+            std::unique_ptr<QMessageBox> box(krBuildMessageBox(r));
+            box->show();
+            QApplication::processEvents();
+            const QRect inside = box->layout()->contentsRect();
+            const QList<QCheckBox *> checks = box->findChildren<QCheckBox *>();
+            ASSERT_EQ(checks.size(), c.items.size());
+            for (const QCheckBox *check : checks) {
+                // What the caption needs, from where it starts, within the box's margins.
+                const int needs = check->x() + check->sizeHint().width();
+                EXPECT_LE(needs, inside.right() + 1)
+                    << qPrintable(font.family()) << ": " << qPrintable(check->text()) << " needs up to " << needs
+                    << " px in a box whose contents end at " << inside.right() + 1;
+                EXPECT_GE(check->width(), check->sizeHint().width()) << qPrintable(check->text());
+            }
+        }
+    }
 }
 
 TEST(MsgBoxGui, InstalledHandlerShowsMsgBox)

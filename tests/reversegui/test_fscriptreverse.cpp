@@ -8,15 +8,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QPointer>
 #include <QTest>
@@ -36,6 +41,8 @@
 #include "model/relationship.h"
 #include "model/view.h"
 #include "model/modelinstance.h"
+#include "platform/msgbox.h"
+#include "platformgui/msgbox_gui.h"
 #include "reversegui/freverseoption.h"
 #include "reversegui/fscriptreverse.h"
 #include "support/cjkcheck.h"
@@ -262,6 +269,59 @@ TEST_F(ScriptImportWindow, ANewUserImportsTwoScriptsIntoANewModel)
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"スクリプト取込 [ shop.sql ]"_s, logFont));
 }
 
+// The question before the run shows its two check boxes with their whole
+// captions inside the box, however short the question is, in the font a
+// Japanese desktop gives (its spaces, which the blank lines under the check
+// boxes are made of, are narrow).
+TEST_F(ScriptImportWindow, TheQuestionShowsItsCheckBoxCaptionsWhole)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    const QFont font = QApplication::font();
+    QApplication::setFont(QFont(family, 9));
+    // The boxes' caption as at a start: a short one leaves the width to the question.
+    const QString title = krApplicationTitle();
+    krSetApplicationTitle(u"Krerano"_s);
+    const auto restore = qScopeGuard([&] {
+        krSetApplicationTitle(title);
+        QApplication::setFont(font);
+    });
+    Answerer box;
+    box.answers = {IDNO};
+    QStringList cut;
+    int checks = 0;
+    box.onBox = [&](const TkrMsgRequest &r) {
+        if (!r.checkDialog)
+            return;
+        // The box the user is shown for this question.
+        std::unique_ptr<QMessageBox> shown(krBuildMessageBox(r, QApplication::activeWindow()));
+        shown->setWindowModality(Qt::NonModal);
+        shown->show();
+        QApplication::processEvents();
+        const QRect inside = shown->layout()->contentsRect();
+        for (QCheckBox *c : shown->findChildren<QCheckBox *>()) {
+            ++checks;
+            const int needs = c->x() + c->sizeHint().width();
+            if (needs > inside.right() + 1 || c->width() < c->sizeHint().width())
+                cut << u"%1: needs up to %2 px, %3 px wide, in a box whose contents end at %4"_s.arg(c->text())
+                           .arg(needs)
+                           .arg(c->width())
+                           .arg(inside.right() + 1);
+        }
+    };
+    Run([&](TfrmScriptReverse *f) {
+        ShowFolder(f, folder);
+        PickFiles(f, {u"shop.sql"_s});
+        f->btnOk->click();
+    });
+    ASSERT_FALSE(box.seen.isEmpty());
+    EXPECT_TRUE(box.seen[0].text.startsWith(kConfirm));
+    EXPECT_EQ(checks, 2);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    // No was answered: nothing was imported.
+    EXPECT_TRUE(main->ModelWindows().isEmpty());
+}
+
 TEST_F(ScriptImportWindow, TheLoopMessageIsShownInFullInTheStatusBar)
 {
     struct Case
@@ -438,6 +498,25 @@ TEST_F(ScriptImportWindow, LongPathsAreKeptAndAListedScriptOpensAsText)
     EXPECT_FALSE(QFile::exists(marker)) << "a listed script is never run";
 }
 
+// The scripts listed stay for the next opening, but for a script gone since,
+// as the workbook import's lists do: reopened to read a script again, the
+// window did not show the list it closed with.
+TEST_F(ScriptImportWindow, TheScriptsListedStayForTheNextOpening)
+{
+    Run([&](TfrmScriptReverse *f) {
+        ShowFolder(f, folder);
+        PickFiles(f, {u"shop.sql"_s});
+        PickFiles(f, {u"items.sql"_s});
+        ASSERT_EQ(f->Scripts(), QStringList({shop, items}));
+    });
+    ASSERT_TRUE(QFile::remove(items));
+    Run([&](TfrmScriptReverse *f) {
+        EXPECT_EQ(f->Scripts(), QStringList({shop}));
+        EXPECT_TRUE(f->btnOk->isEnabled());
+        f->lstScript->clear();
+    });
+}
+
 TEST_F(ScriptImportWindow, UpAndDownMoveOneEntryOnly)
 {
     Answerer box;
@@ -546,7 +625,65 @@ TEST_F(ScriptImportWindow, EightRelatedTablesGetBoxesApartAndLinesAroundThem)
     krtest::ExpectNoOverlap(page);
     krtest::ExpectGapsBetweenBoxes(page, 20);
     krtest::ExpectLinesClearOfBoxes(page);
+    krtest::ExpectNoLinksAlongOneAnother(page);
     ASSERT_TRUE(w->grab().save(QCoreApplication::applicationDirPath() + u"/krerano-scriptreverse-shop8.png"_s));
+}
+
+// A shop of seven tables whose boxes fill two rows in the font a Japanese
+// desktop gives: the links between the rows share the channel between them,
+// each in a lane of its own, and none runs through a box.
+const QByteArray kShopOfSeven =
+    "CREATE TABLE member_rank (\n  rank_code CHAR(2) NOT NULL,\n  rank_name VARCHAR(40) NOT NULL,\n"
+    "  point_rate NUMERIC(4,2) NOT NULL DEFAULT 1.00,\n  CONSTRAINT pk_member_rank PRIMARY KEY (rank_code)\n);\n"
+    "CREATE TABLE customer (\n  customer_id INTEGER NOT NULL,\n  customer_name VARCHAR(60) NOT NULL,\n"
+    "  email VARCHAR(120) NOT NULL,\n  rank_code CHAR(2),\n  points INTEGER DEFAULT 0 NOT NULL,\n"
+    "  CONSTRAINT pk_customer PRIMARY KEY (customer_id),\n"
+    "  CONSTRAINT fk_customer_rank FOREIGN KEY (rank_code) REFERENCES member_rank (rank_code)\n);\n"
+    "CREATE TABLE category (\n  category_id INTEGER NOT NULL,\n  category_name VARCHAR(40) NOT NULL,\n"
+    "  CONSTRAINT pk_category PRIMARY KEY (category_id)\n);\n"
+    "CREATE TABLE product (\n  product_id INTEGER NOT NULL,\n  category_id INTEGER NOT NULL,\n"
+    "  product_name VARCHAR(80) NOT NULL,\n  unit_price NUMERIC(10,2) NOT NULL,\n"
+    "  CONSTRAINT pk_product PRIMARY KEY (product_id),\n"
+    "  CONSTRAINT fk_product_category FOREIGN KEY (category_id) REFERENCES category (category_id)\n);\n"
+    "CREATE TABLE supplier (\n  supplier_id INTEGER NOT NULL,\n  supplier_name VARCHAR(80) NOT NULL,\n"
+    "  phone VARCHAR(20),\n  CONSTRAINT pk_supplier PRIMARY KEY (supplier_id)\n);\n"
+    "CREATE TABLE orders (\n  order_id INTEGER NOT NULL,\n  customer_id INTEGER NOT NULL,\n"
+    "  ordered_at TIMESTAMP NOT NULL,\n  CONSTRAINT pk_orders PRIMARY KEY (order_id),\n"
+    "  CONSTRAINT fk_orders_customer FOREIGN KEY (customer_id) REFERENCES customer (customer_id)\n);\n"
+    "CREATE TABLE order_item (\n  order_id INTEGER NOT NULL,\n  line_no INTEGER NOT NULL,\n"
+    "  product_id INTEGER NOT NULL,\n  quantity INTEGER NOT NULL,\n"
+    "  CONSTRAINT pk_order_item PRIMARY KEY (order_id, line_no),\n"
+    "  CONSTRAINT fk_item_orders FOREIGN KEY (order_id) REFERENCES orders (order_id),\n"
+    "  CONSTRAINT fk_item_product FOREIGN KEY (product_id) REFERENCES product (product_id)\n);\n";
+
+TEST_F(ScriptImportWindow, SevenRelatedTablesGetLinksThatRunApart)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    const QFont font = QApplication::font();
+    QApplication::setFont(QFont(family, 9));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(font); });
+    const QString script = Write(folder + u"/shop7.sql"_s, kShopOfSeven);
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmScriptReverse *f) {
+        ShowFolder(f, folder);
+        PickFiles(f, {u"shop7.sql"_s});
+        ASSERT_EQ(f->Scripts(), QStringList({script}));
+        f->btnOk->click();
+    });
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmERD *w = windows.first();
+    TkrModelView *page = w->Model()->MainModel();
+    ASSERT_EQ(page->RItems().size(), 7);
+    ASSERT_EQ(page->LItems().size(), 5);
+    w->show();
+    QCoreApplication::processEvents();
+    krtest::ExpectNoOverlap(page);
+    krtest::ExpectLinesClearOfBoxes(page);
+    krtest::ExpectNoLinksAlongOneAnother(page);
+    ASSERT_TRUE(w->grab().save(QCoreApplication::applicationDirPath() + u"/krerano-scriptreverse-shop7.png"_s));
 }
 
 } // namespace
