@@ -1,5 +1,6 @@
 #include "controls/krhhelp.h"
 
+#include "controls/krhelpviewer.h"
 #include "platform/msgbox.h"
 
 #include <QAbstractButton>
@@ -35,7 +36,13 @@ QString helpFolder(const QString &helpFile)
 THTMLHelp::THTMLHelp(QObject *owner)
     : QObject(owner)
 {
-    FViewer.OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // The pages show in the program's own window: a desktop without a
+    // browser (or without xdg-open) would leave every help request unanswered.
+    FViewer.OpenUrl = [](const QUrl &url) {
+        if (url.isLocalFile())
+            return ShowHelpViewer(url);
+        return QDesktopServices::openUrl(url);
+    };
     FViewer.ShowPopup = [](const QPoint &pos, const QString &text) { QWhatsThis::showText(pos, text); };
     gApplicationHelp = this;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "controls/krhelpviewer.h"
 #include "controls/krhhelp.h"
 #include "platform/msgbox.h"
 
@@ -7,6 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDialog>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidget>
 
 namespace {
 
@@ -144,4 +151,96 @@ TEST(Help, LatestCallerIsTheApplicationHandler)
         EXPECT_EQ(THTMLHelp::ApplicationHelp(), &second);
     }
     EXPECT_EQ(THTMLHelp::ApplicationHelp(), nullptr);
+}
+
+// Without a viewer of the test's own, the pages show in the program's help
+// window: no browser needs to be on the machine, and its links lead on.
+TEST(Help, PagesShowInTheProgramsOwnWindowAndTheirLinksLeadOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("help"));
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("help/15400.html"),
+          QStringLiteral("<html><head><meta charset=\"utf-8\"><title>スクリプト取込</title></head>"
+                         "<body><h1>スクリプト取込</h1><p><a href=\"index.html\">目次へ</a></p></body></html>")
+              .toUtf8());
+    write(QStringLiteral("help/index.html"),
+          QStringLiteral("<html><head><meta charset=\"utf-8\"><title>目次</title></head><body>目次</body></html>").toUtf8());
+    QStringList boxes;
+    const TkrMsgBoxHandler previous = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+        boxes << r.text;
+        return IDOK;
+    });
+    {
+        THTMLHelp help;
+        help.SetHelpFile(dir.filePath(QStringLiteral("app.chm")));
+        ShowHelpContext(15400);
+        QWidget *w = HelpViewerWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("スクリプト取込"));
+        auto *text = w->findChild<QTextBrowser *>(QStringLiteral("HelpText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("スクリプト取込")));
+        text->setSource(QUrl(QStringLiteral("index.html"))); // as a click on the link does
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("目次"));
+        EXPECT_TRUE(text->isBackwardAvailable());
+        // A second request reuses the window.
+        ShowHelpContext(15400);
+        EXPECT_EQ(HelpViewerWindow(), w);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("スクリプト取込"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(HelpViewerWindow(), nullptr);
+    }
+    krSetMsgBoxHandler(previous);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// A help button of a modal dialog: the help window takes clicks while the
+// dialog is open (a window of its own would be blocked by the dialog).
+TEST(Help, TheHelpWindowOfAModalDialogTakesClicks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("help"));
+    for (const auto &[name, title] : {std::pair{"15400.html", "スクリプト取込"}, std::pair{"index.html", "目次"}}) {
+        QFile f(dir.filePath(QStringLiteral("help/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>%1</body></html>")
+                    .arg(QString::fromUtf8(title))
+                    .toUtf8());
+    }
+    THTMLHelp help;
+    help.SetHelpFile(dir.filePath(QStringLiteral("app.chm")));
+    QDialog dialog;
+    QString titleAfterClick;
+    QTimer::singleShot(0, &dialog, [&] {
+        ShowHelpContext(15400);
+        if (QWidget *w = HelpViewerWindow()) {
+            auto *bar = w->findChild<QToolBar *>(QStringLiteral("HelpBar"));
+            for (QAction *a : bar ? bar->actions() : QList<QAction *>())
+                if (a->text() == QStringLiteral("目次")) {
+                    // Through the window, as the system hands a click over: a
+                    // window blocked by the dialog does not get it.
+                    QWidget *button = bar->widgetForAction(a);
+                    const QPoint at = button->mapTo(w, button->rect().center());
+                    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+                }
+            titleAfterClick = w->windowTitle();
+        }
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(titleAfterClick, QStringLiteral("目次"));
+    // Help asked from no dialog afterwards shows in a window of its own.
+    ShowHelpContext(15400);
+    ASSERT_NE(HelpViewerWindow(), nullptr);
+    EXPECT_EQ(HelpViewerWindow()->parentWidget(), nullptr);
+    delete HelpViewerWindow();
 }
