@@ -1136,19 +1136,18 @@ void AppendUtf8(TRowBytes &out, QStringView text)
 // literal of.
 bool AppendQuotedUtf8(TRowBytes &out, QByteArrayView text, TkrDatabaseType output, bool national)
 {
-    // One pass without branches, which the compiler makes wide.
-    qsizetype quotes = 0;
-    uchar high = 0;
-    bool escaped = false, nul = false;
+    // One pass of byte flags without branches, which the compiler makes wide.
+    uchar high = 0, quote = 0, escaped = 0, nul = 0;
     for (const char ch : text) {
         const uchar c = uchar(ch);
         high |= c;
-        quotes += c == '\'';
+        quote |= c == '\'';
         escaped |= (c == '\\') | (c == '\r');
         nul |= c == 0;
     }
     if ((nul && output == dtPostgreSQL) || (high >= 0x80 && !text.isValidUtf8()))
         return false;
+    const qsizetype quotes = quote ? std::count(text.begin(), text.end(), '\'') : 0;
     if (national)
         out += 'N';
     if (output == dtMySQL && (escaped || nul)) {
