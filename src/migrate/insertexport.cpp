@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <queue>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <QDate>
@@ -20,6 +22,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTime>
 
 #include "common/krmisc.h"
@@ -566,31 +569,48 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
     return plan;
 }
 
-// The text of the line being made: plain UTF-16 whose appends inline, so
-// that a value costs its characters and not a call per piece.
-class TRowText
+// The text of the line being made, in UTF-16 or (for a UTF-8 file) in its
+// bytes, whose appends inline, so that a value costs its characters and not
+// a call per piece.
+template <typename Char>
+class TRowBuf
 {
 public:
+    using View = std::conditional_t<std::is_same_v<Char, char16_t>, QStringView, QByteArrayView>;
     void clear() { m_size = 0; }
-    QStringView view() const { return QStringView(m_data.get(), m_size); }
-    TRowText &operator+=(char16_t c)
+    View view() const { return View(m_data.get(), m_size); }
+    Q_ALWAYS_INLINE TRowBuf &operator+=(Char c)
     {
         *grow(1) = c;
         return *this;
     }
-    TRowText &operator+=(QChar c) { return *this += c.unicode(); }
-    TRowText &operator+=(QStringView t)
+    TRowBuf &operator+=(QChar c)
+        requires std::is_same_v<Char, char16_t>
     {
-        std::copy_n(t.utf16(), t.size(), grow(t.size()));
+        return *this += c.unicode();
+    }
+    Q_ALWAYS_INLINE TRowBuf &operator+=(View t)
+    {
+        if constexpr (std::is_same_v<Char, char16_t>)
+            std::copy_n(t.utf16(), t.size(), grow(t.size()));
+        else
+            std::copy_n(t.data(), t.size(), grow(t.size()));
         return *this;
     }
-    TRowText &operator+=(const QString &t) { return *this += QStringView(t); }
+    TRowBuf &operator+=(const QString &t)
+        requires std::is_same_v<Char, char16_t>
+    {
+        return *this += QStringView(t);
+    }
+    qsizetype size() const { return m_size; }
+    // Drops what follows the first n characters.
+    void truncate(qsizetype n) { m_size = std::min(n, m_size); }
     // n characters appended, to be written through the pointer.
-    char16_t *grow(qsizetype n)
+    Q_ALWAYS_INLINE Char *grow(qsizetype n)
     {
         if (m_size + n > m_capacity)
             Reserve(m_size + n);
-        char16_t *at = m_data.get() + m_size;
+        Char *at = m_data.get() + m_size;
         m_size += n;
         return at;
     }
@@ -599,15 +619,24 @@ private:
     Q_DECL_COLD_FUNCTION void Reserve(qsizetype n)
     {
         const qsizetype capacity = std::max({n, 2 * m_capacity, qsizetype(256)});
-        auto data = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
+        auto data = std::make_unique_for_overwrite<Char[]>(size_t(capacity));
         std::copy_n(m_data.get(), m_size, data.get());
         m_data = std::move(data);
         m_capacity = capacity;
     }
-    std::unique_ptr<char16_t[]> m_data;
+    std::unique_ptr<Char[]> m_data;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
 };
+using TRowText = TRowBuf<char16_t>;
+using TRowBytes = TRowBuf<char>;
+
+// ASCII text appended to either kind of line.
+template <typename Char>
+void AppendAscii(TRowBuf<Char> &out, std::string_view text)
+{
+    std::copy(text.begin(), text.end(), out.grow(qsizetype(text.size())));
+}
 
 // text in single quotes, for a text known to need no escape.
 void AppendPlainQuoted(TRowText &out, QStringView text)
@@ -619,10 +648,11 @@ void AppendPlainQuoted(TRowText &out, QStringView text)
 }
 
 // The bytes as upper-case hex digits, appended.
-void AppendHex(TRowText &out, QByteArrayView bytes)
+template <typename Char>
+void AppendHex(TRowBuf<Char> &out, QByteArrayView bytes)
 {
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
-    char16_t *d = out.grow(2 * bytes.size());
+    static constexpr char digits[] = "0123456789ABCDEF";
+    Char *d = out.grow(2 * bytes.size());
     for (const char b : bytes) {
         *d++ = digits[uchar(b) >> 4];
         *d++ = digits[uchar(b) & 15];
@@ -684,33 +714,34 @@ bool AppendQuotedOrNull(TRowText &out, QStringView text, TkrDatabaseType output)
 }
 
 // Bytes as the output's hex literal.
-void AppendBinary(TRowText &out, TkrDatabaseType output, QByteArrayView bytes)
+template <typename Char>
+void AppendBinary(TRowBuf<Char> &out, TkrDatabaseType output, QByteArrayView bytes)
 {
     switch (output) {
     case dtPostgreSQL:
-        out += u"'\\x"_s;
+        AppendAscii(out, "'\\x");
         AppendHex(out, bytes);
-        out += u'\'';
+        out += Char('\'');
         break;
     case dtSQLServer:
     case dtSQLAzure:
-        out += u"0x"_s;
+        AppendAscii(out, "0x");
         AppendHex(out, bytes);
         break;
     case dtOracle:
-        out += u"HEXTORAW('"_s;
+        AppendAscii(out, "HEXTORAW('");
         AppendHex(out, bytes);
-        out += u"')"_s;
+        AppendAscii(out, "')");
         break;
     case dtDB2:
-        out += u"BX'"_s;
+        AppendAscii(out, "BX'");
         AppendHex(out, bytes);
-        out += u'\'';
+        out += Char('\'');
         break;
     default:
-        out += u"X'"_s;
+        AppendAscii(out, "X'");
         AppendHex(out, bytes);
-        out += u'\'';
+        out += Char('\'');
         break;
     }
 }
@@ -800,21 +831,15 @@ char16_t *WidenUtf8(char16_t *d, QByteArrayView bytes, QStringDecoder &utf8)
     return reinterpret_cast<char16_t *>(utf8.appendToBuffer(reinterpret_cast<QChar *>(d), bytes));
 }
 
-// A field of PostgreSQL's COPY text as UTF-16, its escapes taken out; the
-// view holds until the next field.
-class TCopyText
+// A field's UTF-8 text as UTF-16, as the stream makes its values
+// (krUtf8Value: every leading U+FEFF is kept); the view holds until the next field.
+class TFieldText
 {
 public:
-    QStringView Decode(const char *field, int size)
+    QStringView Decode(QByteArrayView bytes)
     {
-        QByteArray unescaped;
-        QByteArrayView bytes(field, size);
-        if (std::memchr(field, '\\', size_t(size))) {
-            unescaped = krPgCopyUnescape(field, size);
-            bytes = unescaped;
-        }
-        if (qsizetype(m_buffer.size()) < bytes.size())
-            m_buffer.resize(size_t(bytes.size())); // a UTF-8 byte makes one UTF-16 unit at most
+        if (qsizetype(m_buffer.size()) < bytes.size() + 1)
+            m_buffer.resize(size_t(bytes.size() + 1)); // never a null view: an empty text is no NULL
         return QStringView(m_buffer.data(), WidenUtf8(m_buffer.data(), bytes, m_utf8));
     }
 
@@ -822,31 +847,25 @@ private:
     // A text that starts with a byte order mark keeps it: it is the value's own character.
     QStringDecoder m_utf8{QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
-    std::vector<char16_t> m_buffer;
+    std::vector<char16_t> m_buffer; // a UTF-8 byte makes one UTF-16 unit at most
 };
 
-// A MariaDB/MySQL field's text as UTF-16, made as the stream makes its
-// values (krUtf8Value: a leading U+FEFF is kept); the view holds until the
-// next field.
-class TMyFieldText
+// A field of PostgreSQL's COPY text as UTF-16, its escapes taken out; the
+// view holds until the next field.
+class TCopyText
 {
 public:
-    QStringView Decode(const char *data, qsizetype size)
+    QStringView Decode(const char *field, int size)
     {
-        if (qsizetype(m_buffer.size()) < size + 1)
-            m_buffer.resize(size_t(size + 1)); // never a null view: an empty text is no NULL
-        char16_t *d = m_buffer.data();
-        QByteArrayView bytes(data, size);
-        if (size >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF) {
-            *d++ = char16_t(0xFEFF);
-            bytes = bytes.sliced(3);
-        }
-        return QStringView(m_buffer.data(), WidenUtf8(d, bytes, m_utf8));
+        if (!std::memchr(field, '\\', size_t(size)))
+            return m_text.Decode(QByteArrayView(field, size));
+        m_unescaped = krPgCopyUnescape(field, size);
+        return m_text.Decode(m_unescaped);
     }
 
 private:
-    QStringDecoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
-    std::vector<char16_t> m_buffer;
+    TFieldText m_text;
+    QByteArray m_unescaped;
 };
 
 // An integer's text as the digits of its value are written: no sign but a
@@ -1068,11 +1087,11 @@ MyRawKind MyRawKindOf(int metaType, TkrInsertClass k)
 // Appends a field that is not NULL as AppendValue appends the value the
 // stream makes of it; a text out of the common shape goes through that value.
 bool AppendMyRaw(TRowText &out, const ValuePlan &plan, MyRawKind kind, const char *data, qsizetype size,
-                 TMyFieldText &text, const TkrRowReader &reader, int index)
+                 TFieldText &text, const TkrRowReader &reader, int index)
 {
     switch (kind) {
     case MyRawKind::Text:
-        return AppendText(out, plan, text.Decode(data, size));
+        return AppendText(out, plan, text.Decode(QByteArrayView(data, size)));
     case MyRawKind::Digits:
         if (!IsPlainIntegerText(data, size))
             break;
@@ -1093,6 +1112,149 @@ bool AppendMyRaw(TRowText &out, const ValuePlan &plan, MyRawKind kind, const cha
         break;
     }
     return AppendValue(out, plan, reader.Value(index));
+}
+
+// UTF-16 text appended to a UTF-8 line as the file's encoder writes it.
+void AppendUtf8(TRowBytes &out, QStringView text)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    if (std::all_of(begin, end, [](char16_t c) { return c < 0x80; })) {
+        std::transform(begin, end, out.grow(text.size()), [](char16_t c) { return char(c); });
+        return;
+    }
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    char *d = out.grow(utf8.requiredSpace(text.size()));
+    out.truncate(at + (utf8.appendToBuffer(d, text) - d));
+}
+
+// The literal AppendQuoted makes of the text these UTF-8 bytes hold, appended
+// to a UTF-8 line (after an "N" where national): its bytes are the
+// characters' own. False, with nothing appended, for bytes that are no
+// well-formed UTF-8 (the decoder puts U+FFFD in) or a text the output holds no
+// literal of.
+bool AppendQuotedUtf8(TRowBytes &out, QByteArrayView text, TkrDatabaseType output, bool national)
+{
+    // One pass of byte flags without branches, which the compiler makes wide.
+    uchar high = 0, quote = 0, escaped = 0, nul = 0;
+    for (const char ch : text) {
+        const uchar c = uchar(ch);
+        high |= c;
+        quote |= c == '\'';
+        escaped |= (c == '\\') | (c == '\r');
+        nul |= c == 0;
+    }
+    if ((nul && output == dtPostgreSQL) || (high >= 0x80 && !text.isValidUtf8()))
+        return false;
+    const qsizetype quotes = quote ? std::count(text.begin(), text.end(), '\'') : 0;
+    if (national)
+        out += 'N';
+    if (output == dtMySQL && (escaped || nul)) {
+        AppendAscii(out, "_utf8mb4 X'");
+        AppendHex(out, text);
+        out += '\'';
+        return true;
+    }
+    char *d = out.grow(text.size() + quotes + 2);
+    *d++ = '\'';
+    if (quotes == 0) {
+        d = std::copy(text.begin(), text.end(), d);
+    } else {
+        for (const char c : text) {
+            *d++ = c;
+            if (c == '\'')
+                *d++ = '\'';
+        }
+    }
+    *d = '\'';
+    return true;
+}
+
+// Short ASCII text with no blank at either end (the shapes of numbers, dates
+// and times as servers write them), widened for the checks of such text.
+class TPlainAscii
+{
+public:
+    bool Widen(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty() || bytes.size() > qsizetype(std::size(m_buffer)) || uchar(bytes.front()) <= ' ' ||
+            uchar(bytes.back()) <= ' ')
+            return false;
+        uchar high = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            high |= uchar(bytes[i]);
+            m_buffer[i] = char16_t(uchar(bytes[i]));
+        }
+        m_size = bytes.size();
+        return high < 0x80;
+    }
+    QStringView view() const { return QStringView(m_buffer, m_size); }
+
+private:
+    char16_t m_buffer[64];
+    qsizetype m_size = 0;
+};
+
+// A field that is not NULL, from its UTF-8 bytes (the server's text, or the
+// value's bytes for MyRawKind::Bytes) straight into a UTF-8 line, where its
+// literal is made of those bytes as AppendMyRaw and AppendText make it.
+// False, with nothing appended, where the value needs their way.
+bool AppendUtf8Field(TRowBytes &out, const ValuePlan &plan, MyRawKind kind, QByteArrayView bytes)
+{
+    const TkrDatabaseType output = plan.Output;
+    switch (kind) {
+    case MyRawKind::Digits:
+        if (!IsPlainIntegerText(bytes.data(), bytes.size()))
+            return false;
+        out += bytes;
+        return true;
+    case MyRawKind::Flag:
+        if (bytes.size() != 1 || (bytes[0] != '0' && bytes[0] != '1') || plan.QuotedDigits)
+            return false;
+        if (output == dtPostgreSQL)
+            AppendAscii(out, bytes[0] == '1' ? "TRUE" : "FALSE");
+        else
+            out += bytes[0];
+        return true;
+    case MyRawKind::Bytes:
+        AppendBinary(out, output, bytes);
+        return true;
+    case MyRawKind::Value:
+        return false;
+    case MyRawKind::Text:
+        break;
+    }
+    TPlainAscii plain;
+    switch (plan.Class) {
+    case TkrInsertClass::String:
+        return AppendQuotedUtf8(out, bytes, output, plan.National);
+    case TkrInsertClass::Number:
+        // A float's minus may be a negative zero's, and bits are written anew: their way.
+        if (plan.BitWidth > 0 || !plain.Widen(bytes) || (plan.Float && bytes.front() == '-') ||
+            !LooksNumeric(plain.view()))
+            return false;
+        out += bytes;
+        return true;
+    case TkrInsertClass::Date:
+        if (plan.Source != output || !plain.Widen(bytes))
+            return false;
+        if (output == dtPostgreSQL)
+            return AppendQuotedUtf8(out, bytes, output, false);
+        if (output != dtMySQL || !(plan.MyTime ? IsMyTimeText(plain.view()) : IsPlainDateText(plain.view())))
+            return false;
+        out += '\'';
+        out += bytes;
+        out += '\'';
+        return true;
+    case TkrInsertClass::LeftOut:
+    case TkrInsertClass::Other:
+        return plan.Source == output && output == dtPostgreSQL && AppendQuotedUtf8(out, bytes, output, false);
+    case TkrInsertClass::Bool:
+    case TkrInsertClass::Binary:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -1452,13 +1614,15 @@ namespace {
 
 // The script's text is encoded and written on a thread of its own while the
 // next lines are read and formatted; the caller hands over one buffer at a
-// time and waits only when the writer is still busy with the one before.
+// time and waits only when the writer is still busy with the one before. A
+// UTF-8 file takes its lines as their bytes too, which go out as they are.
 class TkrScriptFile
 {
 public:
     TkrScriptFile(const QString &path, TkrTextEncoding enc)
         : m_file(path)
         , m_enc(enc)
+        , m_utf8(enc == TkrTextEncoding::UTF8)
     {
     }
     ~TkrScriptFile()
@@ -1478,12 +1642,25 @@ public:
         m_thread = std::thread([this] { WriteLoop(); });
         return true;
     }
+    bool Utf8() const { return m_utf8; }
     // Adds the text as a line (it may hold line ends of its own).
     bool Add(QStringView line)
     {
+        if (m_utf8)
+            return AddUtf8(line.toUtf8());
         m_buffer += line;
         m_buffer += u"\r\n";
         if (m_buffer.size() >= kFlushAt)
+            return Flush();
+        return true;
+    }
+    // The same for a UTF-8 file, the line given in its bytes.
+    bool AddUtf8(QByteArrayView line)
+    {
+        Q_ASSERT(m_utf8);
+        m_bytes += line;
+        m_bytes += "\r\n";
+        if (m_bytes.size() >= kFlushAt)
             return Flush();
         return true;
     }
@@ -1494,9 +1671,11 @@ public:
         m_wake.wait(lock, [this] { return !m_pending; });
         if (!m_ok)
             return false;
-        if (m_buffer.isEmpty())
+        if (m_buffer.isEmpty() && m_bytes.isEmpty())
             return true;
-        std::swap(m_buffer, m_handed); // the writer's emptied buffer keeps its room for the next lines
+        // The writer's emptied buffer keeps its room for the next lines.
+        std::swap(m_buffer, m_handed);
+        std::swap(m_bytes, m_handedBytes);
         m_pending = true;
         lock.unlock();
         m_wake.notify_all();
@@ -1520,6 +1699,7 @@ public:
     bool Rewind(qint64 mark)
     {
         m_buffer.clear();
+        m_bytes.clear();
         if (!Drain())
             return false;
         return m_file.resize(mark) && m_file.seek(mark);
@@ -1528,6 +1708,7 @@ public:
     void Cancel()
     {
         m_buffer.clear();
+        m_bytes.clear();
         Drain();
         m_file.cancelWriting();
     }
@@ -1557,7 +1738,10 @@ private:
             // What the encoding cannot hold is named in the pass that encodes.
             QStringList lost;
             qsizetype places = 0;
-            const QByteArray bytes = krEncodeTextNoting(m_handed, m_enc, lost, places);
+            QByteArray encoded;
+            if (!m_utf8)
+                encoded = krEncodeTextNoting(m_handed, m_enc, lost, places);
+            const QByteArray &bytes = m_utf8 ? m_handedBytes : encoded;
             const qint64 at = m_file.pos();
             const bool written = m_file.write(bytes) == bytes.size();
             // The disk takes the bytes while the next lines are read: the
@@ -1565,6 +1749,7 @@ private:
             if (written)
                 krStartWriteBack(m_file, at);
             m_handed.resize(0);
+            m_handedBytes.resize(0);
             lock.lock();
             for (const QString &c : lost)
                 if (!m_lost.contains(c))
@@ -1579,11 +1764,14 @@ private:
     static constexpr qsizetype kFlushAt = 1 << 18;
     QSaveFile m_file;
     TkrTextEncoding m_enc;
+    bool m_utf8;
     QString m_buffer;
+    QByteArray m_bytes;
     // Shared with the writer, under the mutex.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     QString m_handed;
+    QByteArray m_handedBytes;
     bool m_pending = false;
     bool m_ok = true;
     bool m_quit = false;
@@ -2123,10 +2311,69 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         // A MariaDB/MySQL stream: each value made from the server's bytes,
         // as the value the stream would make of them is written.
         const TkrMyRawRow *raw = reader->StreamRow();
-        TMyFieldText myText;
+        TFieldText myText;
         QList<MyRawKind> rawKinds;
         for (int j = 0; j < plans.size(); ++j)
             rawKinds << (raw ? MyRawKindOf(raw->RawType(j), plans.at(j).Class) : MyRawKind::Value);
+        // One value of the row, appended to a UTF-16 line.
+        auto appendField = [&](TRowText &out, int j) {
+            const ValuePlan &plan = plans.at(j);
+            if (rawKinds.at(j) != MyRawKind::Value) {
+                const char *data = nullptr;
+                qsizetype size = 0;
+                raw->RawField(j, data, size);
+                if (data)
+                    return AppendMyRaw(out, plan, rawKinds.at(j), data, size, myText, *reader, j);
+                out += u"NULL"_s;
+                return true;
+            }
+            if (byCopy && plan.Class != TkrInsertClass::Binary) {
+                const char *field = nullptr;
+                int size = 0;
+                reader->CopyField(j, field, size);
+                if (field)
+                    return AppendText(out, plan, copyText.Decode(field, size));
+                out += u"NULL"_s;
+                return true;
+            }
+            return AppendValue(out, plan, reader->Value(j));
+        };
+        // Into a UTF-8 file the line is made in its bytes: the server's UTF-8
+        // goes on as it came where the literal is made of it, and only the
+        // other values pass through UTF-16.
+        const bool utf8 = file->Utf8();
+        TRowBytes bytes;
+        TRowText scratch;
+        const QByteArray lineHead8 = lineHead.toUtf8(), lineTail8 = lineTail.toUtf8();
+        auto appendField8 = [&](int j) {
+            const ValuePlan &plan = plans.at(j);
+            MyRawKind kind = rawKinds.at(j);
+            const char *data = nullptr;
+            qsizetype size = 0;
+            bool field = true;
+            if (kind != MyRawKind::Value) {
+                raw->RawField(j, data, size);
+            } else if (byCopy && plan.Class != TkrInsertClass::Binary) {
+                int n = 0;
+                reader->CopyField(j, data, n);
+                size = n;
+                // A field with escapes in it: their way.
+                if (data && !std::memchr(data, '\\', size_t(size)))
+                    kind = MyRawKind::Text;
+            } else {
+                field = false;
+            }
+            if (field && !data) {
+                AppendAscii(bytes, "NULL");
+                return true;
+            }
+            if (kind != MyRawKind::Value && AppendUtf8Field(bytes, plan, kind, QByteArrayView(data, size)))
+                return true;
+            scratch.clear();
+            const bool good = appendField(scratch, j);
+            AppendUtf8(bytes, scratch.view());
+            return good;
+        };
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -2137,32 +2384,24 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             ++row;
             if (o.Progress && (row == 1 || row % 1000 == 0))
                 o.Progress(i + 1, count, row, total);
-            line.clear();
-            line += lineHead;
+            if (utf8) {
+                bytes.clear();
+                bytes += lineHead8;
+            } else {
+                line.clear();
+                line += lineHead;
+            }
             bool bad = false;
             for (int j = 0; j < plans.size(); ++j) {
-                if (j > 0)
-                    line += u',';
-                const ValuePlan &plan = plans.at(j);
-                bool good = true;
-                if (rawKinds.at(j) != MyRawKind::Value) {
-                    const char *data = nullptr;
-                    qsizetype size = 0;
-                    raw->RawField(j, data, size);
-                    if (!data)
-                        line += u"NULL"_s;
-                    else
-                        good = AppendMyRaw(line, plan, rawKinds.at(j), data, size, myText, *reader, j);
-                } else if (byCopy && plan.Class != TkrInsertClass::Binary) {
-                    const char *field = nullptr;
-                    int size = 0;
-                    reader->CopyField(j, field, size);
-                    if (field)
-                        good = AppendText(line, plan, copyText.Decode(field, size));
-                    else
-                        line += u"NULL"_s;
+                bool good;
+                if (utf8) {
+                    if (j > 0)
+                        bytes += ',';
+                    good = appendField8(j);
                 } else {
-                    good = AppendValue(line, plan, reader->Value(j));
+                    if (j > 0)
+                        line += u',';
+                    good = appendField(line, j);
                 }
                 if (!good) {
                     if (badValues < 20)
@@ -2188,8 +2427,15 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 ++badValues;
                 continue;
             }
-            line += lineTail;
-            if (!file->Add(line.view())) {
+            bool added;
+            if (utf8) {
+                bytes += lineTail8;
+                added = file->AddUtf8(bytes.view());
+            } else {
+                line += lineTail;
+                added = file->Add(line.view());
+            }
+            if (!added) {
                 writeFailed = true;
                 break;
             }

@@ -428,7 +428,11 @@ bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding e
 
 QString krUtf8Value(const char *data, qsizetype size)
 {
-    if (size >= 3 && quint8(data[0]) == 0xEF && quint8(data[1]) == 0xBB && quint8(data[2]) == 0xBF)
-        return QChar(0xFEFF) + QString::fromUtf8(data + 3, size - 3);
+    // QString::fromUtf8 drops one leading EF BB BF; a value may start with several.
+    if (size >= 3 && quint8(data[0]) == 0xEF && quint8(data[1]) == 0xBB && quint8(data[2]) == 0xBF) {
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(data, size));
+    }
     return QString::fromUtf8(data, size);
 }

@@ -36,8 +36,8 @@ QString krUnmappedCharsText(const QStringList &chars);
 QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc);
 
 // The ANSI code page (CP932).
-// A value's UTF-8 text as it is, a leading U+FEFF kept (QString::fromUtf8
-// takes it for a byte order mark and drops it).
+// A value's UTF-8 text as it is, leading U+FEFFs kept (QString::fromUtf8
+// takes the first for a byte order mark and drops it).
 QString krUtf8Value(const char *data, qsizetype size);
 QByteArray krEncodeAnsi(const QString &text);
 QString krDecodeAnsi(const QByteArray &bytes);

@@ -13,6 +13,7 @@
 #include "db/catalogtest.h"
 #include "migrate/insertexport.h"
 #include "migrate/rowreader.h"
+#include "platform/textcodec.h"
 
 namespace {
 
@@ -95,6 +96,50 @@ QString SelectAll(TkrDatabaseType t, const QString &table)
     return u"SELECT id, s, t, CAST(n AS CHAR), f, b, CAST(d AS CHAR), CAST(tm AS CHAR), CAST(ts AS CHAR), "
            u"CAST(tz AS CHAR), bin, i FROM "_s +
            table + u" ORDER BY id"_s;
+}
+
+// The file encoding of the options, back as it was when the test ends.
+struct EncodingGuard
+{
+    int was = gOption.Encoding;
+    ~EncodingGuard() { gOption.Encoding = was; }
+};
+
+// The text of the script a run writes into folder in the encoding of that
+// option value (0 Shift-JIS, 2 UTF-8, 3 UTF-16 LE), with the run's result.
+QString ExportText(TkrDbSession &session, const QList<TkrInsertTable> &tables, TkrInsertExportOptions o,
+                   int encoding, const QString &folder, TkrInsertExportResult &r)
+{
+    EncodingGuard guard;
+    gOption.Encoding = encoding;
+    o.Folder = folder;
+    r = TkrInsertExport::Run(session, tables, o);
+    QFile f(QDir(folder).filePath(u"insert.sql"_s));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return krDecodeText(f.readAll(), krTextEncodingFromOption(encoding));
+}
+
+// The INSERT statements of a script (its head and foot name the character set).
+QStringList Inserts(const QString &script)
+{
+    QStringList statements;
+    for (const QString &s : script.split(u"\r\n;\r\n"_s))
+        if (s.startsWith(u"INSERT"_s))
+            statements << s;
+    return statements;
+}
+
+// Those of a script in that encoding: a UTF-8 file's lines are made in its
+// bytes, the others' in UTF-16, and both ways make the same statements.
+QStringList ScriptInserts(TkrDbSession &session, const QList<TkrInsertTable> &tables, const TkrInsertExportOptions &o,
+                          int encoding)
+{
+    QTemporaryDir tmp;
+    TkrInsertExportResult r;
+    const QString text = ExportText(session, tables, o, encoding, tmp.path(), r);
+    EXPECT_FALSE(r.Failed) << r.Error.toStdString();
+    return Inserts(text);
 }
 
 class LiveInsertExport : public ::testing::TestWithParam<Pair>
@@ -340,11 +385,9 @@ TEST(LiveInsertExportText, ValuesTheServerEscapesComeOutAsTheyAre)
         EXPECT_EQ(r.PassedOver, c.passedOver) << r.Log.join(u'\n').toStdString();
         QFile f(tmp.filePath(u"insert.sql"_s));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList statements;
-        for (const QString &s : QString::fromUtf8(f.readAll()).split(u"\r\n;\r\n"_s))
-            if (s.startsWith(u"INSERT"_s))
-                statements << s;
+        const QStringList statements = Inserts(QString::fromUtf8(f.readAll()));
         EXPECT_EQ(statements.join(u"\n;\n"_s).toStdString(), c.statements.join(u"\n;\n"_s).toStdString());
+        EXPECT_EQ(ScriptInserts(session, {{schema, u"esc"_s}}, o, 3), statements);
     }
 }
 
@@ -415,11 +458,7 @@ TEST(LiveInsertExportText, ShiftJisNamesWhatItCannotHold)
           u"INSERT INTO sj VALUES (1, '日本語①ー'), (2, '絵😀文字'), (3, '한글'), (4, 'plain'), (5, NULL)"_s,
           u"CREATE TABLE \"t한\" (id INTEGER PRIMARY KEY)"_s, u"INSERT INTO \"t한\" VALUES (1)"_s})
         ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
-    struct EncodingGuard
-    {
-        int was = gOption.Encoding;
-        ~EncodingGuard() { gOption.Encoding = was; }
-    } guard;
+    EncodingGuard guard;
     gOption.Encoding = 0;
     for (const TkrDatabaseType output : {dtPostgreSQL, dtMySQL}) {
         SCOPED_TRACE(int(output));
@@ -560,6 +599,7 @@ TEST(LiveInsertExportText, MariaDbStatementsAreThoseOfTheReadValues)
         QFile f(tmp.filePath(u"insert.sql"_s));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString script = QString::fromUtf8(f.readAll());
+        EXPECT_EQ(ScriptInserts(session, {{schema, u"kinds"_s}}, o, 3), Inserts(script));
         // Every statement starts alike up to its values.
         const qsizetype first = script.indexOf(u"INSERT INTO "_s);
         ASSERT_GE(first, 0);
@@ -572,6 +612,75 @@ TEST(LiveInsertExportText, MariaDbStatementsAreThoseOfTheReadValues)
             at = script.indexOf(head, at + 1);
             if (at < 0)
                 break;
+        }
+    }
+}
+
+// MariaDB texts that start with U+FEFF, once or more, keep every mark: each
+// script holds them, in UTF-8 and in UTF-16, and loads them as they were into
+// either server.
+TEST(LiveInsertExportText, LeadingByteOrderMarksStayInTheValues)
+{
+    cattest::TestDatabases my, pg;
+    if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+        GTEST_SKIP() << my.Failure().toStdString();
+    const QString name = my.Create("iebom", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(my.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtMySQL, name);
+    const QString ddl = u"CREATE TABLE bom (id INTEGER PRIMARY KEY, v VARCHAR(20), b VARCHAR(20) COLLATE utf8mb4_bin, "
+                        u"t TEXT) DEFAULT CHARSET=utf8mb4"_s;
+    // Row 3 holds a back slash and a line end, which go to MariaDB as hex.
+    for (const QString &sql :
+         {ddl, u"INSERT INTO bom VALUES (1, X'EFBBBF78', X'EFBBBF78', X'EFBBBF78'), "
+               u"(2, X'EFBBBFEFBBBF78', X'EFBBBFEFBBBF', X'EFBBBFEFBBBFEFBBBF27'), "
+               u"(3, X'78EFBBBF', X'EFBBBFEFBBBF5C', X'EFBBBFEFBBBF0D0A')"_s})
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    const QString hexRows = u"SELECT id, HEX(v), HEX(b), HEX(t) FROM bom ORDER BY id"_s;
+    const QStringList expected = cattest::QueryRows(session, hexRows);
+    ASSERT_EQ(expected.size(), 3);
+    const QString feff(QChar(0xFEFF));
+    const QString row2 =
+        u"VALUES(2,'"_s + feff + feff + u"x','"_s + feff + feff + u"','"_s + feff + feff + feff + u"''')"_s;
+    for (const TkrDatabaseType output : {dtMySQL, dtPostgreSQL}) {
+        for (const int encoding : {2, 3}) { // UTF-8, UTF-16 LE
+            SCOPED_TRACE(std::to_string(int(output)) + " encoding " + std::to_string(encoding));
+            QTemporaryDir tmp;
+            TkrInsertExportOptions o;
+            o.Source = dtMySQL;
+            o.Output = output;
+            TkrInsertExportResult r;
+            const QString script = ExportText(session, {{schema, u"bom"_s}}, o, encoding, tmp.path(), r);
+            ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+            EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+            EXPECT_EQ(r.Rows, 3);
+            EXPECT_TRUE(script.contains(row2)) << script.toStdString();
+            const QString path = tmp.filePath(u"insert.sql"_s);
+            if (encoding != 2)
+                continue; // no client reads a UTF-16 script
+            TkrQtSqlSession t;
+            QString err;
+            QStringList loaded;
+            if (output == dtMySQL) {
+                const QString target = my.Create("iebomt", u" CHARACTER SET utf8mb4"_s);
+                ASSERT_TRUE(t.connect(my.ParamsFor(target)));
+                ASSERT_TRUE(t.execute(ddl));
+                err = my.RunMyFile(target, path);
+                loaded = cattest::QueryRows(t, hexRows);
+            } else {
+                if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+                    continue;
+                const QString target = pg.Create("iebomt");
+                ASSERT_TRUE(t.connect(pg.ParamsFor(target)));
+                ASSERT_TRUE(
+                    t.execute(u"CREATE TABLE bom (id INTEGER PRIMARY KEY, v VARCHAR(20), b VARCHAR(20), t TEXT)"_s));
+                err = pg.RunPgFile(target, path);
+                loaded = cattest::QueryRows(t, u"SELECT id, upper(encode(convert_to(v, 'UTF8'), 'hex')), "
+                                               u"upper(encode(convert_to(b, 'UTF8'), 'hex')), "
+                                               u"upper(encode(convert_to(t, 'UTF8'), 'hex')) FROM bom ORDER BY id"_s);
+            }
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            EXPECT_EQ(loaded, expected);
         }
     }
 }

@@ -356,17 +356,22 @@ TEST_P(LiveReader, ACopyGivesTheDriversValues)
     StopAfterOneRow(u"many"_s, 50000, {.Copy = true});
 }
 
-// A text that starts with U+FEFF keeps it, read as the server sends it.
+// A text that starts with U+FEFF keeps it, read as the server sends it,
+// however many it starts with.
 TEST_P(LiveReader, ATextStartingWithAByteOrderMarkKeepsIt)
 {
     const bool pg = GetParam().type == dtPostgreSQL;
     Exec(u"CREATE TABLE bom (id INTEGER PRIMARY KEY, t VARCHAR(10))"_s);
-    Exec(pg ? u"INSERT INTO bom VALUES (1, U&'\\FEFFx')"_s : u"INSERT INTO bom VALUES (1, X'EFBBBF78')"_s);
-    auto r =
-        TkrRowReader::ForTable(session, GetParam().type, schema, u"bom"_s, {}, {.Stream = !pg, .Copy = pg});
+    Exec(pg ? u"INSERT INTO bom VALUES (1, U&'\\FEFFx'), (2, U&'\\FEFF\\FEFFx'), (3, U&'\\FEFF\\FEFF\\FEFF')"_s
+            : u"INSERT INTO bom VALUES (1, X'EFBBBF78'), (2, X'EFBBBFEFBBBF78'), (3, X'EFBBBFEFBBBFEFBBBF')"_s);
+    auto r = TkrRowReader::ForTable(session, GetParam().type, schema, u"bom"_s, u"id, t"_s,
+                                    {.Stream = !pg, .Copy = pg});
     ASSERT_TRUE(r->Open()) << r->Error().toStdString();
-    ASSERT_TRUE(r->Next());
-    EXPECT_EQ(r->Value(1).toString(), QString(QChar(0xFEFF)) + u"x"_s);
+    const QString feff(QChar(0xFEFF));
+    QStringList texts;
+    while (r->Next())
+        texts << r->Value(1).toString();
+    EXPECT_EQ(texts, (QStringList{feff + u"x"_s, feff + feff + u"x"_s, feff + feff + feff}));
 }
 
 TEST_P(LiveReader, AMissingTableIsAnError)

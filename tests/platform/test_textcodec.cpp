@@ -205,6 +205,27 @@ TEST(TextCodec, DecodeKeepsForeignBom)
     EXPECT_EQ(krDecodeText(QByteArray("\x68\x88", 2), TkrTextEncoding::UTF16LE), QStringLiteral("表"));
 }
 
+// A value's text is the value: every U+FEFF it starts with is a character of it.
+TEST(TextCodec, Utf8ValueKeepsEveryLeadingFeff)
+{
+    const QString feff(QChar(0xFEFF));
+    const struct
+    {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"x", QStringLiteral("x")},
+        {"\xEF\xBB\xBFx", feff + QStringLiteral("x")},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", feff + feff + QStringLiteral("x")},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF", feff + feff},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\xE5\x90\x8D", feff + feff + feff + QStringLiteral("名")},
+        {"a\xEF\xBB\xBF", QStringLiteral("a") + feff},
+        {"\xEF\xBB\xBF\xFF", feff + QChar(QChar::ReplacementCharacter)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(krUtf8Value(c.bytes.constData(), c.bytes.size()), c.text) << c.bytes.toHex().constData();
+}
+
 TEST(TextCodec, FilesWithAndWithoutBom)
 {
     QTemporaryDir dir;
