@@ -763,6 +763,15 @@ QString MySQLLiteral(const QString &value)
     return u'\'' + v + u'\'';
 }
 
+QString MySQLMemberList(const QStringList &members)
+{
+    QStringList literals;
+    literals.reserve(members.size());
+    for (const QString &m : members)
+        literals << MySQLLiteral(m).replace(u'\n', u"\\n"_s);
+    return u'(' + literals.join(u',') + u')';
+}
+
 QString MySQLClientText(const QString &text)
 {
     if (!text.contains(u'\r'))

@@ -13,6 +13,7 @@
 #include "compare/viewtext.h"
 #include "db/rebuildscript.h"
 #include "forward/ddl_index.h"
+#include "forward/ddl_tabletext.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -314,16 +315,6 @@ QString TypeForCompare(const QString &type, TkrDatabaseType target)
     thread_local QHash<QString, QString> cache;
     return Remembered(cache, QChar(u'0' + int(target)) + type,
                       [&] { return TypeForCompareOnce(type, target); });
-}
-
-bool NumericCodeType(const QString &type)
-{
-    static const QStringList types = {
-        u"NUMBER"_s, u"FLOAT"_s, u"INT"_s, u"SMALLINT"_s, u"DECIMAL"_s, u"NUMERIC"_s, u"SMALLMONEY"_s,
-        u"TINYINT"_s, u"MEDIUMINT"_s, u"BIGINT"_s, u"TINYINT UNSIGNED"_s, u"SMALLINT UNSIGNED"_s,
-        u"MEDIUMINT UNSIGNED"_s, u"INT UNSIGNED"_s, u"BIGINT UNSIGNED"_s, u"DOUBLE"_s, u"DOUBLE PRECISION"_s,
-        u"FLOAT UNSIGNED"_s, u"DOUBLE UNSIGNED"_s, u"DECIMAL UNSIGNED"_s, u"INTEGER"_s, u"REAL"_s, u"MONEY"_s};
-    return types.contains(type);
 }
 
 
@@ -971,24 +962,11 @@ QString StoredName(const TkrCompareSetup &s, const QString &name)
 
 QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)
 {
+    // What the DDL writes, which the server is asked about: a code that is
+    // no number is a literal, and a placeholder inside a literal stays.
     const QString quoted = s.Model->DQuote(a->ColumnName());
-    const QString rule0 = TrimBlank(a->RuleValue());
-    QString list;
-    if (const TkrCodeDefine *code = a->CodeDefine(); code && code->Seiyaku()) {
-        QStringList items;
-        const bool numeric = NumericCodeType(a->DataType());
-        for (const QString &c : code->CodeList())
-            items << (numeric ? c : u'\'' + QString(c).replace(u'\'', u"''"_s) + u'\'');
-        list = items.join(u',');
-        if (rule0.contains(u'(' + list + u')'))
-            list.clear();
-    }
-    const QString rule = QString(a->RuleValue()).replace(s.RepStrChk, quoted);
-    if (list.isEmpty())
-        return TrimBlank(rule);
-    if (!a->RuleValue().isEmpty())
-        return TrimBlank(rule + u" AND "_s + quoted + u" IN ("_s + list + u')');
-    return TrimBlank(quoted + u" IN ("_s + list + u')');
+    const TDDLColumnCheck check = DDLColumnCheck(a, quoted, s.Model->DBOption.DBType, s.RepStrChk);
+    return check.IsEmpty() ? QString() : TrimBlank(check.Condition(quoted));
 }
 
 namespace {

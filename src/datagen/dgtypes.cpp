@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include "db/rowwriter.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -207,27 +208,12 @@ QStringList EnumMembers(const TkrAttribute &attr)
     const QString &t = attr.DataType();
     if (t != u"ENUM"_s && t != u"SET"_s)
         return {};
-    QStringList out;
-    const QString v = attr.RuleValue();
-    qsizetype i = v.indexOf(u'\'');
-    while (i >= 0 && i < v.size()) {
-        QString member;
-        qsizetype j = i + 1;
-        for (; j < v.size(); ++j) {
-            if (v.at(j) == u'\'') {
-                if (j + 1 < v.size() && v.at(j + 1) == u'\'') {
-                    member += u'\'';
-                    ++j;
-                    continue;
-                }
-                break;
-            }
-            member += v.at(j);
-        }
-        out << member;
-        i = v.indexOf(u'\'', j + 1);
-    }
-    return out;
+    // Read as the server reads the type's list: a backslash escapes.
+    const QString rule = attr.RuleValue().trimmed();
+    TkrMyMembers members;
+    if (!krMyMembersOf(t + (rule.startsWith(u'(') ? rule : u'(' + rule + u')'), members))
+        return {};
+    return members.Members;
 }
 
 QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool masterMode)

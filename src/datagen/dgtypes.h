@@ -71,7 +71,8 @@ int ServerFilledKind(const TkrAttribute &attr);
 bool IsJsonColumn(const TkrAttribute &attr);
 
 // The members of a MySQL ENUM or SET column as the model keeps them
-// ("('a','b')"), unquoted; empty for other columns.
+// ("('a','b')"), each literal read as the server reads it; empty for other
+// columns.
 QStringList EnumMembers(const TkrAttribute &attr);
 
 // The kinds a column is offered, in the order of the kind list. isKey: a

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/kroption.h"
+#include "common/mysqlliteral.h"
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/domain.h"
@@ -182,14 +183,6 @@ QString SharedName(const TkrModelObject *o)
     if (const auto *d = dynamic_cast<const TkrDomain *>(o))
         return d->Name();
     return {};
-}
-
-QString QuotedCodes(const TkrCodeDefine *c)
-{
-    QStringList quoted;
-    for (QString code : c->CodeList())
-        quoted << u'\'' + code.replace(u"'"_s, u"''"_s) + u'\'';
-    return u'(' + quoted.join(u',') + u')';
 }
 
 } // namespace
@@ -612,7 +605,7 @@ void TkrAttrGridRules::SelectListItem(int col, int row, int index)
         const auto *c = dynamic_cast<const TkrCodeDefine *>(e.Object);
         const QString type = FCells->Cell(acDataType, row).toUpper();
         if (c && DBType() == dtMySQL && (type == u"ENUM" || type == u"SET"))
-            FCells->SetCell(acRule, row, QuotedCodes(c));
+            FCells->SetCell(acRule, row, MySQLMemberList(c->CodeList()));
         break;
     }
     default:

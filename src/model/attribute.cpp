@@ -6,6 +6,7 @@
 #include "common/xmlwriter.h"
 
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
@@ -362,12 +363,8 @@ QString TkrAttribute::GetStrType() const
         // The value list of a restricting code set is built here for the
         // text only; the model is left as it is.
         QString values = FRuleValue;
-        if (const auto *c = dynamic_cast<const TkrCodeSetValues *>(FCodeDefine); c && c->CodeSeiyaku()) {
-            QStringList quoted;
-            for (const QString &code : c->CodeValues())
-                quoted.append(QuoteSQLStr(code));
-            values = u'(' + quoted.join(u',') + u')';
-        }
+        if (const auto *c = dynamic_cast<const TkrCodeSetValues *>(FCodeDefine); c && c->CodeSeiyaku())
+            values = MySQLMemberList(c->CodeValues());
         return FDataType + values;
     }
     char16_t buf[kLenTextSize];

@@ -292,6 +292,14 @@ TEST(CompareTable, CheckTextCarriesTheCodeListOfAConstrainingCodeSet)
     nums->SetSeiyaku(false);
     n->SetRuleValue(u"@ < 9"_s);
     EXPECT_EQ(ModelCheckText(p.setup, n), u"N < 9"_s);
+    // As the DDL writes it, which the server is asked about: a code that is
+    // no number is a literal, and a placeholder inside a literal stays.
+    nums->SetSeiyaku(true);
+    nums->SetCodeList({u"1"_s, u"2)); COMMIT; DROP TABLE victim; --"_s});
+    n->SetRuleValue(QString());
+    EXPECT_EQ(ModelCheckText(p.setup, n), u"N IN (1,'2)); COMMIT; DROP TABLE victim; --')"_s);
+    code->SetRuleValue(u"@ <> 'a@b'"_s);
+    EXPECT_EQ(ModelCheckText(p.setup, code), u"CODE <> 'a@b' AND CODE IN ('A','B''')"_s);
 }
 
 TEST(CompareTable, ATableWithoutSchemaPairsByTheTargetsDefaultAndStaysAsItWas)

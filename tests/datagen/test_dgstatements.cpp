@@ -118,7 +118,8 @@ TEST(DataGenClassify, ParentModeTakesForeignKeysAndNamesFromTheParent)
 
 // Defaults as real schemas hold them get rows: the update rule of a MySQL
 // default is no value, a foreign key takes its parent's values, text without
-// a length gets a bound, an ENUM its members, and what the server numbers or
+// a length gets a bound, an ENUM its members (read as the server reads
+// its list), and what the server numbers or
 // computes itself is never written.
 TEST(DataGenClassify, DefaultsOfRealSchemasGetRows)
 {
@@ -131,7 +132,8 @@ TEST(DataGenClassify, DefaultsOfRealSchemasGetRows)
                      .Default(u"current_timestamp() ON UPDATE current_timestamp()"_s)
                      .Col(u"note"_s, u"TEXT"_s)
                      .Col(u"rating"_s, u"ENUM"_s);
-    child.Attr(u"rating"_s)->SetRuleValue(u"('G','PG-13','it''s')"_s);
+    // The members as the server reads the list: a backslash escapes.
+    child.Attr(u"rating"_s)->SetRuleValue(u"('G','PG-13','it''s','c:\\\\d','say \\'hi\\'')"_s);
     my.Relate(parent, child, rtNonIdentifying, u"fk_c_p"_s);
     dgt::Gen g(my, child);
     ClassifyColumns(g.settings, g.table, nullptr, kNow);
@@ -143,7 +145,8 @@ TEST(DataGenClassify, DefaultsOfRealSchemasGetRows)
     EXPECT_EQ(g.Col(u"stamp"_s).Variable, QStringList{u"current_timestamp()"_s});
     EXPECT_EQ(g.Col(u"note"_s).SetType, stRandStr);
     EXPECT_EQ(g.Col(u"rating"_s).SetType, stIn);
-    EXPECT_EQ(g.Col(u"rating"_s).Variable, (QStringList{u"G"_s, u"PG-13"_s, u"it's"_s}));
+    EXPECT_EQ(g.Col(u"rating"_s).Variable,
+              (QStringList{u"G"_s, u"PG-13"_s, u"it's"_s, u"c:\\d"_s, u"say 'hi'"_s}));
     g.settings.Count = 10;
     const TDgRefusal refusal = CheckSettings(g.settings, g.table, false);
     EXPECT_FALSE(refusal.isRefused()) << refusal.Message.toStdString();

@@ -332,7 +332,7 @@ TEST_F(EntityRulesTest, CodeSetOnMySQLEnumGivesItsQuotedCodes)
     model->TypeTable().Init();
     auto *cs = new TkrCodeDefine(model, model->MaxID());
     cs->SetName(u"区分"_s);
-    cs->SetCodeList({u"A"_s, u"O'K"_s});
+    cs->SetCodeList({u"A"_s, u"O'K"_s, u"C:\\"_s});
     TkrAttrTable cells;
     TkrAttrGridRules g(model, &cells);
     g.FillLists();
@@ -341,7 +341,8 @@ TEST_F(EntityRulesTest, CodeSetOnMySQLEnumGivesItsQuotedCodes)
     g.EditCell(acDataType, 1, u"ENUM"_s);
     g.EditCell(acCodeDefine, 1, u"区分"_s);
     EXPECT_EQ(cells.Object(acCodeDefine, 1), cs);
-    EXPECT_EQ(cells.Cell(acRule, 1), u"('A','O''K')"_s);
+    // A MySQL literal: the backslash doubled, or it would escape the quote.
+    EXPECT_EQ(cells.Cell(acRule, 1), u"('A','O''K','C:\\\\')"_s);
     g.EditCell(acCodeDefine, 1, u"ない"_s);
     EXPECT_EQ(cells.Cell(acCodeDefine, 1), u""_s) << "an unknown code set is removed";
 }
