@@ -339,6 +339,16 @@ int PosSQLKeyword(const QString &text, const QString &keyword, TkrDatabaseType t
     return 0;
 }
 
+bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType)
+{
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(dbType));
+    TkrScriptToken tok;
+    while (lexer.Next(tok))
+        if (tok.kind == TkrTokenKind::Error || (tok.kind == TkrTokenKind::Symbol && text.at(tok.pos) == u';'))
+            return true;
+    return false;
+}
+
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
 {
     const SqlMarks marks = SqlMarks::Of(dbType);

@@ -64,6 +64,12 @@ bool StartsWithCreateView(const QString &text);
 // "/*M!" is code, not a comment. A block comment left open is not passed over.
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType);
 
+// Whether the text, read as the target's scripts read it, holds a ";"
+// outside its literals, quoted names and comments, or leaves one of them
+// open: sent as part of one statement, it would end that statement and
+// run the rest on its own.
+bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType);
+
 // A column rule with column put in for every placeholder that stands outside
 // string literals and quoted names: a literal '@' stays a literal. With
 // backslashEscapes a backslash in a literal escapes the next character.

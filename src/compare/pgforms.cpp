@@ -4,6 +4,7 @@
 
 #include "common/krutils.h"
 #include "common/sqlstatements.h"
+#include "common/sqltext.h"
 #include "db/dbmodule.h"
 #include "platform/dbsession.h"
 
@@ -255,7 +256,9 @@ TkrPgUserType TkrPgForms::Made(const TkrPgTypeStatement &st)
     // The domain made under a name of its own in a transaction rolled back:
     // the server's text of its base type, default and checks.
     const QRegularExpressionMatch m = TypeHead().match(st.Statement);
-    if (!session || !m.hasMatch()) {
+    // A comparison changes nothing: a text that would end the statement it
+    // is sent in stays unasked (and is compared as written).
+    if (!session || !m.hasMatch() || HoldsStatementEnd(st.Statement, dtPostgreSQL)) {
         FMade.insert(st.Statement, t);
         return t;
     }
@@ -295,14 +298,17 @@ void TkrPgForms::Table(const QList<TkrPgFormColumn> &columns, const QStringList 
     if (!session || columns.isEmpty() || (checks.isEmpty() && defaults.isEmpty()))
         return;
     QStringList cols;
-    for (const TkrPgFormColumn &c : columns)
+    for (const TkrPgFormColumn &c : columns) {
+        if (HoldsStatementEnd(c.Type, dtPostgreSQL))
+            return; // see Made
         cols << Quoted(c.Name) + u' ' + c.Type;
+    }
     if (!Enter(session))
         return;
     if (session->execute(u"CREATE TEMPORARY TABLE kr_form ("_s + cols.join(u", "_s) + u')')) {
         // Each text alone: one the server refuses leaves the others.
         auto tryOne = [&](const QString &sql) {
-            if (!session->execute(u"SAVEPOINT kr_form_one"_s))
+            if (HoldsStatementEnd(sql, dtPostgreSQL) || !session->execute(u"SAVEPOINT kr_form_one"_s))
                 return false;
             if (session->execute(sql))
                 return session->execute(u"RELEASE SAVEPOINT kr_form_one"_s);

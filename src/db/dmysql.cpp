@@ -840,6 +840,10 @@ QString TdmMySQL::ServerViewText(const QString &ASchema, const QString &AText)
     const QString scratch = u"kr_view_form_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
     const QString target = MySqlQuoteName(ASchema) + u'.' + MySqlQuoteName(scratch);
     QString body = DDLStatementText(AText, u";"_s);
+    // The connection runs several statements sent at once: a text that
+    // would end the CREATE VIEW is not sent (a comparison changes nothing).
+    if (HoldsStatementEnd(body, dtMySQL))
+        throw EkrDBError(u"ビューのSQLに文の区切りがあるため、サーバーに問い合わせません。"_s);
     if (StartsWithCreateView(body)) {
         // The statement as written, its view's name swapped for the scratch one.
         static const QRegularExpression head(

@@ -554,3 +554,29 @@ TEST(SqlTextTest, StatementsOfATextKeptWithATable)
     check(u"a\n/\nb;\n/"_s, u"/"_s, dtOracle, {{0, 0, 2, u"a"_s}, {2, 2, 4, u"b;"_s}});
     check(QString(), u";"_s, dtPostgreSQL, {{0, 1, 1, QString()}});
 }
+
+TEST(SqlTextTest, StatementEndsOutsideLiteralsNamesAndComments)
+{
+    const struct
+    {
+        TkrDatabaseType db;
+        QString text;
+        bool ends;
+    } cases[] = {
+        {dtPostgreSQL, u"n > 0"_s, false},
+        {dtPostgreSQL, u"n > 0); COMMIT; DROP TABLE v; --"_s, true},
+        {dtPostgreSQL, u"s = 'a;b' AND \"c;d\" IS NULL"_s, false},
+        {dtPostgreSQL, u"$$;$$ = $t$;$t$"_s, false},
+        {dtPostgreSQL, u"n > 0 -- a ; in a comment"_s, false},
+        {dtPostgreSQL, u"n > 0 /* ; */"_s, false},
+        {dtPostgreSQL, u"s = 'open"_s, true},
+        {dtPostgreSQL, u"n > 0 /* open"_s, true},
+        {dtPostgreSQL, u"s = E'a\\';b'"_s, false},
+        {dtPostgreSQL, u"s = 'a\\'; DROP TABLE v; --'"_s, true},
+        {dtMySQL, u"SELECT 'a\\';b' FROM `t;u`"_s, false},
+        {dtMySQL, u"SELECT 1 FROM t; DROP TABLE v"_s, true},
+        {dtMySQL, u"SELECT 1 # ;"_s, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HoldsStatementEnd(c.text, c.db), c.ends) << c.text.toStdString();
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "compare/livecompare.h"
 #include "db/rowwriter.h"
 #include "forward/ddltestmodel.h"
@@ -15,6 +17,7 @@
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/entity.h"
+#include "model/view.h"
 #include "reverse/sentinelserver.h"
 #include "support/testenv.h"
 
@@ -171,6 +174,71 @@ TEST(ValueTextsPg, ChecksTheComparisonAsksAboutAreWrittenAsTheDDLWritesThem)
         << shown;
     server.RunByClient(live.name, sync.Lines);
     EXPECT_TRUE(server.SentinelKept(live.name)) << "after the sync script" << shown;
+}
+
+// The designer's own texts that the comparison sends to the server to learn
+// its form of them (PostgreSQL: a table's check, a default, a domain of the
+// pre-SQL; MariaDB: a view's text) are each sent inside one statement. A
+// text that would end that statement is not sent: the comparison changes
+// nothing on the server, whatever the model holds.
+TEST(DesignerTextsLive, ACompareSendsNoTextThatWouldEndItsStatement)
+{
+    struct Case
+    {
+        LiveTarget target;
+        QStringList database; // what the compared database holds besides the sentinel
+        std::function<void(TestModel &)> model;
+    };
+    const Case cases[] = {
+        {{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
+         {u"CREATE TABLE dt (id integer PRIMARY KEY, n integer)"_s},
+         [](TestModel &m) {
+             m.Table(u"dt"_s)
+                 .Col(u"id"_s, u"INTEGER"_s)
+                 .Key()
+                 .Col(u"n"_s, u"INTEGER"_s)
+                 .Check(u"ck"_s, u"n > 0); COMMIT; DROP TABLE victim; --"_s);
+         }},
+        {{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
+         {u"CREATE TABLE dt (id integer PRIMARY KEY, n integer)"_s},
+         [](TestModel &m) {
+             m.Table(u"dt"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"n"_s, u"INTEGER"_s).Default(
+                 u"0; COMMIT; DROP TABLE victim"_s);
+         }},
+        {{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
+         {u"CREATE DOMAIN dd AS integer"_s, u"CREATE TABLE dt (id integer PRIMARY KEY, n dd)"_s},
+         [](TestModel &m) {
+             m.Table(u"dt"_s)
+                 .Pre(u"CREATE DOMAIN dd AS integer CHECK (VALUE > 0); COMMIT; DROP TABLE victim;"_s)
+                 .Col(u"id"_s, u"INTEGER"_s)
+                 .Key()
+                 .Col(u"n"_s, u"dd"_s);
+         }},
+        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
+         {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
+         [](TestModel &m) {
+             auto b = m.Table(u"dt"_s);
+             b.Col(u"id"_s, u"int"_s).Key();
+             TkrViewInstance *v = m.View(u"hv"_s, {{b.Get(), QString()}}, {{u"id"_s, u"id"_s}});
+             v->SetDDL(u"SELECT id FROM dt; DROP TABLE victim"_s);
+         }},
+    };
+    for (const Case &c : cases) {
+        if (!krtest::dbParams(c.target.env).valid)
+            continue;
+        ddlt::OptionGuard guard;
+        TestModel m(c.target.type);
+        c.model(m);
+        SCOPED_TRACE(c.database.join(u"; "_s).toStdString());
+        SentinelServer server(c.target);
+        ASSERT_TRUE(server.Open()) << server.Failure().toStdString();
+        cmptest::LiveCompare live;
+        std::string failure;
+        const TkrSyncScript sync = server.SyncScript(live, m.Root(), &failure, c.database);
+        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(server.SentinelKept(live.name))
+            << "after the comparison\n" << cmptest::Rows(live.tree->Root()).join(u'\n').toStdString();
+    }
 }
 
 } // namespace
