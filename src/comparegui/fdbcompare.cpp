@@ -328,7 +328,8 @@ QString PassedOverList(const QStringList &lines)
 // value without an error.
 QString ServerWarningsList(const QStringList &lines)
 {
-    QStringList out{u"サーバーが次の %1 件の警告を返しました。値が変わっていないか確認してください。"_s.arg(lines.size())};
+    QStringList out{u"サーバーが次の %1 件の警告を返しました。値が変わっていないか確認してください。"_s.arg(
+        lines.size())};
     out << ListedLines(lines);
     return out.join(u'\n');
 }

@@ -672,7 +672,8 @@ TEST_F(CompareWindows, TheServersNotesOnTheRunAreNamedAfterIt)
     Trigger("actDBComp");
     DisconnectAll();
     EXPECT_EQ(steps.Taken, 3);
-    EXPECT_TRUE(closer.log.contains(ServerWarningText(u"Note 1265 Data truncated for column 'email' at row 1"_s)))
+    EXPECT_TRUE(
+        closer.log.contains(ServerWarningText(u"Note 1265 Data truncated for column 'email' at row 1"_s)))
         << closer.log.toStdString();
     EXPECT_TRUE(closer.log.contains(u"警告のあった文: "_s)) << closer.log.toStdString();
     ASSERT_FALSE(user.seen.isEmpty());

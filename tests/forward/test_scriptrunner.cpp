@@ -138,30 +138,37 @@ TEST(Runner, FiveInsertsShowOneNoticeAndOneResult)
 // the end, and kept with its statement's head, in an INSERT run too.
 TEST(Runner, ServerWarningsAreLoggedCountedAndKept)
 {
-    const QStringList script{u"ALTER TABLE a"_s, u"    MODIFY x decimal(10,1)"_s, u";"_s,
-                             u"insert into a values (1.25)"_s, u";"_s, u"CREATE TABLE b (y int)"_s, u";"_s};
+    const QStringList script{u"ALTER TABLE a"_s,
+                             u"    MODIFY x decimal(10,1)"_s,
+                             u";"_s,
+                             u"insert into a values (1.25)"_s,
+                             u";"_s,
+                             u"CREATE TABLE b (y int)"_s,
+                             u";"_s};
     FakeExecutor exec;
-    exec.noted = {{u"ALTER TABLE a\n    MODIFY x decimal(10,1)"_s,
-                   {u"Note 1265 Data truncated for column 'x' at row 1"_s,
-                    u"Note 1265 Data truncated for column 'x' at row 2"_s}},
-                  {u"insert into a values (1.25)"_s, {u"Note 1265 Data truncated for column 'x' at row 1"_s}}};
+    exec.noted = {
+        {u"ALTER TABLE a\n    MODIFY x decimal(10,1)"_s,
+         {u"Note 1265 Data truncated for column 'x' at row 1"_s,
+          u"Note 1265 Data truncated for column 'x' at row 2"_s}},
+        {u"insert into a values (1.25)"_s, {u"Note 1265 Data truncated for column 'x' at row 1"_s}}};
     TkrScriptRun run(dtMySQL, script, u";"_s);
     ASSERT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
     EXPECT_EQ(run.Log(),
               (QStringList{u"ALTER TABLE a"_s, u"    MODIFY x decimal(10,1)"_s,
                            ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 1"_s),
-                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 2"_s), ResultOkText(),
-                           QString(), InsertNoticeText(),
-                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 1"_s), ResultOkText(),
-                           QString(), u"CREATE TABLE b (y int)"_s, ResultOkText(), QString(), ScriptDoneText(),
-                           ErrorCountText(0), WarnedCountText(2)}));
+                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 2"_s),
+                           ResultOkText(), QString(), InsertNoticeText(),
+                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 1"_s),
+                           ResultOkText(), QString(), u"CREATE TABLE b (y int)"_s, ResultOkText(), QString(),
+                           ScriptDoneText(), ErrorCountText(0), WarnedCountText(2)}));
     EXPECT_EQ(run.OK(), 3);
     EXPECT_EQ(run.NG(), 0);
     EXPECT_EQ(run.Warned(), 2);
-    EXPECT_EQ(run.Warnings(),
-              (QStringList{u"ALTER TABLE a: Note 1265 Data truncated for column 'x' at row 1"_s,
-                           u"ALTER TABLE a: Note 1265 Data truncated for column 'x' at row 2"_s,
-                           u"insert into a values (1.25): Note 1265 Data truncated for column 'x' at row 1"_s}));
+    EXPECT_EQ(
+        run.Warnings(),
+        (QStringList{u"ALTER TABLE a: Note 1265 Data truncated for column 'x' at row 1"_s,
+                     u"ALTER TABLE a: Note 1265 Data truncated for column 'x' at row 2"_s,
+                     u"insert into a values (1.25): Note 1265 Data truncated for column 'x' at row 1"_s}));
 }
 
 TEST(Runner, FailureMidRunLogsAndCountsAndGoesOnWhenNotStopping)
