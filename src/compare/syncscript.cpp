@@ -432,6 +432,9 @@ private:
     void Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
     bool AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk);
     void TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d);
+    // MySQL: the rows of the database's table the check refuses; 0 when
+    // none or not asked (no connection, an expression the server refuses).
+    qint64 MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const;
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const TColumnPairs &dbColumns);
 
@@ -1228,6 +1231,7 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
         for (const TkrAttribute *c : d->Attributes())
             if (!c->RuleName().isEmpty() && !TrimBlank(c->RuleValue()).isEmpty())
                 columnChecks.insert(SyncFold(c->RuleName()), c);
+    const QString tablePath = Path(n);
     for (qsizetype i = 0; i < mr.Count(); ++i) {
         const QString n = mr.GetName(i), v = mr.GetValue(i);
         const qsizetype j = dr.IndexOf(n);
@@ -1236,6 +1240,13 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
         const bool same = (j >= 0 || held) && ExpressionKey(v, FTarget) == ExpressionKey(theirs, FTarget);
         if (same || !marked.contains(TrimBlank(v)))
             continue;
+        // MariaDB refuses a check that rows already break, at run time: it
+        // is named before the run, and the check it would replace stays.
+        if (const qint64 breaking = MySqlRowsBreaking(d, v); breaking > 0) {
+            PassOver(tablePath,
+                     u"制約 %1 を満たさない行が %2 行あるため、追加できません"_s.arg(n).arg(breaking));
+            continue;
+        }
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
         if (j >= 0)
@@ -1247,6 +1258,16 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
     for (qsizetype j = 0; j < dr.Count(); ++j)
         if (mr.IndexOf(dr.GetName(j)) < 0 && dropMarked.contains(dr.GetName(j)))
             DropCheck(d, dr.GetName(j));
+}
+
+qint64 TSyncBuilder::MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const
+{
+    TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
+    if (!session || d->Storage().StorageType() == stTemporary)
+        return 0;
+    // A check refuses a row only where it is false, not where it is NULL.
+    auto q = session->open(u"SELECT COUNT(*) FROM "_s + TableName(d) + u" WHERE NOT ("_s + check + u')');
+    return q && q->next() ? q->value(0).toLongLong() : 0;
 }
 
 bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const

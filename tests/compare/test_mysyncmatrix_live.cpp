@@ -607,12 +607,13 @@ std::function<void(TkrModelInstance &)> MxMembers(const QString &column, const Q
 // rounding noted only, a member gone, NULL made 0, a character made '?', a
 // number given by AUTO_INCREMENT) is named before the run and not written,
 // whether by MODIFY or by a rebuild's copy; one that keeps every value runs.
+// So is a check that rows already break, which the server refuses mid-run.
 TEST(MySyncMatrixLive, AChangeThatWouldChangeValuesIsNamedBeforeTheRun)
 {
-    auto refused = [](const char *what, std::function<void(TkrModelInstance &)> change,
-                      const QString &column) {
+    auto refused = [](const char *what, std::function<void(TkrModelInstance &)> change, const QString &column,
+                      const QString &why = u"値が変わ"_s) {
         TMxCase c{what, kMxValues, std::move(change)};
-        c.passedOver = {column, u"値が変わ"_s};
+        c.passedOver = {column, why};
         c.refused = true;
         return c;
     };
@@ -654,6 +655,12 @@ TEST(MySyncMatrixLive, AChangeThatWouldChangeValuesIsNamedBeforeTheRun)
         {"AUTO_INCREMENT added over rows numbered already", kMxValues, counter(u"az1"_s)},
         {"AUTO_INCREMENT removed", kMxValues,
          MxRetype(u"ai"_s, u"id"_s, [](TkrAttribute *a) { a->SetDefaultValue(QString()); })},
+        refused(
+            "a table check that rows break",
+            [](TkrModelInstance &m) { LiveTable(m, u"vv"_s)->Rules().Add(u"ck_i"_s, u"i < 100"_s, false); },
+            u"ck_i"_s, u"満たさない行が 1 行"_s),
+        {"a table check every row keeps (NULL passes)", kMxValues,
+         [](TkrModelInstance &m) { LiveTable(m, u"vv"_s)->Rules().Add(u"ck_n"_s, u"n > 0"_s, false); }},
         {"a column moved first", kMxValues,
          [](TkrModelInstance &m) {
              TkrEntityInstance *e = LiveTable(m, u"vv"_s);
