@@ -72,6 +72,7 @@ void InstallCompareCommands(TfrmMain *main)
         out.NG = s.ng;
         out.Undone = s.undone;
         out.Notes = s.notes;
+        out.Warnings = s.warnings;
         return out;
     };
     main->SetCommand(QStringLiteral("actDBComp"), [main] {

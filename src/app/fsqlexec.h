@@ -46,6 +46,9 @@ public:
         int undone = 0;
         // Where the rows of each table whose rebuild failed are now.
         QStringList notes;
+        // The server's warnings on statements that ran, each headed by its
+        // statement's first line.
+        QStringList warnings;
     };
     // ShowWindow for a script whose caller goes on only after it: stopGroups
     // are the entry ranges where a failure stops the run whatever the stop

@@ -432,6 +432,9 @@ private:
     void Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
     bool AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk);
     void TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d);
+    // MySQL: the rows of the database's table the check refuses; 0 when
+    // none or not asked (no connection, an expression the server refuses).
+    qint64 MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const;
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const TColumnPairs &dbColumns);
 
@@ -473,6 +476,14 @@ private:
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
     // change is passed over, named.
     bool MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    // The server converts a column's rows to its new definition and says
+    // so at most in a note (a cut, a rounding, a '?', a number given by
+    // AUTO_INCREMENT): a change under which any row's value would not stay
+    // is named before the run, with what changes; empty when none would.
+    // Only the rows of the change the script writes count (all of them in
+    // a rebuild, which makes the whole table as the model has it).
+    QString MySqlValuesLost(const TkrDiffNode *col, const TkrEntityInstance *d, const TkrAttribute *a,
+                            const TkrAttribute *da, bool rebuild);
     void MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAttribute *da, qsizetype from);
     TkrMySqlTableCarry FMyCarry;
     std::optional<TkrMySqlCarryReader> FMyReader;
@@ -509,6 +520,8 @@ private:
     // A column becoming NOT NULL with a default: its rows holding NULL take
     // the default first, or the server refuses the change.
     void FillNulls(const TkrEntityInstance *e, const TkrAttribute *a, const TkrAttribute *da);
+    // The default those rows take; empty when none do.
+    static QString FillNullsValue(const TkrAttribute *a, const TkrAttribute *da);
     void DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da);
     // PostgreSQL: a changed type, identity, serial kind or generation, each
     // with the statement the server has for it.
@@ -1218,6 +1231,7 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
         for (const TkrAttribute *c : d->Attributes())
             if (!c->RuleName().isEmpty() && !TrimBlank(c->RuleValue()).isEmpty())
                 columnChecks.insert(SyncFold(c->RuleName()), c);
+    const QString tablePath = Path(n);
     for (qsizetype i = 0; i < mr.Count(); ++i) {
         const QString n = mr.GetName(i), v = mr.GetValue(i);
         const qsizetype j = dr.IndexOf(n);
@@ -1226,6 +1240,13 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
         const bool same = (j >= 0 || held) && ExpressionKey(v, FTarget) == ExpressionKey(theirs, FTarget);
         if (same || !marked.contains(TrimBlank(v)))
             continue;
+        // MariaDB refuses a check that rows already break, at run time: it
+        // is named before the run, and the check it would replace stays.
+        if (const qint64 breaking = MySqlRowsBreaking(d, v); breaking > 0) {
+            PassOver(tablePath,
+                     u"制約 %1 を満たさない行が %2 行あるため、追加できません"_s.arg(n).arg(breaking));
+            continue;
+        }
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
         if (j >= 0)
@@ -1237,6 +1258,16 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
     for (qsizetype j = 0; j < dr.Count(); ++j)
         if (mr.IndexOf(dr.GetName(j)) < 0 && dropMarked.contains(dr.GetName(j)))
             DropCheck(d, dr.GetName(j));
+}
+
+qint64 TSyncBuilder::MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const
+{
+    TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
+    if (!session || d->Storage().StorageType() == stTemporary)
+        return 0;
+    // A check refuses a row only where it is false, not where it is NULL.
+    auto q = session->open(u"SELECT COUNT(*) FROM "_s + TableName(d) + u" WHERE NOT ("_s + check + u')');
+    return q && q->next() ? q->value(0).toLongLong() : 0;
 }
 
 bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const
@@ -2592,6 +2623,13 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
 {
     if (FTarget == dtMySQL && MySqlChangeLosesClause(n, d, da->ColumnName()))
         return;
+    if (FTarget == dtMySQL)
+        if (const QString lost = MySqlValuesLost(n, d, a, da, false); !lost.isEmpty()) {
+            ConsumeTree(n);
+            PassOver(Path(n), u"列 %1 の変更では行の値が変わるため、変更できません (%2)"_s.arg(
+                                  da->ColumnName(), lost));
+            return;
+        }
     const QString c = Q(a->ColumnName());
     const QString t = a->GetStrType();
     const QString line = TableLine(e);
@@ -2824,13 +2862,21 @@ void TSyncBuilder::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, cons
     }
 }
 
-void TSyncBuilder::FillNulls(const TkrEntityInstance *e, const TkrAttribute *a, const TkrAttribute *da)
+QString TSyncBuilder::FillNullsValue(const TkrAttribute *a, const TkrAttribute *da)
 {
     if (!a->NotNull() || da->NotNull())
-        return;
+        return {};
     const QString dv = TrimBlank(a->DefaultValue());
     const QString up = dv.toUpper();
     if (dv.isEmpty() || up == u"NULL"_s || up.contains(u"AUTO_INCREMENT"_s) || up.contains(u"IDENTITY"_s))
+        return {};
+    return dv;
+}
+
+void TSyncBuilder::FillNulls(const TkrEntityInstance *e, const TkrAttribute *a, const TkrAttribute *da)
+{
+    const QString dv = FillNullsValue(a, da);
+    if (dv.isEmpty())
         return;
     const QString c = Q(a->ColumnName());
     FMain << u"UPDATE "_s + TableName(e) << u"    SET "_s + c + u" = "_s + dv
@@ -3499,6 +3545,38 @@ bool TSyncBuilder::MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityI
     return false;
 }
 
+QString TSyncBuilder::MySqlValuesLost(const TkrDiffNode *col, const TkrEntityInstance *d,
+                                      const TkrAttribute *a, const TkrAttribute *da, bool rebuild)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session || !a || !da || a->ColumnType() == stLogical || d->Storage().StorageType() == stTemporary)
+        return {};
+    const bool counter = a->DefaultValue().contains(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive);
+    bool converts = false;
+    for (const auto &rp : col->Children) {
+        if (!rebuild && rp->Code() != scDatabase)
+            continue;
+        const QString &l = rp->Text;
+        converts =
+            converts || l == u"データタイプ"_s || l == u"必須"_s || l == u"照合順序"_s ||
+            (l == u"デフォルト"_s && (rp->SubItems[0].contains(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive) ||
+                                      rp->SubItems[2].contains(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive)));
+    }
+    if (!converts)
+        return {};
+    QString definition = a->GetStrType() + CollateClause(a->Collate(), dtMySQL);
+    if (a->NotNull())
+        definition += u" NOT NULL"_s;
+    if (counter)
+        definition += u" AUTO_INCREMENT"_s;
+    // The rows holding NULL that the script fills with the default first.
+    QString source = Q(da->ColumnName());
+    if (const QString dv = rebuild ? QString() : FillNullsValue(a, da); !dv.isEmpty())
+        source = u"COALESCE("_s + source + u", "_s + dv + u')';
+    return MySqlValuesChange(*session, d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(),
+                             d->PhysicalName(), da->ColumnName(), source, definition);
+}
+
 // MariaDB drops a column's own check with any MODIFY of the column: the
 // MODIFY states it again, unless the script drops that check anyway.
 void TSyncBuilder::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAttribute *da, qsizetype from)
@@ -3679,10 +3757,16 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
     for (const auto &gp : n->Children)
         if (gp->Text == kColumns && gp->Kind == TkrDiffNode::nkGroup)
             for (const auto &colp : gp->Children)
-                if (const auto *da = SyncAs<TkrAttribute>(colp->Data2))
+                if (const auto *da = SyncAs<TkrAttribute>(colp->Data2)) {
                     for (const auto &rp : colp->Children)
                         if (rp->Text != u"位置"_s)
                             changed.insert(SyncFold(da->ColumnName()));
+                    // The copy back converts each value as a MODIFY would.
+                    if (const QString lost =
+                            MySqlValuesLost(colp.get(), d, SyncAs<TkrAttribute>(colp->Data), da, true);
+                        !lost.isEmpty())
+                        why << u"列 %1 の値が変わります (%2)"_s.arg(da->ColumnName(), lost);
+                }
     for (const TkrMySqlServerColumn &c : std::as_const(FMyCarry.Columns)) {
         const QString key = SyncFold(c.Name);
         if (!modelColumns.contains(key))

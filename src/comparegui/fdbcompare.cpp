@@ -324,6 +324,16 @@ QString PassedOverList(const QStringList &lines)
     return out.join(u'\n');
 }
 
+// The statements on which the server gave a warning: it may have changed a
+// value without an error.
+QString ServerWarningsList(const QStringList &lines)
+{
+    QStringList out{u"サーバーが次の %1 件の警告を返しました。値が変わっていないか確認してください。"_s.arg(
+        lines.size())};
+    out << ListedLines(lines);
+    return out.join(u'\n');
+}
+
 QString RunFailureText(const TkrSyncRunResult &run)
 {
     QStringList out;
@@ -362,6 +372,7 @@ void TfrmDBCompare::Synchronise()
     bool failed = false;
     QString failure;
     QString brokenViews;
+    QString warned;
     if (!FSQL.Lines.isEmpty()) {
         const TkrDBOption &o = model.DBOption;
         TkrForwardLogon logon{o.DBType, o.UserName, o.ServerName, o.Database, o.Port};
@@ -376,6 +387,8 @@ void TfrmDBCompare::Synchronise()
             failed = true;
             failure = RunFailureText(run);
         }
+        if (!run.Warnings.isEmpty())
+            warned = ServerWarningsList(run.Warnings);
         // MariaDB lets a statement break a view that reads what it changed
         // without a word: whatever the run said, the views are asked.
         if (run.Outcome != TkrSyncRunResult::NotRun && o.DBType == dtMySQL)
@@ -443,14 +456,18 @@ void TfrmDBCompare::Synchronise()
     }
     if (failed) {
         QString text = failure;
+        if (!warned.isEmpty())
+            text += u"\n\n"_s + warned;
         if (!brokenViews.isEmpty())
             text += u"\n\n"_s + brokenViews;
         if (!passedOver.isEmpty())
             text += u"\n\n"_s + PassedOverList(passedOver);
         text += u"\n\nもう一度比較して、残っている相違点を確認してください。"_s;
         MsgBox(text, MB_OK | MB_ICONWARNING);
-    } else if (!passedOver.isEmpty() || !brokenViews.isEmpty()) {
+    } else if (!passedOver.isEmpty() || !brokenViews.isEmpty() || !warned.isEmpty()) {
         QStringList parts;
+        if (!warned.isEmpty())
+            parts << warned;
         if (!passedOver.isEmpty())
             parts << PassedOverList(passedOver);
         if (!brokenViews.isEmpty())

@@ -35,6 +35,9 @@ struct TkrSyncRunResult
     int Undone = 0;
     // Where the rows of each table whose rebuild failed are now.
     QStringList Notes;
+    // The server's warnings on statements that ran: a value it may have
+    // changed without an error.
+    QStringList Warnings;
 };
 
 class TfrmDBCompare : public TfrmDiffWindow

@@ -1,8 +1,11 @@
 #include "db/forwarddb.h"
 
+#include <QRegularExpression>
+
 #include "db/dbmodule.h"
 #include "db/ddb2.h"
 #include "platform/abort.h"
+#include "platform/mystream.h"
 
 namespace {
 
@@ -13,7 +16,11 @@ public:
         : m_module(module)
     {
     }
-    void Exec(const QString &sql) override { m_module.ExecSQL(sql); }
+    void Exec(const QString &sql) override
+    {
+        m_last = sql;
+        m_module.ExecSQL(sql);
+    }
     void Reorg(const QString &table) override
     {
         if (auto *db2 = dynamic_cast<Tdmdb2 *>(&m_module))
@@ -23,6 +30,12 @@ public:
     {
         return m_module.Session() != nullptr && m_module.Session()->inTransaction();
     }
+    QStringList Warnings() override
+    {
+        QStringList said = m_module.Session() != nullptr ? krMyWarnings(*m_module.Session()) : QStringList();
+        said.removeIf([&](const QString &w) { return MySqlSkipNote(w, m_last); });
+        return said;
+    }
     void Commit() override
     {
         if (m_module.Session() != nullptr && !m_module.Session()->commit())
@@ -31,9 +44,20 @@ public:
 
 private:
     TkrDbModule &m_module;
+    QString m_last;
 };
 
 } // namespace
+
+bool MySqlSkipNote(const QString &warning, const QString &statement)
+{
+    // Table or index there already, or not there to drop: what the
+    // statement's IF [NOT] EXISTS is written for.
+    static const QRegularExpression note(u"^Note (1050|1051|1060|1061|1091|1305|1360|4091|4092) "_s);
+    static const QRegularExpression guarded(u"\\bIF\\s+(NOT\\s+)?EXISTS\\b"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    return note.match(warning).hasMatch() && guarded.match(statement).hasMatch();
+}
 
 std::unique_ptr<TkrStatementExecutor> ModuleExecutor(TkrDbModule &module)
 {

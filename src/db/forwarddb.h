@@ -15,8 +15,12 @@
 class TkrDbModule;
 
 // Executes through a catalogue module, which must be connected; the DB2
-// module also reorganises.
+// module also reorganises. Its warnings leave out the notes of a clause
+// IF [NOT] EXISTS that found nothing to do (MySqlSkipNote).
 std::unique_ptr<TkrStatementExecutor> ModuleExecutor(TkrDbModule &module);
+// A MariaDB/MySQL note ("Note 1061 Duplicate key name ...") that says only
+// that the statement's IF [NOT] EXISTS passed it over.
+bool MySqlSkipNote(const QString &warning, const QString &statement);
 
 // A hook that connects the module of the wanted type from a connection string
 // ("host=... port=... user=... password=... dbname=...", ParseConnInfo); an

@@ -7,6 +7,7 @@
 
 #include "db/dmysql.h"
 #include "platform/dbsession.h"
+#include "platform/mystream.h"
 
 using namespace Qt::StringLiterals;
 
@@ -359,4 +360,77 @@ QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k)
 {
     return u"ALTER TABLE "_s + MySqlQuoteName(k.Schema) + u'.' + MySqlQuoteName(k.Table) + u" DROP FOREIGN KEY "_s +
            MySqlQuoteName(k.Name);
+}
+
+namespace {
+
+enum class TMyValueKind { Text, Bytes, Other };
+
+TMyValueKind MyValueKind(const QString &type)
+{
+    static const QRegularExpression text(u"^(?:var)?char|text|^enum|^set"_s), bytes(u"binary|blob"_s);
+    const QString t = type.toLower();
+    if (bytes.match(t).hasMatch())
+        return TMyValueKind::Bytes;
+    return text.match(t).hasMatch() ? TMyValueKind::Text : TMyValueKind::Other;
+}
+
+} // namespace
+
+QString MySqlValuesChange(TkrDbSession &session, const QString &schema, const QString &table,
+                          const QString &column, const QString &source, const QString &definition)
+{
+    const QString probe = u"`krerano_value_probe`"_s;
+    // The new column under its own name, so that the server's words name it.
+    const QString v = MySqlQuoteName(column), o = MySqlQuoteName(column + u" (前)"_s);
+    const QString drop = u"DROP TEMPORARY TABLE IF EXISTS "_s + probe;
+    // A column without its own collation takes the table's, not the
+    // database's: the probe takes it too.
+    QString collation;
+    if (auto q = session.open(u"select TABLE_COLLATION from information_schema.TABLES where TABLE_SCHEMA = ? "
+                              u"and TABLE_NAME = ?"_s,
+                              {schema, table});
+        q && q->next())
+        collation = q->value(0).toString();
+    if (!session.execute(drop))
+        return session.lastError().text;
+    // An AUTO_INCREMENT column must be a key.
+    const bool counter = definition.contains(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive);
+    const QString create = u"CREATE TEMPORARY TABLE "_s + probe + u" ("_s + v + u' ' + definition +
+                           (counter ? u", KEY ("_s + v + u')' : QString()) + u')' +
+                           (collation.isEmpty() ? QString() : u" DEFAULT COLLATE = "_s + collation) +
+                           u" SELECT "_s + source + u" AS "_s + o + u", "_s + source + u" AS "_s + v +
+                           u" FROM "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table);
+    QString why;
+    if (!session.execute(create)) {
+        // A strict session refuses what the other would change.
+        return session.lastError().text;
+    }
+    if (const QStringList said = krMyWarnings(session); !said.isEmpty()) {
+        why = said.first();
+        if (said.size() > 1)
+            why += u" ほか %1 件"_s.arg(said.size() - 1);
+    } else {
+        // What no warning tells: a number given, a float's digits, spaces a
+        // CHAR drops. Text is compared as its characters, not its bytes,
+        // whatever the two character sets.
+        TMyValueKind nk = TMyValueKind::Other, ok = TMyValueKind::Other;
+        if (auto q = session.open(u"SHOW COLUMNS FROM "_s + probe))
+            while (q->next())
+                (q->value(0).toString() == column ? nk : ok) = MyValueKind(q->value(1).toString());
+        QString same = v + u" <=> "_s + o;
+        if (nk == TMyValueKind::Bytes || ok == TMyValueKind::Bytes)
+            same = u"CAST(%1 AS BINARY) <=> CAST(%2 AS BINARY)"_s.arg(v, o);
+        else if (nk == TMyValueKind::Text && ok == TMyValueKind::Text)
+            same =
+                u"CAST(CONVERT(%1 USING utf8mb4) AS BINARY) <=> CAST(CONVERT(%2 USING utf8mb4) AS BINARY)"_s
+                    .arg(v, o);
+        auto q = session.open(u"SELECT COUNT(*) FROM "_s + probe + u" WHERE NOT ("_s + same + u')');
+        if (!q)
+            why = session.lastError().text;
+        else if (q->next() && q->value(0).toLongLong() > 0)
+            why = u"%1 行の値が変わります"_s.arg(q->value(0).toLongLong());
+    }
+    session.execute(drop);
+    return why;
 }

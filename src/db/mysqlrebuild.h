@@ -93,3 +93,15 @@ private:
 // The statement that makes a referring key again, and the one that drops it.
 QString MySqlReferringKeyCreate(const TkrMySqlReferringKey &k, const QString &schema, const QString &table);
 QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k);
+
+// What the rows of a column would become in a column of another definition
+// (type, character set or collation, NOT NULL, AUTO_INCREMENT), asked of the
+// server: the values of source (an expression over the table) go through a
+// temporary table of that definition, in a column of the column's name, as
+// an ALTER TABLE copies them. Empty when every value comes back as it was;
+// else what changes, in the server's words where it said any. A value cut,
+// rounded or not held by the new character set is only a note or a warning
+// in a non-strict session, a rounded DECIMAL a note even in a strict one,
+// and a number AUTO_INCREMENT gives a row holding 0 or NULL no word at all.
+QString MySqlValuesChange(TkrDbSession &session, const QString &schema, const QString &table,
+                          const QString &column, const QString &source, const QString &definition);

@@ -53,6 +53,16 @@ QString ErrorCountText(int n)
     return u"エラー: %1 件"_s.arg(n);
 }
 
+QString ServerWarningText(const QString &warning)
+{
+    return u"《警告》 "_s + warning;
+}
+
+QString WarnedCountText(int n)
+{
+    return u"警告のあった文: %1 件"_s.arg(n);
+}
+
 QString SkippedAfterFailureText(int n)
 {
     return u"失敗した処理の続きの %1 文は実行しません。"_s.arg(n);
@@ -356,6 +366,14 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
             }
             continue;
         }
+        if (const QStringList said = exec.Warnings(); !said.isEmpty()) {
+            ++m_warned;
+            const QString head = lines.first().trimmed();
+            for (const QString &w : said) {
+                Append(ServerWarningText(w), true);
+                m_warnings << head + u": "_s + w;
+            }
+        }
         if (!m_insertRun) {
             Append(ResultOkText(), true);
             Append(QString(), true);
@@ -382,5 +400,7 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         return Aborting(exec);
     Append(ScriptDoneText(), true);
     Append(ErrorCountText(m_ng), true);
+    if (m_warned > 0)
+        Append(WarnedCountText(m_warned), true);
     return Outcome::Finished;
 }

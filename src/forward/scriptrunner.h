@@ -23,6 +23,10 @@ public:
     virtual void Reorg(const QString &table) { (void)table; }
     virtual bool InTransaction() const { return false; }
     virtual void Commit() {}
+    // What the server noted on the statement run last, one line each
+    // (MariaDB/MySQL: its warnings and notes, a value cut or rounded among
+    // them); none where the server keeps no such list.
+    virtual QStringList Warnings() { return {}; }
 };
 
 
@@ -33,6 +37,10 @@ QString ResultErrorText();    // "《エラー》"
 QString OracleSelectText();   // "SELECT 文は処理対象外です。"
 QString ScriptDoneText();     // "スクリプト実行が完了しました。"
 QString ErrorCountText(int n); // "エラー: n 件"
+// A warning the server gave on a statement that ran, and the count of such
+// statements at the end of the run.
+QString ServerWarningText(const QString &warning);
+QString WarnedCountText(int n);
 // The statements a failed group leaves unrun.
 QString SkippedAfterFailureText(int n);
 // An undo statement of a failed group that failed too: it must be run by hand.
@@ -102,6 +110,11 @@ public:
     bool AtEnd() const { return m_pos >= m_script.size(); }
     int OK() const { return m_ok; }
     int NG() const { return m_ng; }
+    // Statements that ran, counted in OK, on which the server gave a
+    // warning or a note, and each such warning headed by its statement's
+    // first line: the server may have changed a value without an error.
+    int Warned() const { return m_warned; }
+    const QStringList &Warnings() const { return m_warnings; }
     // Statements that ran without error and were then taken back with their
     // transaction: counted in OK, but nothing of them stays.
     int Undone() const { return m_undone; }
@@ -140,6 +153,8 @@ private:
     qsizetype m_pos = 0; // the script's head; entries before it are gone
     int m_ok = 0;
     int m_ng = 0;
+    int m_warned = 0;
+    QStringList m_warnings;
     int m_undone = 0;
     int m_okAtGroup = 0; // m_ok when the group of the last statement began
     bool m_over = false;

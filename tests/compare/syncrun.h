@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // The comparison, its script and the run over a live database, as the
 // comparison window does them, for the synchronisation tests.
 
@@ -23,7 +25,9 @@ struct TSyncRun
 // The database's side of every row; allObjects compares every object of
 // the schema, not only the model's. The run goes on after errors outside the
 // rebuilds, or stops at the first error as a user who answers so.
-inline TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false, bool allObjects = true)
+// beforeRun: what another connection changes after the script is written.
+inline TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false, bool allObjects = true,
+                           const std::function<void()> &beforeRun = {})
 {
     using namespace Qt::StringLiterals;
     TSyncRun out;
@@ -36,6 +40,8 @@ inline TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false, bool all
     out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') + u"\n--- passed over\n"_s +
                        out.script.PassedOver.join(u'\n'))
                    .toStdString();
+    if (beforeRun)
+        beforeRun();
     TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
     runner.SetStopGroups(out.script.StopGroups);
     auto exec = ModuleExecutor(*live.module);

@@ -133,6 +133,8 @@ struct TMxCase
     QStringList afterRead;  // statements run on the database once the model is read
     // A table and a line its SHOW CREATE TABLE (in lower case) holds after the run.
     QList<std::pair<QString, QString>> createHolds;
+    // The change is passed over, named: the next comparison still shows it.
+    bool refused = false;
 };
 
 // SHOW CREATE TABLE in lower case, its lines sorted, without the lines of the
@@ -161,20 +163,32 @@ enum class TMxBy { Runner, Client };
 
 // The script through the mariadb client as a DBA runs it, going on past an
 // error: the client still ends with 0 then, so what it wrote to its error
-// output is the failure.
+// output is the failure. A warning or note it shows is one too (a value the
+// server changed), but for those of an IF [NOT] EXISTS that found nothing
+// to do.
 QString MxRunClientForced(LiveCompare &live, const QString &path)
 {
     const krtest::DbParams &db = live.dbs.db;
     QProcess p;
     p.setStandardInputFile(path);
-    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s, db.user,
-                           u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s, u"--force"_s, live.name});
+    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s,
+                           db.user, u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s, u"--force"_s,
+                           u"--show-warnings"_s, live.name});
     if (!p.waitForFinished(120000))
         return u"mariadb did not finish"_s;
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || err.contains(u"ERROR"_s))
-        return err + QString::fromLocal8Bit(p.readAllStandardOutput());
-    return {};
+        return err + out;
+    static const QRegularExpression shown(u"^(Warning|Note) \\(Code (\\d+)\\): (.*)$"_s,
+                                          QRegularExpression::MultilineOption);
+    QStringList warned;
+    for (auto m = shown.globalMatch(out); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        if (!MySqlSkipNote(w.captured(1) + u' ' + w.captured(2) + u' ' + w.captured(3), u"IF EXISTS"_s))
+            warned << w.captured(0);
+    }
+    return warned.join(u'\n');
 }
 
 // The script run once, by the program's runner or by the client.
@@ -186,6 +200,8 @@ void MxRunScript(LiveCompare &live, const TkrSyncScript &script, TMxBy by, const
         auto exec = ModuleExecutor(*live.module);
         EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
         EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
+        // A value the server changed is a warning, never a plain success.
+        EXPECT_EQ(runner.Warned(), 0) << runner.Warnings().join(u'\n').toStdString() << '\n' << text;
     } else {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"sync.sql"_s);
@@ -235,7 +251,7 @@ void MxRunCase(const TMxCase &c, TMxBy by)
     for (const QString &bk : script.BackupTables)
         EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
     const QStringList again = live.Compare(true, ddDatabase);
-    EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
+    EXPECT_EQ(again.isEmpty(), !c.refused) << again.join(u'\n').toStdString() << '\n' << text;
     for (const QString &t : tables)
         EXPECT_EQ(MxRowBytes(live, t, c.added).join(u'\n').toStdString(),
                   before.value(t).join(u'\n').toStdString())
@@ -540,6 +556,143 @@ TEST(MySyncMatrixLive, ColumnCharacterSetsAndCollationsFollowTheModel)
          },
          {u"f"_s}},
     });
+}
+
+namespace {
+
+// Columns whose rows hold values a narrower definition would cut, round,
+// renumber or turn into '?'.
+const QStringList kMxValues = {
+    u"CREATE TABLE vv (id int NOT NULL PRIMARY KEY, dm decimal(10,2), en enum('a','b','c'), "
+    u"st set('x','y','z'), ch char(5), vc varchar(10), n int, i int, dbl double, dt datetime(6), "
+    u"u varchar(10), g int AS (i * 2) VIRTUAL) DEFAULT CHARSET=utf8mb4"_s,
+    u"INSERT INTO vv (id, dm, en, st, ch, vc, n, i, dbl, dt, u) VALUES "
+    u"(1, 1.25, 'b', 'x,y', 'abcde', 'abcdefghij', NULL, 70000, 0.1, '2024-01-01 00:00:00.123456', '山'), "
+    u"(2, 2.50, 'c', 'z', 'ab', 'x', 3, 1, 2.5, '2024-01-02 00:00:00', 'a')"_s,
+    u"CREATE TABLE az (id int NOT NULL PRIMARY KEY, v int)"_s,
+    u"INSERT INTO az VALUES (0, 1), (5, 2)"_s,
+    u"CREATE TABLE az1 (id int NOT NULL PRIMARY KEY, v int)"_s,
+    u"INSERT INTO az1 VALUES (1, 1), (5, 2)"_s,
+    u"CREATE TABLE ai (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, v int)"_s,
+    u"INSERT INTO ai VALUES (1, 1), (5, 2)"_s,
+};
+
+std::function<void(TkrModelInstance &)> MxRetype(const QString &table, const QString &column,
+                                                 const std::function<void(TkrAttribute *)> &how)
+{
+    return [=](TkrModelInstance &m) {
+        if (TkrAttribute *a = LiveColumn(m, table, column))
+            how(a);
+    };
+}
+
+std::function<void(TkrModelInstance &)> MxType(const QString &column, const QString &type, int length = 0,
+                                               int scale = 0)
+{
+    return MxRetype(u"vv"_s, column, [=](TkrAttribute *a) {
+        a->SetDataType(type);
+        a->SetDataLength(length);
+        a->SetDataScale(scale);
+    });
+}
+
+std::function<void(TkrModelInstance &)> MxMembers(const QString &column, const QString &members)
+{
+    return MxRetype(u"vv"_s, column, [=](TkrAttribute *a) { a->SetRuleValue(members); });
+}
+
+} // namespace
+
+// A change under which the server would change a row's value (a cut, a
+// rounding noted only, a member gone, NULL made 0, a character made '?', a
+// number given by AUTO_INCREMENT) is named before the run and not written,
+// whether by MODIFY or by a rebuild's copy; one that keeps every value runs.
+// So is a check that rows already break, which the server refuses mid-run.
+TEST(MySyncMatrixLive, AChangeThatWouldChangeValuesIsNamedBeforeTheRun)
+{
+    auto refused = [](const char *what, std::function<void(TkrModelInstance &)> change, const QString &column,
+                      const QString &why = u"値が変わ"_s) {
+        TMxCase c{what, kMxValues, std::move(change)};
+        c.passedOver = {column, why};
+        c.refused = true;
+        return c;
+    };
+    auto counter = [](const QString &table) {
+        return MxRetype(table, u"id"_s, [](TkrAttribute *a) { a->SetDefaultValue(u"AUTO_INCREMENT"_s); });
+    };
+    MxRunCases({
+        refused("a DECIMAL scale lowered over values it would round", MxType(u"dm"_s, u"DECIMAL"_s, 10, 1),
+                u"dm"_s),
+        refused("an ENUM member in use removed", MxMembers(u"en"_s, u"('a','c')"_s), u"en"_s),
+        refused("an ENUM member in use renamed", MxMembers(u"en"_s, u"('a','bb','c')"_s), u"en"_s),
+        refused("a SET member in use removed", MxMembers(u"st"_s, u"('x','z')"_s), u"st"_s),
+        refused("a CHAR shortened below its values", MxType(u"ch"_s, u"CHAR"_s, 3), u"ch"_s),
+        refused("a VARCHAR narrowed below its values", MxType(u"vc"_s, u"VARCHAR"_s, 5), u"vc"_s),
+        refused("an INT made SMALLINT over a value it cannot hold", MxType(u"i"_s, u"SMALLINT"_s), u"i"_s),
+        refused("a DOUBLE made FLOAT", MxType(u"dbl"_s, u"FLOAT"_s), u"dbl"_s),
+        refused("fractions of seconds dropped", MxType(u"dt"_s, u"DATETIME"_s), u"dt"_s),
+        refused("NOT NULL over NULL rows without a default",
+                MxRetype(u"vv"_s, u"n"_s, [](TkrAttribute *a) { a->SetNotNull(true); }), u"n"_s),
+        refused("a character set that cannot hold a value",
+                MxRetype(u"vv"_s, u"u"_s, [](TkrAttribute *a) { a->SetCollate(u"latin1_swedish_ci"_s); }),
+                u"u"_s),
+        refused("AUTO_INCREMENT added over a row holding 0", counter(u"az"_s), u"id"_s),
+        refused(
+            "a column moved and a scale lowered in one rebuild",
+            [](TkrModelInstance &m) {
+                MxType(u"dm"_s, u"DECIMAL"_s, 10, 1)(m);
+                TkrEntityInstance *e = LiveTable(m, u"vv"_s);
+                e->Attributes().Move(1, 3);
+            },
+            u"dm"_s),
+        {"an ENUM member added at the end", kMxValues, MxMembers(u"en"_s, u"('a','b','c','d')"_s)},
+        {"an ENUM member added in the middle", kMxValues, MxMembers(u"en"_s, u"('a','x','b','c')"_s)},
+        {"a SET member added", kMxValues, MxMembers(u"st"_s, u"('x','y','z','w')"_s)},
+        {"a DECIMAL widened", kMxValues, MxType(u"dm"_s, u"DECIMAL"_s, 12, 2)},
+        {"an INT made BIGINT", kMxValues, MxType(u"i"_s, u"BIGINT"_s)},
+        {"a character set that holds every value", kMxValues,
+         MxRetype(u"vv"_s, u"vc"_s, [](TkrAttribute *a) { a->SetCollate(u"latin1_swedish_ci"_s); })},
+        {"AUTO_INCREMENT added over rows numbered already", kMxValues, counter(u"az1"_s)},
+        {"AUTO_INCREMENT removed", kMxValues,
+         MxRetype(u"ai"_s, u"id"_s, [](TkrAttribute *a) { a->SetDefaultValue(QString()); })},
+        refused(
+            "a table check that rows break",
+            [](TkrModelInstance &m) { LiveTable(m, u"vv"_s)->Rules().Add(u"ck_i"_s, u"i < 100"_s, false); },
+            u"ck_i"_s, u"満たさない行が 1 行"_s),
+        {"a table check every row keeps (NULL passes)", kMxValues,
+         [](TkrModelInstance &m) { LiveTable(m, u"vv"_s)->Rules().Add(u"ck_n"_s, u"n > 0"_s, false); }},
+        {"a column moved first", kMxValues,
+         [](TkrModelInstance &m) {
+             TkrEntityInstance *e = LiveTable(m, u"vv"_s);
+             e->Attributes().Move(5, 0);
+         }},
+    });
+}
+
+// A statement the server runs with a note is logged and counted with it by
+// the module's runner; the note of an IF [NOT] EXISTS that found nothing to
+// do is not.
+TEST(MySyncMatrixLive, TheRunnerNamesTheServersNotes)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE r (id int PRIMARY KEY, x decimal(10,2), KEY kx (x))"_s,
+                           u"INSERT INTO r VALUES (1, 1.25), (2, 2.5)"_s})
+                    .isEmpty());
+    const QStringList script = {u"ALTER TABLE r ADD INDEX IF NOT EXISTS kx (x)"_s, u";"_s,
+                                u"DROP TABLE IF EXISTS no_such_table"_s,           u";"_s,
+                                u"ALTER TABLE r MODIFY x decimal(10,1)"_s,         u";"_s};
+    TkrScriptRun runner(live.type, script, u";"_s);
+    auto exec = ModuleExecutor(*live.module);
+    ASSERT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    const std::string log = runner.Log().join(u'\n').toStdString();
+    EXPECT_EQ(runner.NG(), 0) << log;
+    EXPECT_EQ(runner.Warned(), 1) << log;
+    ASSERT_EQ(runner.Warnings().size(), 1) << log;
+    EXPECT_TRUE(runner.Warnings()[0].startsWith(u"ALTER TABLE r MODIFY x decimal(10,1): Note 1265 "_s))
+        << log;
+    EXPECT_EQ(runner.Log().last(), WarnedCountText(1)) << log;
 }
 
 // The other way: a column the database gave another collation takes it

@@ -59,12 +59,19 @@ TkrAttribute *MustColumn(TkrModelInstance &m, const QString &table, const QStrin
 
 // A rebuild whose copy back the server refuses at run time: a nullable
 // column put in second place makes the rebuild, and the column narrowed
-// below a row's value fails the copy.
+// below a value another connection writes once the script is written (a
+// value there before is named by the script and the rebuild not written)
+// fails the copy.
 void FailingCopyBack(TkrModelInstance &m, const QString &table, const QString &column, int length)
 {
     MustColumn(m, table, u"added_second"_s, u"INTEGER"_s, 1)->SetNotNull(false);
     LiveColumn(m, table, column)->SetDataLength(length);
 }
+
+// The customer whose name the narrowed column cannot hold, short while the
+// script is written and long again before it runs.
+const QString kMyShortName = u"UPDATE customer SET name = 'OB' WHERE code = 'C0000002'"_s;
+const QString kMyLongName = u"UPDATE customer SET name = 'O''Brien' WHERE code = 'C0000002'"_s;
 
 struct TSafetyServer
 {
@@ -111,10 +118,12 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
                           RebuildUnfilledText(u"`"_s + live.name + u"`.`"_s + s.table + u'`', u"must"_s));
             }
             delete LiveColumn(*live.model, s.table, u"must"_s);
-            ASSERT_TRUE(live.Exec({u"UPDATE audit_log SET table_name = 'orders'"_s}).isEmpty());
             FailingCopyBack(*live.model, s.table, u"table_name"_s, 2);
         }
-        const TSyncRun r = SyncAndRun(live);
+        const TSyncRun r = SyncAndRun(live, false, true, [&] {
+            if (live.type == dtMySQL)
+                EXPECT_TRUE(live.Exec({u"UPDATE audit_log SET table_name = 'orders'"_s}).isEmpty());
+        });
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(AskOne(live, count), before) << r.log.toStdString();
         EXPECT_TRUE(r.log.contains(u"は変更されていません"_s)) << r.log.toStdString();
@@ -258,8 +267,10 @@ TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
     if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
         return;
     ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
+    ASSERT_TRUE(live.Exec({kMyShortName}).isEmpty());
     FailingCopyBack(*live.model, u"customer"_s, u"name"_s, 3);
-    const TSyncRun r = SyncAndRun(live);
+    const TSyncRun r =
+        SyncAndRun(live, false, true, [&] { EXPECT_TRUE(live.Exec({kMyLongName}).isEmpty()); });
     ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
     ASSERT_TRUE(
         r.script.Lines.join(u'\n').contains(QRegularExpression(u"DROP FOREIGN KEY +`fk_orders_customer`"_s)))
@@ -286,12 +297,14 @@ TEST(SyncSafetyLive, MySQLSavedRebuildRunOnAfterErrorsKeepsTheRows)
         if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
             return;
         ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
+        ASSERT_TRUE(live.Exec({kMyShortName}).isEmpty());
         FailingCopyBack(*live.model, u"customer"_s, u"name"_s, fails ? 3 : 30);
         live.Compare(true, ddDatabase);
         TkrSyncOptions options;
         options.DBType = live.type;
         options.Module = live.module.get();
         const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        ASSERT_TRUE(live.Exec({kMyLongName}).isEmpty());
         QTemporaryDir dir;
         const QString path = dir.filePath(u"sync.sql"_s);
         QFile file(path);

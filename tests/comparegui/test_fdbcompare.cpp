@@ -88,6 +88,29 @@ protected:
     TfrmERD *ShopModel() { return krtest::PgSchemaModel(main.get(), dbs.ParamsFor(name), true); }
     // The logon dialog filled with the test database.
     std::function<void(QWidget *)> LogonStep() { return krtest::PgLogonStep(dbs.db, name); }
+    // The shop model with the customer's email widened in it.
+    TkrModelInstance *WidenedEmailModel()
+    {
+        TkrModelInstance *m = ShopModel()->Model()->Instance();
+        m->Entities()
+            .FindPName(u"customer"_s, false)
+            ->Attributes()
+            .FindPName(u"email"_s, false)
+            ->SetDataLength(200);
+        return m;
+    }
+    // Logon, the setup's OK, and the entities' rows taken to the database
+    // and run without the preview (its box left unticked).
+    QList<std::function<void(QWidget *)>> EntitiesToTheDatabaseSteps()
+    {
+        return {LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                [this](QWidget *d) {
+                    QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                    t->setCurrentItem(Row(t, u"エンティティ"_s));
+                    ClickCommand(d, "actExport");
+                    ClickLater(d, "btnOk");
+                }};
+    }
     static QStringList Texts(QTreeWidget *t)
     {
         QStringList out;
@@ -248,12 +271,14 @@ struct HookedExecutor : TkrStatementExecutor
 {
     std::unique_ptr<TkrStatementExecutor> real = ModuleExecutor(*CatalogueModuleFor(dtPostgreSQL));
     std::function<void()> after;
+    QStringList noted; // said on every statement, as a MariaDB server notes a value it changed
     void Exec(const QString &sql) override
     {
         real->Exec(sql);
         if (after)
             after();
     }
+    QStringList Warnings() override { return noted; }
 };
 
 // The box of a table on the page.
@@ -629,15 +654,40 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
     }
 }
 
+// A run on which the server noted anything never ends with the plain
+// success message: each note is named with its statement.
+TEST_F(CompareWindows, TheServersNotesOnTheRunAreNamedAfterIt)
+{
+    WidenedEmailModel()->SetModified(false);
+    TfrmSQLExec::ExecutorFor = [](TkrDatabaseType) {
+        auto e = std::make_unique<HookedExecutor>();
+        e->noted = {u"Note 1265 Data truncated for column 'email' at row 1"_s};
+        return e;
+    };
+    BoxUser user;
+    user.answers = {IDYES};
+    user.ticks = {false};
+    RunnerCloser closer;
+    krtest::ModalSteps steps(EntitiesToTheDatabaseSteps());
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 3);
+    EXPECT_TRUE(
+        closer.log.contains(ServerWarningText(u"Note 1265 Data truncated for column 'email' at row 1"_s)))
+        << closer.log.toStdString();
+    EXPECT_TRUE(closer.log.contains(u"警告のあった文: "_s)) << closer.log.toStdString();
+    ASSERT_FALSE(user.seen.isEmpty());
+    const QString last = user.seen.last();
+    EXPECT_TRUE(last.startsWith(u"データベース同期が完了しましたが、サーバーが次の "_s) &&
+                last.contains(u" 件の警告を返しました。値が変わっていないか確認してください。"_s))
+        << last.toStdString();
+    EXPECT_TRUE(last.contains(u"ALTER TABLE \"public\".\"customer\": Note 1265 Data truncated"_s))
+        << last.toStdString();
+}
+
 TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
 {
-    TfrmERD *w = ShopModel();
-    TkrModelInstance *m = w->Model()->Instance();
-    m->Entities()
-        .FindPName(u"customer"_s, false)
-        ->Attributes()
-        .FindPName(u"email"_s, false)
-        ->SetDataLength(200);
+    TkrModelInstance *m = WidenedEmailModel();
     m->Entities().FindPName(u"tag"_s, false)->Attributes().FindPName(u"label"_s, false)->SetDataLength(40);
     m->SetModified(false);
     // 中止 clicked as the first statement has run.
@@ -652,13 +702,7 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
     BoxUser user;
     user.answers = {IDYES, IDYES}; // the confirmation, 処理を中断しますか？
     user.ticks = {false};
-    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
-                              [&](QWidget *d) {
-                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
-                                  t->setCurrentItem(Row(t, u"エンティティ"_s));
-                                  ClickCommand(d, "actExport");
-                                  ClickLater(d, "btnOk");
-                              }});
+    krtest::ModalSteps steps(EntitiesToTheDatabaseSteps());
     Trigger("actDBComp");
     EXPECT_EQ(steps.Taken, 3);
     ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();

@@ -2,7 +2,10 @@
 // shows, the counts, the stop at an error and the abort, through an executor
 // that records what it is given and fails the statements it is told to.
 
+#include <QHash>
 #include <QSet>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +28,13 @@ struct FakeExecutor : TkrStatementExecutor
     bool open = false; // a transaction is open
     int commits = 0;
     std::function<void()> onExec;
+    QHash<QString, QStringList> noted; // what the server notes on a statement, by its text
+    QStringList last;
 
     void Exec(const QString &sql) override
     {
         executed << sql;
+        last = noted.value(sql);
         if (onExec)
             onExec();
         if (failing.contains(sql))
@@ -47,6 +53,7 @@ struct FakeExecutor : TkrStatementExecutor
         ++commits;
         open = false;
     }
+    QStringList Warnings() override { return std::exchange(last, {}); }
 };
 
 struct SplitCase
@@ -124,6 +131,44 @@ TEST(Runner, FiveInsertsShowOneNoticeAndOneResult)
                                       ResultOkText(), QString(), u"CREATE INDEX I ON A (X)"_s, ResultOkText(),
                                       QString(), ScriptDoneText(), ErrorCountText(0)}));
     EXPECT_EQ(run.OK(), 3);
+}
+
+// A statement the server ran with a warning or a note (a value cut or
+// rounded in a non-strict session) is logged with each warning, counted at
+// the end, and kept with its statement's head, in an INSERT run too.
+TEST(Runner, ServerWarningsAreLoggedCountedAndKept)
+{
+    const QStringList script{u"ALTER TABLE a"_s,
+                             u"    MODIFY x decimal(10,1)"_s,
+                             u";"_s,
+                             u"insert into a values (1.25)"_s,
+                             u";"_s,
+                             u"CREATE TABLE b (y int)"_s,
+                             u";"_s};
+    FakeExecutor exec;
+    exec.noted = {
+        {u"ALTER TABLE a\n    MODIFY x decimal(10,1)"_s,
+         {u"Note 1265 Data truncated for column 'x' at row 1"_s,
+          u"Note 1265 Data truncated for column 'x' at row 2"_s}},
+        {u"insert into a values (1.25)"_s, {u"Note 1265 Data truncated for column 'x' at row 1"_s}}};
+    TkrScriptRun run(dtMySQL, script, u";"_s);
+    ASSERT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(run.Log(),
+              (QStringList{u"ALTER TABLE a"_s, u"    MODIFY x decimal(10,1)"_s,
+                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 1"_s),
+                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 2"_s),
+                           ResultOkText(), QString(), InsertNoticeText(),
+                           ServerWarningText(u"Note 1265 Data truncated for column 'x' at row 1"_s),
+                           ResultOkText(), QString(), u"CREATE TABLE b (y int)"_s, ResultOkText(), QString(),
+                           ScriptDoneText(), ErrorCountText(0), WarnedCountText(2)}));
+    EXPECT_EQ(run.OK(), 3);
+    EXPECT_EQ(run.NG(), 0);
+    EXPECT_EQ(run.Warned(), 2);
+    EXPECT_EQ(
+        run.Warnings(),
+        (QStringList{u"ALTER TABLE a: Note 1265 Data truncated for column 'x' at row 1"_s,
+                     u"ALTER TABLE a: Note 1265 Data truncated for column 'x' at row 2"_s,
+                     u"insert into a values (1.25): Note 1265 Data truncated for column 'x' at row 1"_s}));
 }
 
 TEST(Runner, FailureMidRunLogsAndCountsAndGoesOnWhenNotStopping)
