@@ -343,9 +343,12 @@ bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType)
 {
     TkrScriptLexer lexer(text, ScriptSyntaxOf(dbType));
     TkrScriptToken tok;
-    while (lexer.Next(tok))
-        if (tok.kind == TkrTokenKind::Error || (tok.kind == TkrTokenKind::Symbol && text.at(tok.pos) == u';'))
+    bool ended = false;
+    while (lexer.Next(tok)) {
+        if (ended || tok.kind == TkrTokenKind::Error)
             return true;
+        ended = tok.kind == TkrTokenKind::Symbol && text.at(tok.pos) == u';';
+    }
     return false;
 }
 

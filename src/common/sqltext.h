@@ -65,9 +65,10 @@ bool StartsWithCreateView(const QString &text);
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType);
 
 // Whether the text, read as the target's scripts read it, holds a ";"
-// outside its literals, quoted names and comments, or leaves one of them
-// open: sent as part of one statement, it would end that statement and
-// run the rest on its own.
+// with more code after it, outside its literals, quoted names and
+// comments, or leaves one of them open: sent as part of one statement, it
+// would end that statement and run the rest on its own. A last ";" (only
+// blanks and comments after it) ends nothing more.
 bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType);
 
 // A column rule with column put in for every placeholder that stands outside

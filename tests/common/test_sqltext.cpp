@@ -576,6 +576,10 @@ TEST(SqlTextTest, StatementEndsOutsideLiteralsNamesAndComments)
         {dtMySQL, u"SELECT 'a\\';b' FROM `t;u`"_s, false},
         {dtMySQL, u"SELECT 1 FROM t; DROP TABLE v"_s, true},
         {dtMySQL, u"SELECT 1 # ;"_s, false},
+        {dtMySQL, u"CREATE VIEW v AS SELECT 1;"_s, false},
+        {dtMySQL, u"CREATE VIEW v AS SELECT 1; -- done"_s, false},
+        {dtMySQL, u"CREATE VIEW v AS SELECT 1; SELECT 2"_s, true},
+        {dtPostgreSQL, u"CHECK (n > 0;)"_s, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(HoldsStatementEnd(c.text, c.db), c.ends) << c.text.toStdString();
