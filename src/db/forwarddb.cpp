@@ -7,6 +7,8 @@
 #include "platform/abort.h"
 #include "platform/mystream.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class TkrModuleExecutor final : public TkrStatementExecutor
