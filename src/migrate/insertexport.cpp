@@ -1595,6 +1595,9 @@ TkrInsertCheckSwitch InsertCheckSwitch(TkrDatabaseType output, const QStringList
 
 QString InsertProgressText(int table, int tables, qint64 row, qint64 rows)
 {
+    // Before the total is known, the rows so far alone.
+    if (rows < 0)
+        return u"%1/%2テーブル\u3000 %3件"_s.arg(table).arg(tables).arg(row);
     return u"%1/%2テーブル\u3000 %3/%4件"_s.arg(table).arg(tables).arg(row).arg(rows);
 }
 
@@ -1702,14 +1705,22 @@ public:
         m_bytes.clear();
         if (!Drain())
             return false;
+        m_flush.Finish();
         return m_file.resize(mark) && m_file.seek(mark);
     }
-    bool Commit() { return Drain() && m_file.commit(); }
+    bool Commit()
+    {
+        if (!Drain())
+            return false;
+        m_flush.Finish();
+        return m_file.commit();
+    }
     void Cancel()
     {
         m_buffer.clear();
         m_bytes.clear();
         Drain();
+        m_flush.Finish();
         m_file.cancelWriting();
     }
     QString ErrorText() const
@@ -1746,8 +1757,10 @@ private:
             const bool written = m_file.write(bytes) == bytes.size();
             // The disk takes the bytes while the next lines are read: the
             // commit's flush to the disk then waits for the last ones only.
-            if (written)
+            if (written) {
                 krStartWriteBack(m_file, at);
+                m_flush.Written(m_file, bytes.size());
+            }
             m_handed.resize(0);
             m_handedBytes.resize(0);
             lock.lock();
@@ -1763,6 +1776,8 @@ private:
 
     static constexpr qsizetype kFlushAt = 1 << 18;
     QSaveFile m_file;
+    // Declared after the file: it ends its flush before the file closes.
+    TkrBackgroundFlush m_flush;
     TkrTextEncoding m_enc;
     bool m_utf8;
     QString m_buffer;
@@ -2161,6 +2176,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     QSet<QString> usedNames;
     const int count = tables.size();
     int fileNumber = 0;
+    // A table's count is a reading of the table on the server: it is asked
+    // beside the rows, not before them.
+    TkrMyCountAside counter;
     for (int i = 0; i < count; ++i) {
         if (stop()) {
             r.Stopped = true;
@@ -2236,6 +2254,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read
         ro.Copy = true;   // PostgreSQL: the rows as its COPY sends them, each field's text used as it came
+        ro.CountAside = &counter; // MariaDB/MySQL: the total is for the progress only
         // Read as the server's bytes, plain columns carry their text without a cast.
         const bool serverText = o.Source == dtMySQL && TkrRowReader::StreamsRows(session);
         auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table,
@@ -2251,7 +2270,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             passOver(reader->Error());
             continue;
         }
-        const qint64 total = reader->Count();
+        // A count asked aside is shown once it is there.
+        qint64 total = reader->Counting() ? -1 : reader->Count();
         std::unique_ptr<TkrScriptFile> own;
         TkrScriptFile *file = one.get();
         TkrInsertCheckSwitch ownSwitch;
@@ -2382,8 +2402,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             o.Progress(i + 1, count, 0, total);
         while (reader->Next()) {
             ++row;
-            if (o.Progress && (row == 1 || row % 1000 == 0))
+            if (o.Progress && (row == 1 || row % 1000 == 0)) {
+                if (total < 0 && !reader->Counting())
+                    total = reader->Count();
                 o.Progress(i + 1, count, row, total);
+            }
             if (utf8) {
                 bytes.clear();
                 bytes += lineHead8;
@@ -2441,8 +2464,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             }
         }
         // The table's last figure, unless the loop showed it.
-        if (o.Progress && row > 1 && row % 1000 != 0)
+        if (o.Progress && row > 1 && row % 1000 != 0) {
+            if (total < 0)
+                total = reader->Count(); // what the count would have cost first
             o.Progress(i + 1, count, row, total);
+        }
         if (writeFailed)
             return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         if (!reader->Error().isEmpty() || reader->Stopped()) {

@@ -104,6 +104,7 @@ bool TkrRowReader::Open()
     m_keys.clear();
     m_names.clear();
     m_streamCount = -1;
+    m_askedAside = false;
     m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
     if (m_options.ExactNumbers)
         SetExactNumbers(m_session, true);
@@ -207,10 +208,14 @@ bool TkrRowReader::Open()
             }
         }
         if (m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s) {
-            // The count first: the session answers nothing else while the rows come.
-            m_streamCount = Count();
-            if (m_streamCount < 0)
-                return Fail(m_error);
+            // The count first: the session answers nothing else while the rows
+            // come. Or on a further connection, meanwhile.
+            m_askedAside = m_options.CountAside && m_options.CountAside->Ask(m_session, m_countSql);
+            if (!m_askedAside) {
+                m_streamCount = Count();
+                if (m_streamCount < 0)
+                    return Fail(m_error);
+            }
             // The server gives up on a reader that takes no row for
             // net_write_timeout seconds, as one whose writing waits on a lock
             // may: for the stream it waits as long as it is let.
@@ -329,6 +334,10 @@ qint64 TkrRowReader::Count()
         m_streamCount = m_countAhead->Take();
         m_countAhead.reset();
     }
+    if (m_askedAside) {
+        m_streamCount = m_options.CountAside->Take();
+        m_askedAside = false;
+    }
     // A count not had ahead is asked on the session once the rows are read,
     // in the same snapshot; until then there is none, and the reading goes on.
     if (m_streamCount < 0 && m_way == Way::Copy && m_done)
@@ -340,7 +349,7 @@ qint64 TkrRowReader::Count()
 
 bool TkrRowReader::Counting() const
 {
-    return m_countAhead && m_countAhead->Running();
+    return (m_countAhead && m_countAhead->Running()) || (m_askedAside && m_options.CountAside->Running());
 }
 
 qint64 TkrRowReader::AskCount()
@@ -453,6 +462,7 @@ bool TkrRowReader::StreamsRows(TkrDbSession &session)
 void TkrRowReader::Close()
 {
     m_countAhead.reset(); // before the snapshot it shares ends
+    m_askedAside = false;
     m_chunk.reset();
     m_raw = nullptr;
     if (m_copy) {

@@ -24,6 +24,7 @@ class TkrDbSession;
 class TkrDbQuery;
 class TkrPgCopyOut;
 class TkrPgCountAhead;
+class TkrMyCountAside;
 class TkrMyRawRow;
 
 struct TkrRowReaderOptions
@@ -47,6 +48,11 @@ struct TkrRowReaderOptions
     // a further connection sharing its snapshot while the rows come
     // (Counting() until it is there).
     bool CountAhead = false;
+    // With Stream (MySQL): the count is asked on this further connection
+    // while the rows come (Counting() until it is there; -1 where it could
+    // not be had). It is not their snapshot, so it is a total to show
+    // progress against, nothing more. The caller's, for readers one after another.
+    TkrMyCountAside *CountAside = nullptr;
 };
 
 class TkrRowReader
@@ -122,6 +128,7 @@ private:
     const TkrMyRawRow *m_raw = nullptr; // m_chunk as a stream's rows
     std::unique_ptr<TkrPgCopyOut> m_copy;
     std::unique_ptr<TkrPgCountAhead> m_countAhead;
+    bool m_askedAside = false; // the count is asked on Options::CountAside
     const char *m_line = nullptr; // the row read by COPY
     int m_lineSize = 0;
     QList<std::pair<int, int>> m_fields; // its fields' offsets

@@ -9,6 +9,10 @@
 
 #include <mysql.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/abort.h"
@@ -77,22 +81,54 @@ int MetaTypeOf(const MYSQL_FIELD &f)
     }
 }
 
-// Where the server still sends rows nobody will read, a second connection
-// asks it to stop the question, so that dropping the result does not wait
-// for the rest of a large table. False when that connection cannot be made.
-bool StopQuestion(const QSqlDatabase &db, unsigned long threadId)
+// Where the session's server is reached: a further connection is made alike.
+struct TMyPlace
 {
-    MYSQL *k = mysql_init(nullptr);
+    QByteArray Host, User, Password, Database;
+    uint Port = 0;
+
+    explicit TMyPlace(const QSqlDatabase &db)
+        : Host(db.hostName().toUtf8())
+        , User(db.userName().toUtf8())
+        , Password(db.password().toUtf8())
+        , Database(db.databaseName().toUtf8())
+        , Port(uint(qMax(0, db.port())))
+    {
+    }
+    // A connection of its own (closed with mysql_close), or nullptr.
+    MYSQL *Connect(bool withDatabase) const
+    {
+        MYSQL *k = mysql_init(nullptr);
+        if (k && !mysql_real_connect(k, Host.isEmpty() ? nullptr : Host.constData(), User.constData(),
+                                     Password.constData(),
+                                     withDatabase && !Database.isEmpty() ? Database.constData() : nullptr, Port,
+                                     nullptr, 0)) {
+            mysql_close(k);
+            k = nullptr;
+        }
+        return k;
+    }
+};
+
+// Asks the server to stop the question running on the connection of the
+// thread id, from a connection of its own. False when that cannot be made.
+bool StopQuestion(const TMyPlace &place, unsigned long threadId)
+{
+    MYSQL *k = place.Connect(false);
     if (!k)
         return false;
-    const QByteArray host = db.hostName().toUtf8(), user = db.userName().toUtf8(),
-                     password = db.password().toUtf8();
     const bool ok =
-        mysql_real_connect(k, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                           password.constData(), nullptr, uint(qMax(0, db.port())), nullptr, 0) &&
         mysql_query(k, QByteArray("KILL QUERY " + QByteArray::number(quint64(threadId))).constData()) == 0;
     mysql_close(k);
     return ok;
+}
+
+// Where the server still sends rows nobody will read, a second connection
+// asks it to stop the question, so that dropping the result does not wait
+// for the rest of a large table.
+bool StopQuestion(const QSqlDatabase &db, unsigned long threadId)
+{
+    return StopQuestion(TMyPlace(db), threadId);
 }
 
 class TkrMyStream : public TkrDbQuery, public TkrMyRawRow
@@ -239,13 +275,142 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
 
 namespace {
 
-MYSQL *SessionConnection(TkrDbSession &session)
+// The session's database handle where it is a live MariaDB/MySQL one.
+QSqlDatabase SessionDatabase(TkrDbSession &session)
 {
     auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
     if (!qt || !qt->connected() || !QSqlDatabase::contains(qt->connectionName()))
-        return nullptr;
-    return Connection(QSqlDatabase::database(qt->connectionName(), false));
+        return {};
+    QSqlDatabase db = QSqlDatabase::database(qt->connectionName(), false);
+    return Connection(db) ? db : QSqlDatabase();
 }
+
+MYSQL *SessionConnection(TkrDbSession &session)
+{
+    return Connection(SessionDatabase(session));
+}
+
+} // namespace
+
+struct TkrMyCountAside::TState
+{
+    explicit TState(const QSqlDatabase &db)
+        : Place(db)
+    {
+    }
+    TMyPlace Place;
+    std::thread Thread;
+    mutable std::mutex Mutex;
+    std::condition_variable Wake;
+    QByteArray Question;
+    unsigned long ThreadId = 0; // the counting connection on the server, once made
+    bool Asked = false, Stop = false, Done = true;
+    qint64 Count = -1;
+
+    void Loop()
+    {
+        MYSQL *k = nullptr;
+        bool unreachable = false;
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Wake.wait(lock, [this] { return Asked || Stop; });
+            if (Stop)
+                break;
+            const QByteArray sql = Question;
+            Asked = false;
+            lock.unlock();
+            qint64 count = -1;
+            if (!k && !unreachable) {
+                k = Place.Connect(true);
+                unreachable = !k;
+            }
+            bool go = false;
+            if (k) {
+                std::lock_guard held(Mutex);
+                ThreadId = mysql_thread_id(k);
+                go = !Stop;
+            }
+            if (go && mysql_real_query(k, sql.constData(), sql.size()) == 0) {
+                if (MYSQL_RES *r = mysql_store_result(k)) {
+                    if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0])
+                        count = std::atoll(row[0]);
+                    mysql_free_result(r);
+                }
+            } else if (k && go) {
+                // A connection the server dropped is made again for the next question.
+                mysql_close(k);
+                k = nullptr;
+            }
+            lock.lock();
+            Count = count;
+            Done = true;
+            Wake.notify_all();
+        }
+        lock.unlock();
+        if (k)
+            mysql_close(k);
+    }
+};
+
+TkrMyCountAside::TkrMyCountAside() = default;
+
+TkrMyCountAside::~TkrMyCountAside()
+{
+    if (!m_state)
+        return;
+    unsigned long running = 0;
+    {
+        std::lock_guard lock(m_state->Mutex);
+        m_state->Stop = true;
+        if (!m_state->Done)
+            running = m_state->ThreadId;
+    }
+    m_state->Wake.notify_all();
+    // A count of a large table may run for a while: the server stops it.
+    if (running != 0)
+        StopQuestion(m_state->Place, running);
+    if (m_state->Thread.joinable())
+        m_state->Thread.join();
+}
+
+bool TkrMyCountAside::Ask(TkrDbSession &session, const QString &countSql)
+{
+    if (!m_state) {
+        const QSqlDatabase db = SessionDatabase(session);
+        if (!db.isValid())
+            return false;
+        m_state = std::make_unique<TState>(db);
+        m_state->Thread = std::thread([st = m_state.get()] { st->Loop(); });
+    }
+    std::unique_lock lock(m_state->Mutex);
+    m_state->Wake.wait(lock, [&] { return m_state->Done; });
+    m_state->Question = countSql.toUtf8();
+    m_state->Asked = true;
+    m_state->Done = false;
+    m_state->Count = -1;
+    lock.unlock();
+    m_state->Wake.notify_all();
+    return true;
+}
+
+bool TkrMyCountAside::Running() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->Mutex);
+    return !m_state->Done;
+}
+
+qint64 TkrMyCountAside::Take()
+{
+    if (!m_state)
+        return -1;
+    std::unique_lock lock(m_state->Mutex);
+    m_state->Wake.wait(lock, [&] { return m_state->Done; });
+    return m_state->Count;
+}
+
+namespace {
 
 // The data of one LOAD DATA LOCAL, handed out as the client library asks.
 struct TLoadSource

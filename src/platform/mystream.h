@@ -34,6 +34,31 @@ public:
 // nullptr with error empty when the connection of db is not such a one.
 std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error);
 
+// Count questions asked on a connection of its own, one at a time, while
+// the session reads the rows: a total for a progress figure only, as it is
+// not the session's snapshot (rows written meanwhile may count or not). The
+// connection is made at the first question and serves every later one.
+class TkrMyCountAside
+{
+public:
+    TkrMyCountAside();
+    TkrMyCountAside(const TkrMyCountAside &) = delete;
+    TkrMyCountAside &operator=(const TkrMyCountAside &) = delete;
+    // Stops a count still being asked.
+    ~TkrMyCountAside();
+    // Asks the count (after the answer to the one before); false where the
+    // session is no live MariaDB/MySQL one: nothing asked.
+    bool Ask(TkrDbSession &session, const QString &countSql);
+    // The last question is still being asked.
+    bool Running() const;
+    // Waits for the last answer; -1 when it could not be had.
+    qint64 Take();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
+
 // The warnings of the last statement on a live MariaDB/MySQL session, one
 // line each ("Warning 1265 Data truncated ..."); none for any other session.
 QStringList krMyWarnings(TkrDbSession &session);

@@ -7,6 +7,7 @@
 
 #if defined(Q_OS_LINUX)
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -80,4 +81,46 @@ void krStartWriteBack(QFileDevice &file, qint64 from)
     Q_UNUSED(file);
     Q_UNUSED(from);
 #endif
+}
+
+TkrBackgroundFlush::TkrBackgroundFlush(qint64 every)
+    : m_every(every)
+{
+}
+
+TkrBackgroundFlush::~TkrBackgroundFlush()
+{
+    Finish();
+}
+
+void TkrBackgroundFlush::Written(QFileDevice &file, qint64 bytes)
+{
+#if defined(Q_OS_LINUX)
+    m_since += bytes;
+    if (m_since < m_every || m_running.load())
+        return;
+    const int fd = file.handle();
+    if (fd < 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_since = 0;
+    m_running = true;
+    // A hint like the write-back: the commit's own flush reports a failure.
+    m_thread = std::thread([this, fd] {
+        ::fdatasync(fd);
+        m_running = false;
+    });
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(bytes);
+#endif
+}
+
+void TkrBackgroundFlush::Finish()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable())
+        m_thread.join();
 }

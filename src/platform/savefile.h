@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 class QFileDevice;
 
 // "%1 を保存できませんでした。" and, on a second line, why.
@@ -17,3 +21,28 @@ QString krSaveFailedText(const QString &path, const QFileDevice &file);
 // whole then waits only for its last part. Nothing where the system offers
 // no such request.
 void krStartWriteBack(QFileDevice &file, qint64 from);
+
+// Flushes a file that is still being written to the disk on a thread of its
+// own each time another `every` bytes went in, one flush at a time: the flush
+// of its commit then waits for the last part only, where one flush of the
+// whole file at the end holds up the save for tens of milliseconds. Finish()
+// before the file is committed, resized or closed.
+class TkrBackgroundFlush
+{
+public:
+    explicit TkrBackgroundFlush(qint64 every = qint64(16) << 20);
+    TkrBackgroundFlush(const TkrBackgroundFlush &) = delete;
+    TkrBackgroundFlush &operator=(const TkrBackgroundFlush &) = delete;
+    ~TkrBackgroundFlush();
+    // After `bytes` more were written to the file.
+    void Written(QFileDevice &file, qint64 bytes);
+    // Waits for a flush under way.
+    void Finish();
+
+private:
+    qint64 m_every;
+    qint64 m_since = 0;
+    std::mutex m_mutex;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+};

@@ -383,6 +383,7 @@ TEST(InsertExport, TableListOnReplies)
 TEST(InsertExport, FileNames)
 {
     EXPECT_EQ(InsertProgressText(2, 5, 120, 3000), u"2/5テーブル　 120/3000件"_s);
+    EXPECT_EQ(InsertProgressText(2, 5, 120, -1), u"2/5テーブル　 120件"_s); // the total still being counted
     EXPECT_EQ(InsertFileName(u"public"_s, u"orders"_s), u"public.orders_insert.sql"_s);
     EXPECT_EQ(InsertFileName(u"a/b"_s, u"..\\x:y"_s), u"a_b..._x_y_insert.sql"_s);
     EXPECT_EQ(InsertFileName(QString(), u"..t"_s), u"_..t_insert.sql"_s);

@@ -239,10 +239,19 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
             progress << u"%1/%2 %3/%4"_s.arg(t).arg(count).arg(row).arg(rows);
         };
         const auto r = TkrInsertExport::Run(src.session, {{schema, table}, {schema, u"other"_s}}, o);
-        // Each table shows before its first row and with its last.
+        // Each table shows before its first row and with its last, which
+        // has the total; a total asked beside the rows may come after the
+        // first figures (-1 until then).
         const QString n = QString::number(kRows.size());
-        EXPECT_EQ(progress, (QStringList{u"1/2 0/"_s + n, u"1/2 1/"_s + n, u"1/2 "_s + n + u'/' + n, u"2/2 0/1"_s,
-                                         u"2/2 1/1"_s}));
+        QStringList shown = progress;
+        for (QString &p : shown)
+            p.replace(QRegularExpression(u"/-1$"_s), p.startsWith(u"1/2"_s) ? u'/' + n : u"/1"_s);
+        EXPECT_EQ(shown, (QStringList{u"1/2 0/"_s + n, u"1/2 1/"_s + n, u"1/2 "_s + n + u'/' + n, u"2/2 0/1"_s,
+                                      u"2/2 1/1"_s}));
+        if (progress.size() == 5) {
+            EXPECT_EQ(progress.at(2), u"1/2 "_s + n + u'/' + n);
+            EXPECT_EQ(progress.at(4), u"2/2 1/1"_s);
+        }
         ASSERT_FALSE(r.Failed) << r.Error.toStdString();
         EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
         EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cmath>
 
 #include "db/catalogtest.h"
 #include "migrate/rowreader.h"
+#include "platform/mystream.h"
 
 namespace {
 
@@ -291,6 +293,78 @@ TEST_P(LiveReader, AStreamWaitsForAReaderThatStalls)
     auto q = session.open(u"SELECT @@SESSION.net_write_timeout"_s);
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(q->value(0).toInt(), 1);
+}
+
+// A MySQL stream's count asked beside the rows on one further connection,
+// table after table: each total right, the session never asked; a count
+// still running when its asker goes is stopped by the server; where the
+// further connection cannot be made, the rows come all the same, without a
+// total.
+TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "a MySQL reading";
+    Fill(u"keyed"_s, true);
+    Exec(u"CREATE TABLE bare (id INT PRIMARY KEY)"_s);
+    const auto connections = [&] {
+        auto q = dbs.admin.open(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                    u"WHERE DB = ? AND ID <> CONNECTION_ID()"_s,
+                                  {database});
+        return q && q->next() ? q->value(0).toInt() : -1;
+    };
+    {
+        TkrMyCountAside counter;
+        for (const auto &[table, rows] : {std::pair{u"keyed"_s, 23}, std::pair{u"bare"_s, 0}, std::pair{u"keyed"_s, 23}}) {
+            auto r = TkrRowReader::ForTable(session, dtMySQL, schema, table, {},
+                                            {.Stream = true, .CountAside = &counter});
+            ASSERT_TRUE(r->Open()) << r->Error().toStdString();
+            int read = 0;
+            while (r->Next())
+                ++read;
+            EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+            EXPECT_EQ(read, rows);
+            EXPECT_EQ(r->Count(), rows) << table.toStdString();
+            EXPECT_FALSE(r->Counting());
+        }
+        // The session and the one counting connection, made once.
+        EXPECT_EQ(connections(), 2);
+    }
+
+    QElapsedTimer held;
+    {
+        TkrMyCountAside counter;
+        ASSERT_TRUE(counter.Ask(session, u"SELECT SLEEP(600)"_s));
+        QThread::msleep(300);
+        EXPECT_TRUE(counter.Running());
+        held.start();
+    }
+    EXPECT_LT(held.elapsed(), 60000) << "the count ran on after its asker went";
+
+    TkrQtSqlSession unconnected;
+    EXPECT_FALSE(TkrMyCountAside().Ask(unconnected, u"SELECT 1"_s));
+    const QString user = u"'"_s + database.right(12) + u"_one'@'127.0.0.1'"_s;
+    ASSERT_TRUE(dbs.admin.execute(u"CREATE USER "_s + user +
+                                  u" IDENTIFIED BY 'one' WITH MAX_USER_CONNECTIONS 1"_s))
+        << dbs.admin.lastError().text.toStdString();
+    ASSERT_TRUE(dbs.admin.execute(u"GRANT ALL ON `"_s + database + u"`.* TO "_s + user));
+    TkrDbConnectParams one = dbs.ParamsFor(database);
+    one.user = database.right(12) + u"_one"_s;
+    one.password = u"one"_s;
+    TkrQtSqlSession alone;
+    ASSERT_TRUE(alone.connect(one)) << alone.lastError().text.toStdString();
+    {
+        TkrMyCountAside counter;
+        auto r = TkrRowReader::ForTable(alone, dtMySQL, schema, u"keyed"_s, {},
+                                        {.Stream = true, .CountAside = &counter});
+        ASSERT_TRUE(r->Open()) << r->Error().toStdString();
+        int read = 0;
+        while (r->Next())
+            ++read;
+        EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+        EXPECT_EQ(read, 23);
+        EXPECT_EQ(r->Count(), -1);
+    }
+    dbs.admin.execute(u"DROP USER "_s + user);
 }
 
 // PostgreSQL rows read by COPY: the values the driver gives, type and all,
