@@ -2398,15 +2398,19 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         bool writeFailed = false;
         int badValues = 0;
         // Shown before the first row, so an empty table shows too.
+        std::pair<qint64, qint64> shown{0, total};
+        const auto show = [&] {
+            if (total < 0 && !reader->Counting())
+                total = reader->Count();
+            shown = {row, total};
+            o.Progress(i + 1, count, row, total);
+        };
         if (o.Progress)
-            o.Progress(i + 1, count, 0, total);
+            show();
         while (reader->Next()) {
             ++row;
-            if (o.Progress && (row == 1 || row % 1000 == 0)) {
-                if (total < 0 && !reader->Counting())
-                    total = reader->Count();
-                o.Progress(i + 1, count, row, total);
-            }
+            if (o.Progress && (row == 1 || row % 1000 == 0))
+                show();
             if (utf8) {
                 bytes.clear();
                 bytes += lineHead8;
@@ -2463,11 +2467,12 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 break;
             }
         }
-        // The table's last figure, unless the loop showed it.
-        if (o.Progress && row > 1 && row % 1000 != 0) {
+        // The table's last figure with its total, unless the loop showed it.
+        if (o.Progress) {
             if (total < 0)
-                total = reader->Count(); // what the count would have cost first
-            o.Progress(i + 1, count, row, total);
+                total = reader->Count(); // waits for a count asked aside
+            if (shown != std::pair(row, total))
+                show();
         }
         if (writeFailed)
             return fail(krSaveFailedText(file->Path(), file->ErrorText()));

@@ -209,9 +209,8 @@ bool TkrRowReader::Open()
         }
         if (m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s) {
             // The count first: the session answers nothing else while the rows
-            // come. Or on a further connection, meanwhile.
-            m_askedAside = m_options.CountAside && m_options.CountAside->Ask(m_session, m_countSql);
-            if (!m_askedAside) {
+            // come. Or, for a total to show only, aside once the table is seen to be large.
+            if (!m_options.CountAside) {
                 m_streamCount = Count();
                 if (m_streamCount < 0)
                     return Fail(m_error);
@@ -337,6 +336,9 @@ qint64 TkrRowReader::Count()
     if (m_askedAside) {
         m_streamCount = m_options.CountAside->Take();
         m_askedAside = false;
+    } else if (m_options.CountAside && m_way == Way::Stream && m_streamCount < 0 && m_done && !m_stopped &&
+               m_error.isEmpty()) {
+        m_streamCount = m_offset; // read whole before a count was asked
     }
     // A count not had ahead is asked on the session once the rows are read,
     // in the same snapshot; until then there is none, and the reading goes on.
@@ -395,6 +397,9 @@ bool TkrRowReader::Next()
             if (m_chunk->next()) {
                 ++m_inChunk;
                 ++m_offset;
+                // A count costs a small table more than its rows; a large one's comes while they do.
+                if (m_offset == kCountAsideAfter && m_way == Way::Stream && m_options.CountAside)
+                    m_askedAside = m_options.CountAside->Ask(m_session, m_countSql);
                 // The key matters only where the next page starts: after the last row of a full one.
                 if (m_way == Way::Keyset && m_inChunk == m_options.Chunk) {
                     m_lastKey.clear();

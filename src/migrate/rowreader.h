@@ -48,10 +48,12 @@ struct TkrRowReaderOptions
     // a further connection sharing its snapshot while the rows come
     // (Counting() until it is there).
     bool CountAhead = false;
-    // With Stream (MySQL): the count is asked on this further connection
-    // while the rows come (Counting() until it is there; -1 where it could
-    // not be had). It is not their snapshot, so it is a total to show
-    // progress against, nothing more. The caller's, for readers one after another.
+    // With Stream (MySQL): no count before the rows. A table read whole
+    // within its first kCountAsideAfter rows counts the rows it gave; past
+    // them the count is asked on this further connection while the rest
+    // come (Counting() until it is there; -1 where it could not be had),
+    // not in their snapshot: a total to show progress against, nothing
+    // more. The caller's, for readers one after another.
     TkrMyCountAside *CountAside = nullptr;
 };
 
@@ -59,6 +61,8 @@ class TkrRowReader
 {
 public:
     using Options = TkrRowReaderOptions;
+    // A table of this many rows is counted aside (Options::CountAside).
+    static constexpr qint64 kCountAsideAfter = 50000;
 
     // Every row of schema.table. selectList is the text between SELECT and
     // FROM ("*" when empty); names in it are the caller's to quote.
@@ -73,7 +77,8 @@ public:
     // Starts reading; false with Error() set.
     bool Open();
     // The number of rows the reading will give (the same snapshot); -1 with
-    // Error() on failure. Waits for a count asked ahead.
+    // Error() on failure. Waits for a count asked ahead. Counted aside: see
+    // Options::CountAside.
     qint64 Count();
     // The count is still being asked ahead.
     bool Counting() const;

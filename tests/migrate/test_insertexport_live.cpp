@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -243,15 +245,21 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
         // has the total; a total asked beside the rows may come after the
         // first figures (-1 until then).
         const QString n = QString::number(kRows.size());
-        QStringList shown = progress;
-        for (QString &p : shown)
+        QStringList shown;
+        for (QString p : progress) {
             p.replace(QRegularExpression(u"/-1$"_s), p.startsWith(u"1/2"_s) ? u'/' + n : u"/1"_s);
-        EXPECT_EQ(shown, (QStringList{u"1/2 0/"_s + n, u"1/2 1/"_s + n, u"1/2 "_s + n + u'/' + n, u"2/2 0/1"_s,
-                                      u"2/2 1/1"_s}));
-        if (progress.size() == 5) {
-            EXPECT_EQ(progress.at(2), u"1/2 "_s + n + u'/' + n);
-            EXPECT_EQ(progress.at(4), u"2/2 1/1"_s);
+            if (shown.isEmpty() || shown.last() != p)
+                shown << p;
         }
+        EXPECT_EQ(shown, (QStringList{u"1/2 0/"_s + n, u"1/2 1/"_s + n, u"1/2 "_s + n + u'/' + n, u"2/2 0/1"_s,
+                                      u"2/2 1/1"_s}))
+            << progress.join(u", "_s).toStdString();
+        const qsizetype second =
+            std::find_if(progress.cbegin(), progress.cend(), [](const QString &p) { return p.startsWith(u"2/2"_s); }) -
+            progress.cbegin();
+        ASSERT_TRUE(second > 0 && second < progress.size());
+        EXPECT_EQ(progress.at(second - 1), u"1/2 "_s + n + u'/' + n);
+        EXPECT_EQ(progress.last(), u"2/2 1/1"_s);
         ASSERT_FALSE(r.Failed) << r.Error.toStdString();
         EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
         EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);

@@ -295,39 +295,46 @@ TEST_P(LiveReader, AStreamWaitsForAReaderThatStalls)
     EXPECT_EQ(q->value(0).toInt(), 1);
 }
 
-// A MySQL stream's count asked beside the rows on one further connection,
-// table after table: each total right, the session never asked; a count
-// still running when its asker goes is stopped by the server; where the
-// further connection cannot be made, the rows come all the same, without a
-// total.
+// A MySQL stream counted for a progress figure: a small table counts the
+// rows it gave, never asking the server; a large one's count is asked beside
+// its rows, on one further connection for table after table, each total
+// right. A count still running when its asker goes is stopped by the
+// server; where the further connection cannot be made, the rows come all
+// the same, without a total.
 TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
 {
     if (GetParam().type != dtMySQL)
         GTEST_SKIP() << "a MySQL reading";
     Fill(u"keyed"_s, true);
-    Exec(u"CREATE TABLE bare (id INT PRIMARY KEY)"_s);
+    const qint64 large = TkrRowReader::kCountAsideAfter + 123;
+    Exec(u"CREATE TABLE many (id INT PRIMARY KEY)"_s);
+    Exec(u"INSERT INTO many SELECT seq FROM seq_1_to_%1"_s.arg(large));
     const auto connections = [&] {
         auto q = dbs.admin.open(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                    u"WHERE DB = ? AND ID <> CONNECTION_ID()"_s,
-                                  {database});
+                                u"WHERE DB = ? AND ID <> CONNECTION_ID()"_s,
+                                {database});
         return q && q->next() ? q->value(0).toInt() : -1;
+    };
+    using ReadAndCount = std::pair<qint64, qint64>;
+    const auto readAll = [&](TkrDbSession &s, const QString &table, TkrMyCountAside &counter) {
+        auto r = TkrRowReader::ForTable(s, dtMySQL, schema, table, {}, {.Stream = true, .CountAside = &counter});
+        EXPECT_TRUE(r->Open()) << r->Error().toStdString();
+        EXPECT_EQ(r->Count(), -1) << "no count before the rows";
+        qint64 read = 0;
+        while (r->Next())
+            ++read;
+        EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+        const qint64 count = r->Count();
+        EXPECT_FALSE(r->Counting());
+        return ReadAndCount{read, count};
     };
     {
         TkrMyCountAside counter;
-        for (const auto &[table, rows] : {std::pair{u"keyed"_s, 23}, std::pair{u"bare"_s, 0}, std::pair{u"keyed"_s, 23}}) {
-            auto r = TkrRowReader::ForTable(session, dtMySQL, schema, table, {},
-                                            {.Stream = true, .CountAside = &counter});
-            ASSERT_TRUE(r->Open()) << r->Error().toStdString();
-            int read = 0;
-            while (r->Next())
-                ++read;
-            EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
-            EXPECT_EQ(read, rows);
-            EXPECT_EQ(r->Count(), rows) << table.toStdString();
-            EXPECT_FALSE(r->Counting());
-        }
-        // The session and the one counting connection, made once.
-        EXPECT_EQ(connections(), 2);
+        EXPECT_EQ(readAll(session, u"keyed"_s, counter), ReadAndCount(23, 23));
+        EXPECT_EQ(connections(), 1) << "a small table's count was asked";
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(readAll(session, u"many"_s, counter), ReadAndCount(large, large));
+        EXPECT_EQ(connections(), 2) << "one counting connection for both";
     }
 
     QElapsedTimer held;
@@ -339,9 +346,9 @@ TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
         held.start();
     }
     EXPECT_LT(held.elapsed(), 60000) << "the count ran on after its asker went";
-
     TkrQtSqlSession unconnected;
     EXPECT_FALSE(TkrMyCountAside().Ask(unconnected, u"SELECT 1"_s));
+
     const QString user = u"'"_s + database.right(12) + u"_one'@'127.0.0.1'"_s;
     ASSERT_TRUE(dbs.admin.execute(u"CREATE USER "_s + user +
                                   u" IDENTIFIED BY 'one' WITH MAX_USER_CONNECTIONS 1"_s))
@@ -350,19 +357,11 @@ TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
     TkrDbConnectParams one = dbs.ParamsFor(database);
     one.user = database.right(12) + u"_one"_s;
     one.password = u"one"_s;
-    TkrQtSqlSession alone;
-    ASSERT_TRUE(alone.connect(one)) << alone.lastError().text.toStdString();
     {
+        TkrQtSqlSession alone;
+        ASSERT_TRUE(alone.connect(one)) << alone.lastError().text.toStdString();
         TkrMyCountAside counter;
-        auto r = TkrRowReader::ForTable(alone, dtMySQL, schema, u"keyed"_s, {},
-                                        {.Stream = true, .CountAside = &counter});
-        ASSERT_TRUE(r->Open()) << r->Error().toStdString();
-        int read = 0;
-        while (r->Next())
-            ++read;
-        EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
-        EXPECT_EQ(read, 23);
-        EXPECT_EQ(r->Count(), -1);
+        EXPECT_EQ(readAll(alone, u"many"_s, counter), ReadAndCount(large, -1));
     }
     dbs.admin.execute(u"DROP USER "_s + user);
 }
