@@ -69,8 +69,7 @@ const TkrShortcutDef kShortcutDefs[kShortcutCount] = {
 TkrOption::TkrOption()
 {
     for (int i = 0; i < kShortcutCount; ++i)
-        Shortcuts[i] = QKeySequence::fromString(QString::fromLatin1(kShortcutDefs[i].builtin),
-                                                QKeySequence::PortableText);
+        Shortcuts[i] = TkrShortcut::FromPortableText(QString::fromLatin1(kShortcutDefs[i].builtin));
 }
 
 namespace {
@@ -495,7 +494,7 @@ void LoadOptions()
 
     if (reg.OpenKey(kShortcutKey, true)) {
         for (int i = 0; i < kShortcutCount; ++i) {
-            QKeySequence &seq = gOption.Shortcuts[i];
+            TkrShortcut &seq = gOption.Shortcuts[i];
             // A shortcut the user removed is stored empty and stays removed.
             const QString text = reg.GetStoredString(QLatin1String(kShortcutDefs[i].valueName),
                                                      seq.toString(QKeySequence::PortableText));

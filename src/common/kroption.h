@@ -55,6 +55,36 @@ struct TkrMemoPropData
 
 // One keyboard shortcut of the main window: the settings value name, the
 // action's object name and its built-in key (portable text, empty for none).
+// A shortcut kept as its portable text ("Ctrl+Shift+S"; empty: none): the
+// record is made at start-up without the window-system library, which only
+// the conversions to and from QKeySequence, made where keys are used, need.
+class TkrShortcut
+{
+public:
+    TkrShortcut() = default;
+    TkrShortcut(const QKeySequence &keys)
+        : m_text(keys.toString(QKeySequence::PortableText))
+    {
+    }
+    // The text as written, taken as it stands.
+    static TkrShortcut FromPortableText(const QString &text)
+    {
+        TkrShortcut s;
+        s.m_text = text;
+        return s;
+    }
+    operator QKeySequence() const { return QKeySequence::fromString(m_text, QKeySequence::PortableText); }
+    QString toString(QKeySequence::SequenceFormat format = QKeySequence::PortableText) const
+    {
+        return QKeySequence(*this).toString(format);
+    }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    friend bool operator==(const TkrShortcut &a, const QKeySequence &b) { return QKeySequence(a) == b; }
+
+private:
+    QString m_text;
+};
+
 struct TkrShortcutDef
 {
     const char *valueName;
@@ -220,7 +250,7 @@ struct TkrOption : TkrModelDefaults
 
     // Main-window settings kept with the record until the shell applies them:
     // the shortcut of each action in kShortcutDefs order, and the SQL-editor settings.
-    QKeySequence Shortcuts[kShortcutCount];
+    TkrShortcut Shortcuts[kShortcutCount];
     TkrMemoPropData Editor;
 
     TkrOption();
