@@ -294,6 +294,12 @@ private:
     QStringList MigColumn(TkrMigSide side, const QString &sql, const TkrDbParams &params);
 };
 
+// Where the modules' and the logon's connections come from: a QtSql session,
+// or what a test puts in its place (recorded replies); empty: QtSql again.
+using TkrSessionMaker = std::function<std::unique_ptr<TkrDbSession>()>;
+std::unique_ptr<TkrDbSession> NewLiveSession();
+void SetLiveSessionMaker(TkrSessionMaker maker);
+
 // The module of a target type (1 and 5 share the SQL Server module); none
 // while that family's module is not registered.
 TkrDbModule *CatalogueModuleFor(TkrDatabaseType type);
