@@ -253,6 +253,8 @@ void TkrDbModule::Connect(const TkrDbConnectParams &params)
 
 void TkrDbModule::Connect(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened)
 {
+    if (!opened)
+        return Connect(params);
     // The logon info the caller set names the new connection: it outlives the close.
     const TkrDbLogonInfo info = m_logon;
     Disconnect();

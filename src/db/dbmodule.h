@@ -102,7 +102,7 @@ public:
     // server's text when it cannot connect.
     void Connect(const TkrDbConnectParams &params);
     // Takes over a session the caller opened with the parameters, in place
-    // of the open one, and reports it as Connect does.
+    // of the open one, and reports it as Connect does; none: opens one.
     void Connect(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened);
     // Takes over an open session (the replay session in tests).
     void UseSession(std::unique_ptr<TkrDbSession> session);

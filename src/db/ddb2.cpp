@@ -234,10 +234,7 @@ void Tdmdb2::ConnectODBC(const TkrDbConnectParams &params, std::unique_ptr<TkrDb
     p.user.clear();
     p.password.clear();
     m_database = params.database;
-    if (opened)
-        Connect(p, std::move(opened));
-    else
-        Connect(p);
+    Connect(p, std::move(opened));
 }
 
 QString Tdmdb2::ConnectedText(const TkrDbConnectParams &) const

@@ -184,10 +184,7 @@ void TdmSQLServer::ConnectODBC(const TkrDbConnectParams &params, bool osAuthenti
     p.password.clear();
     m_server = params.host;
     m_database = params.database;
-    if (opened)
-        Connect(p, std::move(opened));
-    else
-        Connect(p);
+    Connect(p, std::move(opened));
     // Statements run in autocommit: an open transaction would keep the
     // schema locks of every DDL statement until someone commits.
     dbsGeneralAfterConnect();
