@@ -78,7 +78,8 @@ EncodeSetUp openEncoder(const char *name, QStringView text)
         return e;
     e.conv = openConverter(name);
     if (e.conv)
-        e.out = QByteArray(qsizetype(ucnv_getMaxCharSize(e.conv.get())) * (text.size() + 1) + 16, Qt::Uninitialized);
+        e.out = QByteArray(qsizetype(ucnv_getMaxCharSize(e.conv.get())) * (text.size() + 1) + 16,
+                           Qt::Uninitialized);
     return e;
 }
 

@@ -282,8 +282,8 @@ inline QString RunInClient(LiveCompare &live, const QStringList &lines, bool for
 
 // Runs the script on the live database by the runner, with the script's stop
 // groups, or by the client.
-inline TScriptRunResult RunSyncScript(LiveCompare &live, const TkrSyncScript &script, RunBy by = RunBy::Runner,
-                                      TScriptRunWay way = {})
+inline TScriptRunResult RunSyncScript(LiveCompare &live, const TkrSyncScript &script,
+                                      RunBy by = RunBy::Runner, TScriptRunWay way = {})
 {
     TScriptRunResult r;
     r.by = by;

@@ -2,7 +2,6 @@
 // DDL run in the server's own client, read back, compared, changed by the
 // synchronisation script run in that client, and compared again.
 
-
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
@@ -217,8 +216,8 @@ TkrIndex *OlderServerIndex(LiveCompare &live, const QString &version, const QStr
     if (!live.Load(kLiveMy, {}))
         return nullptr;
     // The index as the older server holds it, whatever DDL made it.
-    const QStringList failed =
-        live.Exec(QStringList{u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s} + after);
+    const QStringList failed = live.Exec(
+        QStringList{u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s} + after);
     EXPECT_EQ(failed, QStringList());
     if (!failed.isEmpty())
         return nullptr;
@@ -243,7 +242,8 @@ TEST(IndexOrderOlderServerLive, AnIndexColumnsOrderTheServerDoesNotKeepIsNoDiffe
         LiveCompare live;
         // The model's order of the index the server has; a new index with a
         // descending column.
-        if (!OlderServerIndex(live, u"10.5.23-MariaDB"_s, {u"INSERT INTO t VALUES (1, 2, 3), (2, NULL, 4)"_s}))
+        if (!OlderServerIndex(live, u"10.5.23-MariaDB"_s,
+                              {u"INSERT INTO t VALUES (1, 2, 3), (2, NULL, 4)"_s}))
             return;
         TkrEntityInstance *t = live.model->Entities().FindPName(u"t"_s, true);
         auto *added = new TkrIndex(t, live.model->MaxID());

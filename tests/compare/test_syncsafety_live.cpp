@@ -3,7 +3,6 @@
 // rebuild left, drop a check it adds, or write a change the server refuses
 // by rule.
 
-
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"

@@ -119,7 +119,8 @@ TEST(LogonResultValues, AreTrimmedAndThePortOnlyForPostgreSQLAndMySQL)
 // what the module asks after the connect goes over that connection.
 TEST(LogonRecorded, AnOdbcLogonOpensOneConnection)
 {
-    const QByteArray mssql = R"json([{"sql": "select serverproperty('Edition')", "columns": ["e"], "rows": [["%1"]]},
+    const QByteArray mssql =
+        R"json([{"sql": "select serverproperty('Edition')", "columns": ["e"], "rows": [["%1"]]},
         {"sql": "SELECT SERVERPROPERTY('productversion')", "columns": ["v"], "rows": [["15.0.2000.5"]]}])json";
     const struct
     {
