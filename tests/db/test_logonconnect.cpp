@@ -168,6 +168,7 @@ TEST(LogonRecorded, AnOdbcLogonOpensOneConnection)
         EXPECT_EQ(DbProgramState().gIsAzure, c.azure);
         EXPECT_EQ(m->LogonInfo().database, u"db"_s);
         DisconnectAll();
+        m->SetStatusCallback({});
     }
 }
 
