@@ -18,6 +18,28 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+TkrSessionMaker &LiveSessionMaker()
+{
+    static TkrSessionMaker maker;
+    return maker;
+}
+
+} // namespace
+
+std::unique_ptr<TkrDbSession> NewLiveSession()
+{
+    if (const TkrSessionMaker &maker = LiveSessionMaker())
+        return maker();
+    return std::make_unique<TkrQtSqlSession>();
+}
+
+void SetLiveSessionMaker(TkrSessionMaker maker)
+{
+    LiveSessionMaker() = std::move(maker);
+}
+
 QString EntityNotFoundText(const QString &ASchema, const QString &AName)
 {
     return u"%1が見つかりません。"_s.arg(ASchema + u'.' + AName);
@@ -143,7 +165,7 @@ void TkrDbModule::Disconnect()
 void TkrDbModule::ConnectMig(TkrMigSide side, const TkrDbConnectParams &sessionParams, const TkrDbLogonInfo &info)
 {
     // The new connection opens before the open one closes.
-    auto session = std::make_unique<TkrQtSqlSession>();
+    auto session = NewLiveSession();
     if (!session->connect(sessionParams))
         throw EkrError(session->lastError().text);
     DisconnectMig(side);
@@ -221,7 +243,7 @@ void TkrDbModule::MigExecSQL(TkrMigSide side, const QString &sql)
 void TkrDbModule::Connect(const TkrDbConnectParams &params)
 {
     Disconnect();
-    auto session = std::make_unique<TkrQtSqlSession>();
+    auto session = NewLiveSession();
     if (!session->connect(params))
         throw EkrError(session->lastError().text);
     m_session = std::move(session);
@@ -231,6 +253,8 @@ void TkrDbModule::Connect(const TkrDbConnectParams &params)
 
 void TkrDbModule::Connect(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened)
 {
+    if (!opened)
+        return Connect(params);
     // The logon info the caller set names the new connection: it outlives the close.
     const TkrDbLogonInfo info = m_logon;
     Disconnect();

@@ -102,7 +102,7 @@ public:
     // server's text when it cannot connect.
     void Connect(const TkrDbConnectParams &params);
     // Takes over a session the caller opened with the parameters, in place
-    // of the open one, and reports it as Connect does.
+    // of the open one, and reports it as Connect does; none: opens one.
     void Connect(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened);
     // Takes over an open session (the replay session in tests).
     void UseSession(std::unique_ptr<TkrDbSession> session);
@@ -293,6 +293,12 @@ private:
     // The first column of every row of a question on that side.
     QStringList MigColumn(TkrMigSide side, const QString &sql, const TkrDbParams &params);
 };
+
+// Where the modules' and the logon's connections come from: a QtSql session,
+// or what a test puts in its place (recorded replies); empty: QtSql again.
+using TkrSessionMaker = std::function<std::unique_ptr<TkrDbSession>()>;
+std::unique_ptr<TkrDbSession> NewLiveSession();
+void SetLiveSessionMaker(TkrSessionMaker maker);
 
 // The module of a target type (1 and 5 share the SQL Server module); none
 // while that family's module is not registered.

@@ -225,7 +225,7 @@ void Tdmdb2::ClearCache()
     m_tableSpaces = {};
 }
 
-void Tdmdb2::ConnectODBC(const TkrDbConnectParams &params)
+void Tdmdb2::ConnectODBC(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened)
 {
     TkrDbConnectParams p = params;
     p.driver = u"QODBC"_s;
@@ -234,7 +234,7 @@ void Tdmdb2::ConnectODBC(const TkrDbConnectParams &params)
     p.user.clear();
     p.password.clear();
     m_database = params.database;
-    Connect(p);
+    Connect(p, std::move(opened));
 }
 
 QString Tdmdb2::ConnectedText(const TkrDbConnectParams &) const

@@ -18,8 +18,9 @@ public:
     ~Tdmdb2() override;
 
     // Connects over QODBC: params.database is a data-source name or an ODBC
-    // connection string; user and password go into it quoted.
-    void ConnectODBC(const TkrDbConnectParams &params);
+    // connection string; user and password go into it quoted. opened: a
+    // session the caller already connected with these values.
+    void ConnectODBC(const TkrDbConnectParams &params, std::unique_ptr<TkrDbSession> opened = nullptr);
 
     // Runs REORG TABLE on the table a statement just altered, through the
     // administrative command procedure. S starts with the (qualified) table name.

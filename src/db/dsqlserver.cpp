@@ -173,7 +173,8 @@ QString TdmSQLServer::ConnectedText(const TkrDbConnectParams &) const
     return u"%1 . %2 に接続"_s.arg(m_server.trimmed(), m_database.trimmed());
 }
 
-void TdmSQLServer::ConnectODBC(const TkrDbConnectParams &params, bool osAuthentication)
+void TdmSQLServer::ConnectODBC(const TkrDbConnectParams &params, bool osAuthentication,
+                               std::unique_ptr<TkrDbSession> opened)
 {
     TkrDbConnectParams p = params;
     p.driver = u"QODBC"_s;
@@ -183,7 +184,7 @@ void TdmSQLServer::ConnectODBC(const TkrDbConnectParams &params, bool osAuthenti
     p.password.clear();
     m_server = params.host;
     m_database = params.database;
-    Connect(p);
+    Connect(p, std::move(opened));
     // Statements run in autocommit: an open transaction would keep the
     // schema locks of every DDL statement until someone commits.
     dbsGeneralAfterConnect();

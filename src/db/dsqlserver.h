@@ -26,7 +26,9 @@ public:
     // Connects over QODBC through the FreeTDS driver (params.host is the
     // server, params.database the database; a database text holding "=" is
     // taken as a whole connection string), then runs dbsGeneralAfterConnect.
-    void ConnectODBC(const TkrDbConnectParams &params, bool osAuthentication = false);
+    // opened: a session the caller already connected with these values.
+    void ConnectODBC(const TkrDbConnectParams &params, bool osAuthentication = false,
+                     std::unique_ptr<TkrDbSession> opened = nullptr);
     // After a connect: tells Azure SQL Database apart by the server's edition.
     void dbsGeneralAfterConnect();
     void Disconnect() override;

@@ -11,7 +11,6 @@
 #include "db/ddb2.h"
 #include "db/doracle.h"
 #include "db/dsqlserver.h"
-#include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
 
@@ -270,7 +269,7 @@ void OpenLogonConnection(const TkrLogonFields &f)
     // The new connection opens while the open one stays: a logon that fails
     // leaves the earlier connection as it was.
     const TkrDbConnectParams params = LogonSessionParams(f);
-    auto opened = std::make_unique<TkrQtSqlSession>();
+    std::unique_ptr<TkrDbSession> opened = NewLiveSession();
     if (!opened->connect(params))
         throw EkrError(opened->lastError().text);
     try {
@@ -280,17 +279,17 @@ void OpenLogonConnection(const TkrLogonFields &f)
         m->SetLogonInfo(info);
         const TkrLogonPage &p = f.page(type);
         if (IsSqlServer(type) || type == dtDB2) {
-            // These modules learn the server's kind as they connect.
-            opened.reset();
+            // These modules learn the server's kind as they connect: on the
+            // connection just opened, which no second open repeats.
             TkrDbConnectParams c;
             c.user = IsSqlServer(type) ? info.user : f.user;
             c.password = f.password;
             c.host = p.server;
             c.database = p.database;
             if (type == dtDB2)
-                dmDB2().ConnectODBC(c);
+                dmDB2().ConnectODBC(c, std::move(opened));
             else
-                dmSQLServer().ConnectODBC(c, type == dtSQLServer && f.windows);
+                dmSQLServer().ConnectODBC(c, type == dtSQLServer && f.windows, std::move(opened));
         } else {
             m->Connect(params, std::move(opened));
         }

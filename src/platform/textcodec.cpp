@@ -63,18 +63,35 @@ char16_t bestFit932(char16_t c)
     }
 }
 
+// A converter for text and the room its bytes take: every character at its
+// widest, so the converter never runs out. No converter for empty text or a
+// name ICU does not know.
+struct EncodeSetUp
+{
+    ConverterPtr conv;
+    QByteArray out;
+};
+EncodeSetUp openEncoder(const char *name, QStringView text)
+{
+    EncodeSetUp e;
+    if (text.isEmpty())
+        return e;
+    e.conv = openConverter(name);
+    if (e.conv)
+        e.out = QByteArray(qsizetype(ucnv_getMaxCharSize(e.conv.get())) * (text.size() + 1) + 16,
+                           Qt::Uninitialized);
+    return e;
+}
+
 // The converter's bytes for text.
 QByteArray icuConvert(const char *name, QStringView text)
 {
-    if (text.isEmpty())
-        return {};
-    ConverterPtr conv = openConverter(name);
+    auto [conv, out] = openEncoder(name, text);
     if (!conv)
         return {};
     UErrorCode status = U_ZERO_ERROR;
     const auto *src = reinterpret_cast<const UChar *>(text.utf16());
     const int32_t srcLen = int32_t(text.size());
-    QByteArray out(qsizetype(ucnv_getMaxCharSize(conv.get())) * (srcLen + 1) + 16, Qt::Uninitialized);
     int32_t n = ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()), src, srcLen, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
@@ -148,16 +165,12 @@ const std::vector<bool> &AnsiHeld()
 // no copy of it is made.
 QByteArray encodeAnsi(QStringView text, QStringList *lost, qsizetype *places)
 {
-    if (text.isEmpty())
-        return {};
-    ConverterPtr conv = openConverter(kAnsiName);
+    auto [conv, out] = openEncoder(kAnsiName, text);
     if (!conv)
         return {};
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setSubstChars(conv.get(), "?", 1, &status);
     status = U_ZERO_ERROR;
-    // Room for every character at its widest: the converter never runs out.
-    QByteArray out(qsizetype(ucnv_getMaxCharSize(conv.get())) * (text.size() + 1) + 16, Qt::Uninitialized);
     char *target = out.data();
     const char *const targetEnd = out.data() + out.size();
     const auto *const s = reinterpret_cast<const UChar *>(text.utf16());

@@ -1,16 +1,25 @@
 #pragma once
 // A comparison against a throw-away server: a database of its own loaded
 // from a fixture, the model read from it with its triggers, the database
-// changed as a test likes, and the difference tree as lines of text.
+// changed as a test likes, the difference tree as lines of text, and a
+// script run on the database by the program's runner or the server's client.
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "common/sqltext.h"
 #include "compare/databaseside.h"
 #include "compare/modelupdate.h"
 #include "compare/pgforms.h"
 #include "compare/syncscript.h"
 #include "db/catalogtest.h"
+#include "db/forwarddb.h"
 #include "difftestutil.h"
+#include "forward/scriptrunner.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 
@@ -194,6 +203,114 @@ inline TkrSyncScript DropsScript(LiveCompare &live, const QStringList &tablesGon
     options.DBType = live.type;
     options.Module = live.module.get();
     return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+}
+
+// Who runs a script on the live database: the program's runner, or the
+// server's own client from a file, as a DBA would.
+enum class RunBy { Runner, Client };
+
+inline const char *RunByName(RunBy by, TkrDatabaseType type)
+{
+    return by == RunBy::Runner ? "runner" : type == dtMySQL ? "mariadb client" : "psql";
+}
+
+struct TScriptRunWay
+{
+    // The runner stops at the first error (a user who answers so).
+    bool stopAtError = false;
+    // The mariadb client goes on past an error, as a DBA forces it; then a
+    // warning or note it shows is a failure too (a value the server changed),
+    // but for those of an IF [NOT] EXISTS that found nothing to do. Else the
+    // client stops at its first error (psql always does).
+    bool forced = false;
+};
+
+// What a run of a script gave: the runner's end, errors, warnings and log,
+// or what the client said of a failure.
+struct TScriptRunResult
+{
+    RunBy by = RunBy::Runner;
+    TkrScriptRun::Outcome outcome = TkrScriptRun::Outcome::Finished;
+    int ng = 0;
+    int warned = 0;
+    QStringList log, warnings;
+    QString client; // empty: the client ran it clean
+    bool Ok() const { return outcome == TkrScriptRun::Outcome::Finished && ng == 0 && client.isEmpty(); }
+    // The runner's log or the client's output, for a failure message.
+    QString Said() const { return by == RunBy::Runner ? log.join(u'\n') : client; }
+};
+
+// The script's lines in a file, as the runner sends them, through the
+// server's own client; what it said of a failure, empty when none.
+inline QString RunInClient(LiveCompare &live, const QStringList &lines, bool forced = false)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sync.sql"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return path + u": "_s + file.errorString();
+    file.write((lines.join(u'\n') + u'\n').toUtf8());
+    file.close();
+    if (live.type != dtMySQL)
+        return live.dbs.RunPgFile(live.name, path);
+    if (!forced)
+        return live.dbs.RunMyFile(live.name, path);
+    // Going on past an error the client still ends with 0: what it wrote to
+    // its error output is the failure.
+    const krtest::DbParams &db = live.dbs.db;
+    QProcess p;
+    p.setStandardInputFile(path);
+    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s,
+                           db.user, u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s, u"--force"_s,
+                           u"--show-warnings"_s, live.name});
+    if (!p.waitForFinished(120000))
+        return u"mariadb did not finish"_s;
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || err.contains(u"ERROR"_s))
+        return err + out;
+    static const QRegularExpression shown(u"^(Warning|Note) \\(Code (\\d+)\\): (.*)$"_s,
+                                          QRegularExpression::MultilineOption);
+    QStringList warned;
+    for (auto m = shown.globalMatch(out); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        if (!MySqlSkipNote(w.captured(1) + u' ' + w.captured(2) + u' ' + w.captured(3), u"IF EXISTS"_s))
+            warned << w.captured(0);
+    }
+    return warned.join(u'\n');
+}
+
+// Runs the script on the live database by the runner, with the script's stop
+// groups, or by the client.
+inline TScriptRunResult RunSyncScript(LiveCompare &live, const TkrSyncScript &script,
+                                      RunBy by = RunBy::Runner, TScriptRunWay way = {})
+{
+    TScriptRunResult r;
+    r.by = by;
+    if (by == RunBy::Client) {
+        r.client = RunInClient(live, script.Lines, way.forced);
+        return r;
+    }
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(script.StopGroups);
+    auto exec = ModuleExecutor(*live.module);
+    r.outcome = runner.Run(*exec, way.stopAtError);
+    r.ng = runner.NG();
+    r.warned = runner.Warned();
+    r.log = runner.Log();
+    r.warnings = runner.Warnings();
+    return r;
+}
+
+// The run finished with no statement refused; text tells the failure.
+inline void ExpectRanClean(const TScriptRunResult &r, const std::string &text)
+{
+    if (r.by == RunBy::Client) {
+        EXPECT_TRUE(r.client.isEmpty()) << r.client.toStdString() << '\n' << text;
+        return;
+    }
+    EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.log.join(u'\n').toStdString() << '\n' << text;
+    EXPECT_EQ(r.ng, 0) << r.log.join(u'\n').toStdString() << '\n' << text;
 }
 
 } // namespace cmptest

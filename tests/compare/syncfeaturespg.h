@@ -240,12 +240,8 @@ public:
                     return {u"refusal not named"_s, t + u'\n' + passed + u'\n' + text};
             if (script.PassedOver.size() != refused.size())
                 return {u"script passed over"_s, passed + u'\n' + text};
-            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-            auto exec = ModuleExecutor(*live.module);
-            runner.SetStopGroups(script.StopGroups);
-            const auto outcome = runner.Run(*exec, false);
-            if (outcome != TkrScriptRun::Outcome::Finished || runner.NG() != 0)
-                return {u"statement refused"_s, runner.Log().join(u'\n') + u'\n' + text};
+            if (const auto run = cmptest::RunSyncScript(live, script); !run.Ok())
+                return {u"statement refused"_s, run.Said() + u'\n' + text};
             for (const QString &bk : script.BackupTables)
                 live.Exec({u"DROP TABLE "_s + bk});
             // A refused table stays a difference: the model takes its

@@ -569,14 +569,10 @@ inline Finding Run(const QList<int> &which)
             return {u"passed over"_s, p + u" not named\n"_s + text};
     const QStringList before = Rows(*run.module->Session());
     QTemporaryDir dir;
-    const QString file = cattest::WriteScriptFile(dir.path(), script.Lines);
-    if (const QString err = client.dbs.RunPgFile(client.name, file); !err.isEmpty())
-        return {u"psql refused"_s, err + u'\n' + text};
-    TkrScriptRun runner(dtPostgreSQL, script.Lines, GetTerminator(dtPostgreSQL));
-    runner.SetStopGroups(script.StopGroups);
-    auto exec = ModuleExecutor(*run.module);
-    if (runner.Run(*exec, false) != TkrScriptRun::Outcome::Finished || runner.NG() != 0)
-        return {u"runner refused"_s, runner.Log().join(u'\n') + u'\n' + text};
+    if (const auto by = cmptest::RunSyncScript(client, script, cmptest::RunBy::Client); !by.Ok())
+        return {u"psql refused"_s, by.Said() + u'\n' + text};
+    if (const auto by = cmptest::RunSyncScript(run, script); !by.Ok())
+        return {u"runner refused"_s, by.Said() + u'\n' + text};
     for (cmptest::LiveCompare *l : {&run, &client})
         for (const QString &bk : script.BackupTables)
             l->Exec({u"DROP TABLE "_s + bk});

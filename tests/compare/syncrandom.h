@@ -1397,12 +1397,8 @@ public:
             text += u"\n--- script\n"_s + script.Lines.join(u'\n');
             if (!script.PassedOver.isEmpty())
                 return {u"script passed over"_s, script.PassedOver.join(u'\n') + u'\n' + text};
-            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-            auto exec = ModuleExecutor(*live.module);
-            runner.SetStopGroups(script.StopGroups);
-            const auto outcome = runner.Run(*exec, false);
-            if (outcome != TkrScriptRun::Outcome::Finished || runner.NG() != 0)
-                return {u"statement refused"_s, runner.Log().join(u'\n') + u"\n"_s + text};
+            if (const auto run = cmptest::RunSyncScript(live, script); !run.Ok())
+                return {u"statement refused"_s, run.Said() + u"\n"_s + text};
             for (const QString &bk : script.BackupTables)
                 live.Exec({u"DROP TABLE "_s + bk});
         } else {

@@ -42,12 +42,10 @@ inline TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false, bool all
                    .toStdString();
     if (beforeRun)
         beforeRun();
-    TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
-    runner.SetStopGroups(out.script.StopGroups);
-    auto exec = ModuleExecutor(*live.module);
-    out.outcome = runner.Run(*exec, stopAtError);
-    out.ng = runner.NG();
-    out.log = runner.Log().join(u'\n');
+    const TScriptRunResult run = RunSyncScript(live, out.script, RunBy::Runner, {.stopAtError = stopAtError});
+    out.outcome = run.outcome;
+    out.ng = run.ng;
+    out.log = run.log.join(u'\n');
     return out;
 }
 

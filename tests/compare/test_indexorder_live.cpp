@@ -2,8 +2,6 @@
 // DDL run in the server's own client, read back, compared, changed by the
 // synchronisation script run in that client, and compared again.
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
@@ -60,14 +58,6 @@ QString AskIndexText(LiveCompare &live, const QString &sql)
     auto q = live.module->Session()->open(sql);
     EXPECT_TRUE(q) << sql.toStdString() << live.module->Session()->lastError().text.toStdString();
     return q && q->next() ? q->value(0).toString() : QString();
-}
-
-// Runs lines in the server's own client, stopping at the first error.
-QString RunInClient(LiveCompare &live, const QStringList &lines)
-{
-    QTemporaryDir dir;
-    const QString file = cattest::WriteScriptFile(dir.path(), lines);
-    return live.type == dtMySQL ? live.dbs.RunMyFile(live.name, file) : live.dbs.RunPgFile(live.name, file);
 }
 
 TkrIndex *IndexNamed(TkrModelInstance &m, const QString &name)
@@ -217,7 +207,29 @@ void AsOlderServer(LiveCompare &live, const QString &version)
     EXPECT_FALSE(live.setup.IndexOrderKept);
 }
 
-enum class RunBy { Runner, Client };
+// A table t with the index ix_t (a, b) on MariaDB and the statements after
+// it, the comparison's connection answering as a server of version, the
+// model read and its ix_t made descending on a: the order such a server does
+// not keep. Null after a failure the test has been told of.
+TkrIndex *OlderServerIndex(LiveCompare &live, const QString &version, const QStringList &after = {})
+{
+    if (!live.Load(kLiveMy, {}))
+        return nullptr;
+    // The index as the older server holds it, whatever DDL made it.
+    const QStringList failed = live.Exec(
+        QStringList{u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s} + after);
+    EXPECT_EQ(failed, QStringList());
+    if (!failed.isEmpty())
+        return nullptr;
+    AsOlderServer(live, version);
+    if (::testing::Test::HasFatalFailure())
+        return nullptr;
+    live.ReadModel();
+    TkrIndex *ix = IndexNamed(*live.model, u"ix_t"_s);
+    if (ix)
+        ix->IsDescending() = QStringList{u"1"_s, u"0"_s};
+    return ix;
+}
 
 // MariaDB before 10.8 takes DESC and keeps the column ascending: the
 // model's descending column is no difference there, and a script that makes
@@ -226,24 +238,13 @@ enum class RunBy { Runner, Client };
 TEST(IndexOrderOlderServerLive, AnIndexColumnsOrderTheServerDoesNotKeepIsNoDifference)
 {
     for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
-        SCOPED_TRACE(by == RunBy::Runner ? "runner" : "mariadb client");
+        SCOPED_TRACE(RunByName(by, dtMySQL));
         LiveCompare live;
-        if (!live.Load(kLiveMy, {}))
-            return;
-        // The index as the older server holds it, whatever DDL made it.
-        ASSERT_EQ(live.Exec({u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s,
-                             u"INSERT INTO t VALUES (1, 2, 3), (2, NULL, 4)"_s}),
-                  QStringList());
-        AsOlderServer(live, u"10.5.23-MariaDB"_s);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        live.ReadModel();
-
         // The model's order of the index the server has; a new index with a
         // descending column.
-        TkrIndex *ix = IndexNamed(*live.model, u"ix_t"_s);
-        ASSERT_TRUE(ix);
-        ix->IsDescending() = QStringList{u"1"_s, u"0"_s};
+        if (!OlderServerIndex(live, u"10.5.23-MariaDB"_s,
+                              {u"INSERT INTO t VALUES (1, 2, 3), (2, NULL, 4)"_s}))
+            return;
         TkrEntityInstance *t = live.model->Entities().FindPName(u"t"_s, true);
         auto *added = new TkrIndex(t, live.model->MaxID());
         added->SetIndexType(itNonUnique);
@@ -273,15 +274,7 @@ TEST(IndexOrderOlderServerLive, AnIndexColumnsOrderTheServerDoesNotKeepIsNoDiffe
         // The model's setting is the script's for this run only.
         EXPECT_TRUE(live.model->DBOption.IndexOrderKept);
 
-        if (by == RunBy::Runner) {
-            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-            runner.SetStopGroups(script.StopGroups);
-            auto exec = ModuleExecutor(*live.module);
-            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
-            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
-        } else {
-            EXPECT_EQ(RunInClient(live, script.Lines), QString()) << text;
-        }
+        ExpectRanClean(RunSyncScript(live, script, by), text);
         EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << text;
     }
 }
@@ -291,16 +284,9 @@ TEST(IndexOrderOlderServerLive, AnIndexColumnsOrderTheServerDoesNotKeepIsNoDiffe
 TEST(IndexOrderOlderServerLive, TheModelFollowingTheServerKeepsItsOrder)
 {
     LiveCompare live;
-    if (!live.Load(kLiveMy, {}))
+    TkrIndex *ix = OlderServerIndex(live, u"5.7.44"_s);
+    if (!ix)
         return;
-    ASSERT_EQ(live.Exec({u"CREATE TABLE t (id int PRIMARY KEY, a int, b int, KEY ix_t (a, b))"_s}), QStringList());
-    AsOlderServer(live, u"5.7.44"_s);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    live.ReadModel();
-    TkrIndex *ix = IndexNamed(*live.model, u"ix_t"_s);
-    ASSERT_TRUE(ix);
-    ix->IsDescending() = QStringList{u"1"_s, u"0"_s};
     // The database's index gains a column: the model takes it.
     ASSERT_EQ(live.Exec({u"DROP INDEX ix_t ON t"_s, u"CREATE INDEX ix_t ON t (a, b, id)"_s}), QStringList());
     const QStringList diff = live.Compare(true, ddModel);

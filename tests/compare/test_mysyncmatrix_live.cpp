@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -159,64 +156,19 @@ QString MxCreateText(LiveCompare &live, const QString &table, const QStringList 
     return lines.join(u'\n');
 }
 
-enum class TMxBy { Runner, Client };
-
-// The script through the mariadb client as a DBA runs it, going on past an
-// error: the client still ends with 0 then, so what it wrote to its error
-// output is the failure. A warning or note it shows is one too (a value the
-// server changed), but for those of an IF [NOT] EXISTS that found nothing
-// to do.
-QString MxRunClientForced(LiveCompare &live, const QString &path)
+// The script run once, by the program's runner or by the client as a DBA
+// runs it, going on past an error.
+void MxRunScript(LiveCompare &live, const TkrSyncScript &script, RunBy by, const std::string &text)
 {
-    const krtest::DbParams &db = live.dbs.db;
-    QProcess p;
-    p.setStandardInputFile(path);
-    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s,
-                           db.user, u"-p"_s + db.password, u"--default-character-set=utf8mb4"_s, u"--force"_s,
-                           u"--show-warnings"_s, live.name});
-    if (!p.waitForFinished(120000))
-        return u"mariadb did not finish"_s;
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || err.contains(u"ERROR"_s))
-        return err + out;
-    static const QRegularExpression shown(u"^(Warning|Note) \\(Code (\\d+)\\): (.*)$"_s,
-                                          QRegularExpression::MultilineOption);
-    QStringList warned;
-    for (auto m = shown.globalMatch(out); m.hasNext();) {
-        const QRegularExpressionMatch w = m.next();
-        if (!MySqlSkipNote(w.captured(1) + u' ' + w.captured(2) + u' ' + w.captured(3), u"IF EXISTS"_s))
-            warned << w.captured(0);
-    }
-    return warned.join(u'\n');
+    const TScriptRunResult run = RunSyncScript(live, script, by, {.forced = true});
+    ExpectRanClean(run, text);
+    // A value the server changed is a warning, never a plain success.
+    EXPECT_EQ(run.warned, 0) << run.warnings.join(u'\n').toStdString() << '\n' << text;
 }
 
-// The script run once, by the program's runner or by the client.
-void MxRunScript(LiveCompare &live, const TkrSyncScript &script, TMxBy by, const std::string &text)
+void MxRunCase(const TMxCase &c, RunBy by)
 {
-    if (by == TMxBy::Runner) {
-        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-        runner.SetStopGroups(script.StopGroups);
-        auto exec = ModuleExecutor(*live.module);
-        EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
-        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n' << text;
-        // A value the server changed is a warning, never a plain success.
-        EXPECT_EQ(runner.Warned(), 0) << runner.Warnings().join(u'\n').toStdString() << '\n' << text;
-    } else {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"sync.sql"_s);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
-        file.close();
-        const QString err = MxRunClientForced(live, path);
-        EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text;
-    }
-}
-
-void MxRunCase(const TMxCase &c, TMxBy by)
-{
-    SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+    SCOPED_TRACE(std::string(c.what) + " (" + RunByName(by, dtMySQL) + ")");
     LiveCompare live;
     if (!live.Load(kLiveMy, QString()))
         return;
@@ -270,7 +222,7 @@ void MxRunCase(const TMxCase &c, TMxBy by)
 void MxRunCases(const QList<TMxCase> &cases)
 {
     for (const TMxCase &c : cases)
-        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client})
+        for (const RunBy by : {RunBy::Runner, RunBy::Client})
             MxRunCase(c, by);
 }
 
@@ -881,10 +833,7 @@ TEST(MySyncMatrixLive, AViewOfTheComparisonLosingItsColumnIsNamed)
     EXPECT_TRUE(passed.contains(u"v_inner"_s) && passed.contains(u"v_outer"_s) && passed.contains(u" b "_s))
         << passed.toStdString() << '\n'
         << script.Lines.join(u'\n').toStdString();
-    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-    auto exec = ModuleExecutor(*live.module);
-    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
-    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    ExpectRanClean(RunSyncScript(live, script), script.Lines.join(u'\n').toStdString());
     EXPECT_TRUE(live.Exec({u"SELECT * FROM v_outer"_s}).isEmpty());
 
     MxRunCases({
@@ -985,12 +934,7 @@ TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
             options.DBType = live.type;
             options.Module = live.module.get();
             const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
-            TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-            runner.SetStopGroups(script.StopGroups);
-            auto exec = ModuleExecutor(*live.module);
-            EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
-            EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString() << '\n'
-                                      << diff.join(u'\n').toStdString();
+            ExpectRanClean(RunSyncScript(live, script), diff.join(u'\n').toStdString());
             for (const QString &bk : script.BackupTables)
                 live.Exec({u"DROP TABLE "_s + bk});
         }
@@ -1139,8 +1083,8 @@ TEST(MySyncMatrixLive, AConnectionLostMidCopyNamesTheHalfMadeCopy)
 // reason; a view that still works is not.
 TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
 {
-    for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
-        SCOPED_TRACE(by == TMxBy::Runner ? "runner" : "mariadb client");
+    for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+        SCOPED_TRACE(RunByName(by, dtMySQL));
         LiveCompare live;
         if (!live.Load(kLiveMy, QString()))
             return;
@@ -1178,7 +1122,7 @@ namespace {
 // The script of drops run: afterwards no view is broken, and of the tables
 // and views the model dropped those kept are there and the others gone.
 // Answers the tables and views the database holds.
-QStringList MxRunDrops(LiveCompare &live, const TkrSyncScript &script, TMxBy by, const std::string &text,
+QStringList MxRunDrops(LiveCompare &live, const TkrSyncScript &script, RunBy by, const std::string &text,
                        const QStringList &gone, const std::function<bool(const QString &)> &kept)
 {
     MxRunScript(live, script, by, text);
@@ -1238,8 +1182,8 @@ TEST(MySyncMatrixLive, ADropAViewThatStaysReadsIsPassedOverNamed)
          QString()},
     };
     for (const TCase &c : cases)
-        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
-            SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+        for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + " (" + RunByName(by, dtMySQL) + ")");
             LiveCompare live;
             if (!live.Load(kLiveMy, QString()))
                 return;
@@ -1306,8 +1250,8 @@ TEST(MySyncMatrixLive, ADropChainUnderAViewThatStaysIsPassedOverWhole)
          {}},
     };
     for (const TCase &c : cases)
-        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
-            SCOPED_TRACE(std::string(c.what) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+        for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + " (" + RunByName(by, dtMySQL) + ")");
             LiveCompare live;
             if (!live.Load(kLiveMy, QString()))
                 return;
@@ -1347,8 +1291,8 @@ TEST(MySyncMatrixLive, KeysMadeAgainAreCheckedInAFewQuestions)
 {
     QHash<int, qint64> asked;
     for (const int children : {1, 6})
-        for (const TMxBy by : {TMxBy::Runner, TMxBy::Client}) {
-            SCOPED_TRACE(std::to_string(children) + (by == TMxBy::Runner ? " (runner)" : " (mariadb client)"));
+        for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+            SCOPED_TRACE(std::to_string(children) + " (" + RunByName(by, dtMySQL) + ")");
             LiveCompare live;
             if (!live.Load(kLiveMy, QString()))
                 return;

@@ -48,11 +48,9 @@ bool SyncToDatabase(LiveCompare &live)
     const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
     const std::string text = script.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
-    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-    auto exec = ModuleExecutor(*live.module);
-    runner.SetStopGroups(script.StopGroups);
-    const bool ok = runner.Run(*exec, false) == TkrScriptRun::Outcome::Finished && runner.NG() == 0;
-    EXPECT_TRUE(ok) << runner.Log().join(u'\n').toStdString() << '\n' << text;
+    const TScriptRunResult run = RunSyncScript(live, script);
+    const bool ok = run.Ok();
+    EXPECT_TRUE(ok) << run.Said().toStdString() << '\n' << text;
     for (const QString &bk : script.BackupTables)
         EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
     return ok;

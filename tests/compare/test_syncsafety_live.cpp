@@ -3,9 +3,6 @@
 // rebuild left, drop a check it adds, or write a change the server refuses
 // by rule.
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
@@ -221,17 +218,13 @@ TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
     const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
     const std::string text = script.Lines.join(u'\n').toStdString();
     ASSERT_EQ(script.Lines.value(0), u"BEGIN"_s) << text;
-    QTemporaryDir dir;
-    EXPECT_FALSE(live.dbs.RunPgFile(live.name, cattest::WriteScriptFile(dir.path(), script.Lines)).isEmpty())
-        << text;
+    EXPECT_FALSE(RunSyncScript(live, script, RunBy::Client).client.isEmpty()) << text;
     const QString length = u"SELECT character_maximum_length FROM information_schema.columns WHERE "
                            u"table_name = 'tag' AND column_name = 'label'"_s;
     EXPECT_EQ(AskOne(live, length), u"20"_s) << "psql: " << text;
-    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-    runner.SetStopGroups(script.StopGroups);
-    auto exec = ModuleExecutor(*live.module);
-    EXPECT_NE(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished) << text;
-    EXPECT_TRUE(runner.Log().join(u'\n').contains(ScriptRolledBackText())) << runner.Log().join(u'\n').toStdString();
+    const TScriptRunResult run = RunSyncScript(live, script);
+    EXPECT_NE(run.outcome, TkrScriptRun::Outcome::Finished) << text;
+    EXPECT_TRUE(run.log.join(u'\n').contains(ScriptRolledBackText())) << run.log.join(u'\n').toStdString();
     EXPECT_EQ(AskOne(live, length), u"20"_s) << "runner: " << text;
 }
 
@@ -305,24 +298,7 @@ TEST(SyncSafetyLive, MySQLSavedRebuildRunOnAfterErrorsKeepsTheRows)
         options.Module = live.module.get();
         const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
         ASSERT_TRUE(live.Exec({kMyLongName}).isEmpty());
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"sync.sql"_s);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
-        file.close();
-        const krtest::DbParams &db = live.dbs.db;
-        const QStringList args{u"--no-defaults"_s,
-                               u"--force"_s,
-                               u"-h"_s,
-                               db.host,
-                               u"-P"_s,
-                               QString::number(db.port),
-                               u"-u"_s,
-                               db.user,
-                               u"-p"_s + db.password,
-                               live.name};
-        const QString first = cattest::RunClient(u"mariadb"_s, args, path);
+        const QString first = RunSyncScript(live, script, RunBy::Client, {.forced = true}).client;
         live.module->ClearCache();
         EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer"_s), u"2"_s) << first.toStdString();
         const QString columns = u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "_s +
@@ -394,11 +370,8 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
         for (const QString &name : c.named)
             EXPECT_TRUE(passed.contains(name)) << passed.toStdString();
         EXPECT_EQ(passed.contains(u"gone"_s), !c.named.isEmpty()) << passed.toStdString();
-        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-        runner.SetStopGroups(script.StopGroups);
-        auto exec = ModuleExecutor(*live.module);
-        EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished)
-            << runner.Log().join(u'\n').toStdString();
+        const TScriptRunResult run = RunSyncScript(live, script, RunBy::Runner, {.stopAtError = true});
+        EXPECT_EQ(run.outcome, TkrScriptRun::Outcome::Finished) << run.log.join(u'\n').toStdString();
         EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_gone'"_s),
                   c.viewKept ? u"1"_s : u"0"_s);
         EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_tables WHERE tablename = 'gone'"_s),
@@ -406,29 +379,6 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
         if (c.outsideKey)
             EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = 'refs_gid_fkey'"_s),
                       u"1"_s);
-    }
-}
-
-// The script run by psql (stopping at the first error) or by the program's
-// runner; either must finish without an error.
-static void RunByPsqlOrRunner(LiveCompare &live, const TkrSyncScript &script, bool client)
-{
-    const QString text = script.Lines.join(u'\n');
-    if (client) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"sync.sql"_s);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((text + u'\n').toUtf8());
-        file.close();
-        const QString err = live.dbs.RunPgFile(live.name, path);
-        EXPECT_TRUE(err.isEmpty()) << err.toStdString() << '\n' << text.toStdString();
-    } else {
-        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-        runner.SetStopGroups(script.StopGroups);
-        auto exec = ModuleExecutor(*live.module);
-        EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished) << runner.Log().join(u'\n').toStdString();
-        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
     }
 }
 
@@ -443,8 +393,8 @@ TEST(SyncSafetyLive, AViewAViewThatStaysReadsIsNotDropped)
         bool readerGoes;
     } cases[] = {{"the reader stays", false}, {"the reader goes too", true}};
     for (const Case &c : cases)
-        for (const bool client : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (client ? " (psql)" : " (runner)"));
+        for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + " (" + RunByName(by, dtPostgreSQL) + ")");
             LiveCompare live;
             if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
                 return;
@@ -465,7 +415,8 @@ TEST(SyncSafetyLive, AViewAViewThatStaysReadsIsNotDropped)
                 EXPECT_TRUE(passed.contains(u"v_in"_s)) << passed.toStdString();
                 EXPECT_TRUE(passed.contains(u"ビュー public.v_b"_s)) << passed.toStdString();
             }
-            RunByPsqlOrRunner(live, script, client);
+            // psql stops at the first error; so does the runner here.
+            ExpectRanClean(RunSyncScript(live, script, by, {.stopAtError = true}), text.toStdString());
             const QString left = c.readerGoes ? u"0"_s : u"1"_s;
             EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_in'"_s), left);
             EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_b'"_s), left);
@@ -492,8 +443,8 @@ TEST(SyncSafetyLive, ADropChainUnderAViewThatStaysIsKeptWhole)
         {"the whole chain dropped", {u"base"_s, u"loose"_s}, {u"v_in"_s, u"v_mid"_s, u"v_b"_s}, {}},
     };
     for (const Case &c : cases)
-        for (const bool client : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (client ? " (psql)" : " (runner)"));
+        for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+            SCOPED_TRACE(std::string(c.what) + " (" + RunByName(by, dtPostgreSQL) + ")");
             LiveCompare live;
             if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
                 return;
@@ -512,7 +463,8 @@ TEST(SyncSafetyLive, ADropChainUnderAViewThatStaysIsKeptWhole)
                                                                           << passed.toStdString();
                 EXPECT_TRUE(passed.contains(u"public.v_b"_s)) << passed.toStdString();
             }
-            RunByPsqlOrRunner(live, script, client);
+            // psql stops at the first error; so does the runner here.
+            ExpectRanClean(RunSyncScript(live, script, by, {.stopAtError = true}), text.toStdString());
             for (const QString &name : c.tablesGone + c.viewsGone)
                 EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_class WHERE relname = '%1'"_s.arg(name)),
                           c.kept.contains(name) ? u"1"_s : u"0"_s)
@@ -668,10 +620,7 @@ TEST(SyncSafetyLive, MySQLComparesTheDatabaseLoggedOnTo)
     const QString text = script.Lines.join(u'\n');
     EXPECT_TRUE(text.contains(u"`"_s + to.name + u"`.`customer`"_s)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"`"_s + from.name + u"`"_s)) << text.toStdString();
-    TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
-    auto exec = ModuleExecutor(*to.module);
-    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
-    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    ExpectRanClean(RunSyncScript(to, script), text.toStdString());
     const QStringList again = to.Compare(false, ddDatabase);
     EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
     // The database the model names was never touched.
@@ -717,10 +666,7 @@ TEST(SyncSafetyLive, MySQLUserListAnsweredNoReadsTheModelsDatabase)
     const TkrSyncScript script = CreateSyncScript(*to.tree, *to.model, *to.dbSide, options);
     const QString text = script.Lines.join(u'\n');
     EXPECT_FALSE(text.contains(to.name)) << text.toStdString();
-    TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
-    auto exec = ModuleExecutor(*to.module);
-    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
-    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    ExpectRanClean(RunSyncScript(to, script), text.toStdString());
     // The database logged on to keeps every table; the model's took the change.
     EXPECT_EQ(AskOne(to, u"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "_s +
                              QuoteSQLStr(to.name) +

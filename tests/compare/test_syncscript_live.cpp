@@ -142,14 +142,6 @@ QStringList Rows(LiveCompare &live, const QStringList &queries)
     return out;
 }
 
-// Runs the script through the runner as the window would.
-TkrScriptRun::Outcome RunScript(LiveCompare &live, const TkrSyncScript &script, TkrScriptRun &runner)
-{
-    auto exec = ModuleExecutor(*live.module);
-    runner.SetStopGroups(script.StopGroups);
-    return runner.Run(*exec, false);
-}
-
 void RunModelSide(const LiveServer &server, const QString &fixture, const QStringList &rows,
                   const QList<Scenario> &scenarios)
 {
@@ -181,9 +173,7 @@ void RunModelSide(const LiveServer &server, const QString &fixture, const QStrin
         const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
         const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n')).toStdString();
         EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
-        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-        EXPECT_EQ(RunScript(live, script, runner), TkrScriptRun::Outcome::Finished) << text;
-        EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+        ExpectRanClean(RunSyncScript(live, script), text);
         // The backups stay until the user drops them.
         EXPECT_EQ(script.BackupTable, !script.BackupTables.isEmpty());
         for (const QString &bk : script.BackupTables)

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "catalogtest.h"
+#include "db/ddb2.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
+#include "db/dsqlserver.h"
+#include "platform/dbsession_replay.h"
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +113,63 @@ TEST(LogonResultValues, AreTrimmedAndThePortOnlyForPostgreSQLAndMySQL)
     EXPECT_EQ(my.DBType, dtMySQL);
     EXPECT_EQ(my.Server, u"h");
     EXPECT_EQ(my.Port, 3307);
+}
+
+// The ODBC logons on recorded replies: each opens its connection once, and
+// what the module asks after the connect goes over that connection.
+TEST(LogonRecorded, AnOdbcLogonOpensOneConnection)
+{
+    const QByteArray mssql =
+        R"json([{"sql": "select serverproperty('Edition')", "columns": ["e"], "rows": [["%1"]]},
+        {"sql": "SELECT SERVERPROPERTY('productversion')", "columns": ["v"], "rows": [["15.0.2000.5"]]}])json";
+    const struct
+    {
+        TkrDatabaseType type;
+        QByteArray replies;
+        QString status; // the module's last status text
+        bool azure;
+    } cases[] = {
+        {dtSQLServer, QByteArray(mssql).replace("%1", "Developer Edition"), u"srv . db に接続"_s, false},
+        {dtSQLAzure, QByteArray(mssql).replace("%1", "SQL Azure"), u"srv . db に接続"_s, true},
+        {dtDB2, "[]", u"db に接続"_s, false},
+    };
+    dmSQLServer();
+    dmDB2();
+    struct Restore
+    {
+        ~Restore()
+        {
+            DisconnectAll();
+            SetLiveSessionMaker({});
+            for (TkrDbModule *m : {CatalogueModuleFor(dtSQLServer), CatalogueModuleFor(dtDB2)})
+                m->SetStatusCallback({});
+            DbProgramState().gIsAzure = false;
+        }
+    } restore;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        int opened = 0;
+        SetLiveSessionMaker([&] {
+            ++opened;
+            auto s = std::make_unique<TkrReplaySession>();
+            EXPECT_TRUE(s->loadFixtureJson(c.replies)) << s->lastError().text.toStdString();
+            return s;
+        });
+        TkrDbModule *m = CatalogueModuleFor(c.type);
+        ASSERT_TRUE(m);
+        QStringList status;
+        m->SetStatusCallback([&](const QString &s) { status << s; });
+        TkrLogonFields f = Fields(c.type, u"user"_s, u"srv"_s, u"db"_s);
+        f.password = u"pw"_s;
+        OpenLogonConnection(f);
+        EXPECT_EQ(opened, 1);
+        EXPECT_TRUE(m->Connected());
+        EXPECT_EQ(status.value(status.size() - 1), c.status) << status.join(u'\n').toStdString();
+        EXPECT_EQ(DbProgramState().gIsAzure, c.azure);
+        EXPECT_EQ(m->LogonInfo().database, u"db"_s);
+        DisconnectAll();
+        m->SetStatusCallback({});
+    }
 }
 
 // The live connect: a database of the test's own on each throw-away server.
