@@ -714,6 +714,42 @@ TEST(MySyncMatrixLive, AChangeOfKindThatWouldChangeValuesIsNamedBeforeTheRun)
     });
 }
 
+// A generated column the model writes as its type text ("INT AS (i + 1)
+// STORED") is made so, and the next comparison finds it the same: the server
+// reports the type and the expression apart, in a form of its own.
+TEST(MySyncMatrixLive, AGeneratedColumnWrittenAsItsTypeComparesTheSame)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE gc (id int NOT NULL PRIMARY KEY, i int, g int, v varchar(10), w int)"_s})
+                    .isEmpty());
+    live.ReadModel();
+    ASSERT_TRUE(live.Exec({u"DROP TABLE gc"_s}).isEmpty());
+    MxTypeIn(u"gc"_s, u"g"_s, u"INT AS (i + 1) STORED"_s)(*live.model);
+    MxTypeIn(u"gc"_s, u"v"_s, u"VARCHAR(10) GENERATED ALWAYS AS (concat(i, 'x')) VIRTUAL"_s)(*live.model);
+    MxTypeIn(u"gc"_s, u"w"_s, u"int as (i*2) persistent"_s)(*live.model);
+    const QStringList diff = live.Compare(true, ddDatabase);
+    ASSERT_FALSE(diff.isEmpty());
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
+    MxRunScript(live, script, TMxBy::Runner, text);
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
+
+    // Another expression, or another kind, still shows.
+    MxTypeIn(u"gc"_s, u"g"_s, u"INT AS (i + 2) STORED"_s)(*live.model);
+    MxTypeIn(u"gc"_s, u"w"_s, u"int as (i*2) virtual"_s)(*live.model);
+    const QString changed = live.Compare(true, ddDatabase).join(u'\n');
+    EXPECT_TRUE(changed.contains(u"(i + 2)"_s)) << changed.toStdString();
+    EXPECT_TRUE(changed.contains(u"(i*2) virtual"_s)) << changed.toStdString();
+    EXPECT_FALSE(changed.contains(u"concat"_s)) << changed.toStdString();
+}
+
 // A statement the server runs with a note is logged and counted with it by
 // the module's runner; the note of an IF [NOT] EXISTS that found nothing to
 // do is not.
