@@ -304,6 +304,14 @@ QString TypeForCompareOnce(const QString &type, TkrDatabaseType target)
     return t;
 }
 
+// Whether a MySQL type text carries a generation clause ("INT AS (i + 1)
+// STORED", "GENERATED ALWAYS AS (...)").
+bool HoldsGeneration(const QString &type)
+{
+    static const QRegularExpression clause(u"\\bAS\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
+    return clause.match(type).hasMatch();
+}
+
 QString DefaultForCompare(const QString &text)
 {
     thread_local QHash<QString, QString> cache;
@@ -393,7 +401,8 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     if (LogicalNameInComment(mo.ColCommentType) && !s.IsAzure)
         tree.AddDiffNode(node, u"属性名"_s, m->Name(), d->Name());
     if (const QString mt = m->GetStrType(), dt = d->GetStrType();
-        TypeForCompare(mt, type) != TypeForCompare(dt, type))
+        TypeForCompare(mt, type) != TypeForCompare(dt, type) &&
+        !(s.GeneratedColumnSame && type == dtMySQL && HoldsGeneration(mt) && s.GeneratedColumnSame(m, d)))
         tree.AddDiffNode(node, u"データタイプ"_s, mt, dt);
     if (!m->IsPrimaryKey() && !d->IsPrimaryKey())
         tree.AddDiffNode(node, u"必須"_s, BoolToText(m->NotNull()), BoolToText(d->NotNull()));

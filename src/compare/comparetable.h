@@ -62,6 +62,11 @@ struct TkrCompareSetup
     // Asked only where the texts differ as written: the server rewrites a
     // query (joins, quotes, qualifiers) in a form of its own.
     std::function<QString(const TkrViewInstance *model, const TkrViewInstance *database)> ServerViewText;
+    // MySQL: whether the database's column is the generated column the
+    // model's type text makes, as the server writes both. Asked only where
+    // the type texts differ and the model's holds a generation clause: the
+    // server reports the type and the expression apart, in a form of its own.
+    std::function<bool(const TkrAttribute *model, const TkrAttribute *database)> GeneratedColumnSame;
     // PostgreSQL: what the server makes of the model's texts (its enums and
     // domains, checks and defaults), asked where the texts differ as
     // written; without it they are compared as written and the model's

@@ -16,6 +16,7 @@
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
 #include "db/reverselist.h"
+#include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/nametable.h"
@@ -322,6 +323,28 @@ MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase)
         }
         asked->insert(key, text);
         return text;
+    };
+}
+
+std::function<bool(const TkrAttribute *, const TkrAttribute *)>
+MyGeneratedColumnsSame(TkrDbModule &module, const QString &connectionDatabase)
+{
+    auto *my = dynamic_cast<TdmMySQL *>(&module);
+    if (!my)
+        return {};
+    // Not remembered: a comparison again after a run asks the column anew.
+    return [my, connectionDatabase](const TkrAttribute *m, const TkrAttribute *d) {
+        const TkrEntityInstance *e = d->Entity();
+        if (!e || !my->Session())
+            return false;
+        const QString schema = e->Schema().isEmpty() ? connectionDatabase : e->Schema();
+        if (schema.isEmpty())
+            return false;
+        try {
+            return my->GeneratedColumnIs(schema, e->PhysicalName(), d->ColumnName(), m->GetStrType());
+        } catch (const EkrError &) {
+            return false; // compared as written
+        }
     };
 }
 

@@ -13,6 +13,7 @@
 #include "compare/comparetable.h"
 #include "db/reverserun.h"
 
+class TkrAttribute;
 class TkrDbModule;
 class TkrDiagram;
 
@@ -117,6 +118,11 @@ QString MyDefaultEngine(TkrDbModule &module);
 // for a text the server refuses or when the connection is gone.
 std::function<QString(const TkrViewInstance *, const TkrViewInstance *)>
 MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase);
+// MySQL: the comparison's GeneratedColumnSame over the connection (the
+// table's schema, else the connection's database); false for a text the
+// server refuses or when the connection is gone.
+std::function<bool(const TkrAttribute *, const TkrAttribute *)>
+MyGeneratedColumnsSame(TkrDbModule &module, const QString &connectionDatabase);
 // Whether a MySQL server takes table names without regard to letter case
 // (lower_case_table_names 1 or 2).
 bool MyTableNamesFold(TkrDbModule &module);

@@ -143,6 +143,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
         if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
             FSetup.ConnectionDatabase = db;
         FSetup.ServerViewText = MyServerViewTexts(*module, FSetup.ConnectionDatabase);
+        FSetup.GeneratedColumnSame = MyGeneratedColumnsSame(*module, FSetup.ConnectionDatabase);
     }
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
     // A model of another database than the one logged on to: the user says

@@ -26,6 +26,14 @@ const QString kMySqlTableTypes = u"'BASE TABLE', 'SYSTEM VERSIONED'"_s;
 
 namespace {
 
+// A scratch object of a question to the server, dropped whatever happens.
+struct TMyDropOnLeave
+{
+    TkrDbSession &S;
+    QString Sql;
+    ~TMyDropOnLeave() { S.execute(Sql); }
+};
+
 // Column 3 is the table's collation, column 4 the database's. MariaDB's
 // sequences come along (column 6 tells them apart): on a server with more
 // tables than it keeps open, every pass over a schema opens each table again.
@@ -859,12 +867,7 @@ QString TdmMySQL::ServerViewText(const QString &ASchema, const QString &AText)
     TkrDbSession &session = RequireSession();
     if (!session.execute(body))
         RaiseSessionError();
-    struct TDropScratch
-    {
-        TkrDbSession &S;
-        QString Sql;
-        ~TDropScratch() { S.execute(Sql); }
-    } drop{session, u"DROP VIEW IF EXISTS "_s + target};
+    const TMyDropOnLeave drop{session, u"DROP VIEW IF EXISTS "_s + target};
     SetSQL();
     auto q = Open(u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE, %1 "
                   u"from information_schema.VIEWS where TABLE_SCHEMA = ? and TABLE_NAME = ?"_s.arg(
@@ -873,6 +876,58 @@ QString TdmMySQL::ServerViewText(const QString &ASchema, const QString &AText)
     if (!q->next())
         throw EkrDBError(ViewNotFoundText(ASchema, scratch));
     return ViewTextOfRow(ReadCatalogueRow(*q), ASchema, scratch);
+}
+
+bool TdmMySQL::GeneratedColumnIs(const QString &ASchema, const QString &ATable, const QString &AColumn,
+                                 const QString &AType)
+{
+    // The connection runs several statements sent at once: a text that
+    // would end the ALTER TABLE is not sent (a comparison changes nothing).
+    if (HoldsStatementEnd(AType, dtMySQL))
+        throw EkrDBError(u"データタイプに文の区切りがあるため、サーバーに問い合わせません。"_s);
+    QString server;
+    {
+        auto q = Open(u"select COLUMN_TYPE, GENERATION_EXPRESSION, EXTRA from information_schema.COLUMNS "
+                      u"where TABLE_SCHEMA = ? and TABLE_NAME = ? and COLUMN_NAME = ?"_s,
+                      {ASchema, ATable, AColumn});
+        if (!q->next() || q->value(1).isNull() || q->value(1).toString().isEmpty())
+            return false;
+        const QString extra = q->value(2).toString().toUpper();
+        server = q->value(0).toString() + u" AS ("_s + q->value(1).toString() + u") "_s +
+                 (extra.contains(u"STORED"_s) ? u"STORED"_s : u"VIRTUAL"_s) +
+                 (extra.contains(u"INVISIBLE"_s) ? u" INVISIBLE"_s : QString());
+    }
+    static int made = 0;
+    const QString scratch = MySqlQuoteName(ASchema) + u'.' +
+                            MySqlQuoteName(u"kr_column_form_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made));
+    const QString serverName = u"kr form (server)"_s, modelName = u"kr form (model)"_s;
+    TkrDbSession &session = RequireSession();
+    if (!session.execute(u"CREATE TEMPORARY TABLE "_s + scratch + u" LIKE "_s + MySqlQuoteName(ASchema) + u'.' +
+                         MySqlQuoteName(ATable)))
+        RaiseSessionError();
+    const TMyDropOnLeave drop{session, u"DROP TEMPORARY TABLE IF EXISTS "_s + scratch};
+    // Both under names of their own, so that the copy's columns stand for
+    // the ones the expressions name.
+    if (!session.execute(u"ALTER TABLE "_s + scratch + u" ADD "_s + MySqlQuoteName(serverName) + u' ' + server +
+                         u", ADD "_s + MySqlQuoteName(modelName) + u' ' + AType))
+        RaiseSessionError();
+    auto q = Open(u"SHOW CREATE TABLE "_s + scratch);
+    if (!q->next())
+        return false;
+    QString serverForm, modelForm;
+    const QString serverHead = MySqlQuoteName(serverName) + u' ', modelHead = MySqlQuoteName(modelName) + u' ';
+    for (const QString &line : q->value(1).toString().split(u'\n')) {
+        const QString l = line.trimmed();
+        if (l.startsWith(serverHead))
+            serverForm = l.mid(serverHead.size());
+        else if (l.startsWith(modelHead))
+            modelForm = l.mid(modelHead.size());
+    }
+    if (serverForm.endsWith(u','))
+        serverForm.chop(1);
+    if (modelForm.endsWith(u','))
+        modelForm.chop(1);
+    return !serverForm.isEmpty() && serverForm == modelForm;
 }
 
 TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -47,6 +47,13 @@ public:
     // name in the schema, read back as ReverseView reads a view, and dropped
     // again whatever happens. Raises what the server raises.
     QString ServerViewText(const QString &ASchema, const QString &AText);
+    // Whether the table's column is a generated column that the type text
+    // (a type with its generation clause, as a model writes it) makes: both
+    // written as columns of a temporary copy of the table and compared as
+    // the server writes them back. False for a column not generated; raises
+    // what the server raises.
+    bool GeneratedColumnIs(const QString &ASchema, const QString &ATable, const QString &AColumn,
+                           const QString &AType);
 
 private:
     using Row = QVariantList;

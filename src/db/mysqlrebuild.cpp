@@ -364,14 +364,17 @@ QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k)
 
 namespace {
 
-enum class TMyValueKind { Text, Bytes, Other };
+enum class TMyValueKind { Text, Bytes, Number, Other };
 
 TMyValueKind MyValueKind(const QString &type)
 {
-    static const QRegularExpression text(u"^(?:var)?char|text|^enum|^set"_s), bytes(u"binary|blob"_s);
+    static const QRegularExpression text(u"^(?:var)?char|text|^enum|^set"_s), bytes(u"binary|blob"_s),
+        number(u"^(?:tiny|small|medium|big)?int|^decimal|^numeric|^float|^double|^real"_s);
     const QString t = type.toLower();
     if (bytes.match(t).hasMatch())
         return TMyValueKind::Bytes;
+    if (number.match(t).hasMatch())
+        return TMyValueKind::Number;
     return text.match(t).hasMatch() ? TMyValueKind::Text : TMyValueKind::Other;
 }
 
@@ -412,8 +415,11 @@ QString MySqlValuesChange(TkrDbSession &session, const QString &schema, const QS
             why += u" ほか %1 件"_s.arg(said.size() - 1);
     } else {
         // What no warning tells: a number given, a float's digits, spaces a
-        // CHAR drops. Text is compared as its characters, not its bytes,
-        // whatever the two character sets.
+        // CHAR drops. Where either side is text, a value is the same only as
+        // the same characters ('05' made 5 is not; a FLOAT's digits written
+        // out are not), whatever the two character sets. Numbers compare as
+        // exact decimals too: <=> compares them as doubles, where a BIGINT
+        // or a long DECIMAL made DOUBLE looks unchanged.
         TMyValueKind nk = TMyValueKind::Other, ok = TMyValueKind::Other;
         if (auto q = session.open(u"SHOW COLUMNS FROM "_s + probe))
             while (q->next())
@@ -421,10 +427,13 @@ QString MySqlValuesChange(TkrDbSession &session, const QString &schema, const QS
         QString same = v + u" <=> "_s + o;
         if (nk == TMyValueKind::Bytes || ok == TMyValueKind::Bytes)
             same = u"CAST(%1 AS BINARY) <=> CAST(%2 AS BINARY)"_s.arg(v, o);
-        else if (nk == TMyValueKind::Text && ok == TMyValueKind::Text)
+        else if (nk == TMyValueKind::Text || ok == TMyValueKind::Text)
             same =
                 u"CAST(CONVERT(%1 USING utf8mb4) AS BINARY) <=> CAST(CONVERT(%2 USING utf8mb4) AS BINARY)"_s
                     .arg(v, o);
+        else if (nk == TMyValueKind::Number && ok == TMyValueKind::Number)
+            same += u" AND CAST(%1 AS DECIMAL(65,30)) <=> CAST(%2 AS DECIMAL(65,30)) AND "
+                    u"CAST(%1 AS DECIMAL(65,0)) <=> CAST(%2 AS DECIMAL(65,0))"_s.arg(v, o);
         auto q = session.open(u"SELECT COUNT(*) FROM "_s + probe + u" WHERE NOT ("_s + same + u')');
         if (!q)
             why = session.lastError().text;

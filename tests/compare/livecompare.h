@@ -94,6 +94,7 @@ public:
         } else {
             setup.DefaultEngine = MyDefaultEngine(*module);
             setup.ServerViewText = MyServerViewTexts(*module, name);
+            setup.GeneratedColumnSame = MyGeneratedColumnsSame(*module, name);
             setup.TableNamesFold = MyTableNamesFold(*module);
             setup.MyCollations = MyCollations(*module);
             setup.IndexOrderKept = MyKeepsIndexOrder(*module);

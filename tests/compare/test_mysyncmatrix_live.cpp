@@ -538,15 +538,32 @@ std::function<void(TkrModelInstance &)> MxRetype(const QString &table, const QSt
     };
 }
 
-std::function<void(TkrModelInstance &)> MxType(const QString &column, const QString &type, int length = 0,
-                                               int scale = 0)
+std::function<void(TkrModelInstance &)> MxTypeIn(const QString &table, const QString &column, const QString &type,
+                                                 int length = 0, int scale = 0)
 {
-    return MxRetype(u"vv"_s, column, [=](TkrAttribute *a) {
+    return MxRetype(table, column, [=](TkrAttribute *a) {
         a->SetDataType(type);
         a->SetDataLength(length);
         a->SetDataScale(scale);
     });
 }
+
+std::function<void(TkrModelInstance &)> MxType(const QString &column, const QString &type, int length = 0,
+                                               int scale = 0)
+{
+    return MxTypeIn(u"vv"_s, column, type, length, scale);
+}
+
+// Texts that read as numbers, and numbers and times, for a change of kind.
+const QStringList kMxKinds = {
+    u"CREATE TABLE vk (id int NOT NULL PRIMARY KEY, lz varchar(10), sp varchar(10), fr varchar(10), "
+    u"ex varchar(10), hx varchar(10), ok varchar(10), bg bigint, dl decimal(30,0), dm decimal(10,2), "
+    u"db double, fl float, dt datetime) DEFAULT CHARSET=utf8mb4"_s,
+    u"INSERT INTO vk VALUES (1, '05', ' 5', '5.0', '1e1', '0x10', '5', 9007199254740993, "
+    u"123456789012345678901234567890, 1.50, 0.1, 0.1, '2024-01-05 10:11:12'), "
+    u"(2, NULL, NULL, NULL, NULL, NULL, '-7', 1, 1, 2.25, 2.5, 2.5, '2024-01-06 00:00:00')"_s,
+};
+
 
 std::function<void(TkrModelInstance &)> MxMembers(const QString &column, const QString &members)
 {
@@ -619,6 +636,70 @@ TEST(MySyncMatrixLive, AChangeThatWouldChangeValuesIsNamedBeforeTheRun)
              e->Attributes().Move(5, 0);
          }},
     });
+}
+
+// Between kinds, a value is the same only where it comes back as the same
+// text ('05' made 5 is not, '5' is), and a number only as the same exact
+// number: <=> compares a text and a number, or two numbers, as doubles.
+TEST(MySyncMatrixLive, AChangeOfKindThatWouldChangeValuesIsNamedBeforeTheRun)
+{
+    auto refused = [](const char *what, const QString &column, const QString &type, int length = 0) {
+        TMxCase c{what, kMxKinds, MxTypeIn(u"vk"_s, column, type, length)};
+        c.passedOver = {column, u"値が変わ"_s};
+        c.refused = true;
+        return c;
+    };
+    MxRunCases({
+        refused("a text with a leading zero made INT", u"lz"_s, u"INT"_s),
+        refused("a text with a leading space made INT", u"sp"_s, u"INT"_s),
+        refused("a text with a zero fraction made INT", u"fr"_s, u"INT"_s),
+        refused("a text in exponent form made DOUBLE", u"ex"_s, u"DOUBLE"_s),
+        refused("a hexadecimal text made INT", u"hx"_s, u"INT"_s),
+        refused("a BIGINT beyond a DOUBLE's digits made DOUBLE", u"bg"_s, u"DOUBLE"_s),
+        refused("a long DECIMAL made DOUBLE", u"dl"_s, u"DOUBLE"_s),
+        refused("a FLOAT made VARCHAR, its digits written out", u"fl"_s, u"VARCHAR"_s, 30),
+        refused("a DATETIME with a time of day made DATE", u"dt"_s, u"DATE"_s),
+        {"a text of a number as the number writes it made INT", kMxKinds, MxTypeIn(u"vk"_s, u"ok"_s, u"INT"_s)},
+        {"a DECIMAL made VARCHAR", kMxKinds, MxTypeIn(u"vk"_s, u"dm"_s, u"VARCHAR"_s, 20)},
+        {"a DOUBLE made VARCHAR", kMxKinds, MxTypeIn(u"vk"_s, u"db"_s, u"VARCHAR"_s, 30)},
+        {"a DATETIME made VARCHAR", kMxKinds, MxTypeIn(u"vk"_s, u"dt"_s, u"VARCHAR"_s, 30)},
+    });
+}
+
+// A generated column the model writes as its type text ("INT AS (i + 1)
+// STORED") is made so, and the next comparison finds it the same: the server
+// reports the type and the expression apart, in a form of its own.
+TEST(MySyncMatrixLive, AGeneratedColumnWrittenAsItsTypeComparesTheSame)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec({u"CREATE TABLE gc (id int NOT NULL PRIMARY KEY, i int, g int, v varchar(10), w int)"_s})
+                    .isEmpty());
+    live.ReadModel();
+    ASSERT_TRUE(live.Exec({u"DROP TABLE gc"_s}).isEmpty());
+    MxTypeIn(u"gc"_s, u"g"_s, u"INT AS (i + 1) STORED"_s)(*live.model);
+    MxTypeIn(u"gc"_s, u"v"_s, u"VARCHAR(10) GENERATED ALWAYS AS (concat(i, 'x')) VIRTUAL"_s)(*live.model);
+    MxTypeIn(u"gc"_s, u"w"_s, u"int as (i*2) persistent"_s)(*live.model);
+    const QStringList diff = live.Compare(true, ddDatabase);
+    ASSERT_FALSE(diff.isEmpty());
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
+    MxRunScript(live, script, TMxBy::Runner, text);
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
+
+    // Another expression, or another kind, still shows.
+    MxTypeIn(u"gc"_s, u"g"_s, u"INT AS (i + 2) STORED"_s)(*live.model);
+    MxTypeIn(u"gc"_s, u"w"_s, u"int as (i*2) virtual"_s)(*live.model);
+    const QString changed = live.Compare(true, ddDatabase).join(u'\n');
+    EXPECT_TRUE(changed.contains(u"(i + 2)"_s)) << changed.toStdString();
+    EXPECT_TRUE(changed.contains(u"(i*2) virtual"_s)) << changed.toStdString();
+    EXPECT_FALSE(changed.contains(u"concat"_s)) << changed.toStdString();
 }
 
 // A statement the server runs with a note is logged and counted with it by
