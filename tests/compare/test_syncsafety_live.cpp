@@ -201,7 +201,9 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
 
 // PostgreSQL: a script with no rebuild and nothing dropped to make way is
 // one transaction too: a statement the server refuses takes back the
-// changes before it, by the runner and by psql alike.
+// changes before it, by the runner and by psql alike. The rows it refuses
+// come after the script was written (rows the table already holds name the
+// change before the run).
 TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
 {
     LiveCompare live;
@@ -211,9 +213,8 @@ TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
     live.ReadModel();
     // Widened first; then a NOT NULL the rows holding NULL refuse.
     LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
-    TkrAttribute *email = LiveColumn(*live.model, u"customer"_s, u"email"_s);
-    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = NULL"_s}).isEmpty());
-    email->SetNotNull(true);
+    LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetNotNull(true);
+    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = 'someone@example.com'"_s}).isEmpty());
     const QStringList diff = live.Compare(true, ddDatabase);
     TkrSyncOptions options;
     options.DBType = live.type;
@@ -221,6 +222,8 @@ TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
     const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
     const std::string text = script.Lines.join(u'\n').toStdString();
     ASSERT_EQ(script.Lines.value(0), u"BEGIN"_s) << text;
+    ASSERT_TRUE(script.PassedOver.isEmpty()) << text;
+    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = NULL"_s}).isEmpty());
     QTemporaryDir dir;
     EXPECT_FALSE(live.dbs.RunPgFile(live.name, cattest::WriteScriptFile(dir.path(), script.Lines)).isEmpty())
         << text;
@@ -237,21 +240,23 @@ TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
 
 // PostgreSQL: a view dropped to let a column's type change goes at the head
 // of the script; a change the server refuses, the run stopped there, takes
-// the drop back too.
+// the drop back too. The row it refuses comes after the script was written.
 TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
 {
     LiveCompare live;
     if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
         return;
-    ASSERT_TRUE(
-        live.Exec({u"INSERT INTO customer (code, name, email) VALUES ('C1', 'a', 'someone@example.com')"_s,
-                   u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s})
-            .isEmpty());
+    ASSERT_TRUE(live.Exec({u"INSERT INTO customer (code, name, email) VALUES ('C1', 'a', 'a@b')"_s,
+                           u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s})
+                    .isEmpty());
     live.ReadModel();
     // Too short for the row: the server refuses the change.
     LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(5);
     // The user stops at the error.
-    const TSyncRun r = SyncAndRun(live, true);
+    const TSyncRun r = SyncAndRun(live, true, true, [&] {
+        EXPECT_TRUE(live.Exec({u"UPDATE customer SET email = 'someone@example.com'"_s}).isEmpty());
+    });
+    ASSERT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
     ASSERT_TRUE(r.script.Lines.join(u'\n').contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << r.text;
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text;
     EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_mail'"_s), u"1"_s)
