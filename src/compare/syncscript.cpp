@@ -1297,7 +1297,7 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
 qint64 TSyncBuilder::MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const
 {
     TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
-    if (!session || d->Storage().StorageType() == stTemporary)
+    if (!session || d->Storage().StorageType() == stTemporary || HoldsStatementEnd(check, dtMySQL))
         return 0;
     // A check refuses a row only where it is false, not where it is NULL.
     auto q = session->open(u"SELECT COUNT(*) FROM "_s + TableName(d) + u" WHERE NOT ("_s + check + u')');

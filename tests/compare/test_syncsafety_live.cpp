@@ -264,6 +264,32 @@ TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
     EXPECT_EQ(AskOne(live, u"SELECT email FROM v_mail"_s), u"someone@example.com"_s);
 }
 
+// PostgreSQL: the rows a change would break are asked of the server while
+// the script is written; a designer's check that would end that question and
+// run more on its own is never sent.
+TEST(SyncSafetyLive, CheckEndingTheStatementIsNotSentWhileTheScriptIsWritten)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
+    live.ReadModel();
+    LiveTable(*live.model, u"customer"_s)
+        ->Rules()
+        .Add(u"ck_end"_s,
+             u"credit > 0)) FROM customer; SELECT pg_advisory_lock(4242); SELECT count(*) FILTER (WHERE (true"_s,
+             false);
+    ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    ASSERT_TRUE(script.Lines.join(u'\n').contains(u"ck_end"_s)) << text;
+    EXPECT_EQ(AskOne(live, u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242"_s), u"0"_s)
+        << text;
+}
+
 // MySQL: DDL is no transaction there; a rebuild that fails puts back the
 // keys of other tables that it dropped to make way.
 TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
