@@ -37,6 +37,17 @@ const QStringList kMySeed = {
     u"INSERT INTO audit_log (table_name) VALUES ('x'), ('y')"_s,
 };
 
+// The shop on PostgreSQL with its rows, and the model read from it; false
+// without the server.
+bool PgShopRead(LiveCompare &live)
+{
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return false;
+    EXPECT_TRUE(live.Exec(kPgSeed).isEmpty());
+    live.ReadModel();
+    return true;
+}
+
 QString AskOne(LiveCompare &live, const QString &sql)
 {
     auto q = live.module->Session()->open(sql);
@@ -207,19 +218,14 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
 TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
 {
     LiveCompare live;
-    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+    if (!PgShopRead(live))
         return;
-    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
-    live.ReadModel();
     // Widened first; then a NOT NULL the rows holding NULL refuse.
     LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
     LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetNotNull(true);
     ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = 'someone@example.com'"_s}).isEmpty());
-    const QStringList diff = live.Compare(true, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
+    const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
     ASSERT_EQ(script.Lines.value(0), u"BEGIN"_s) << text;
     ASSERT_TRUE(script.PassedOver.isEmpty()) << text;
@@ -270,20 +276,15 @@ TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
 TEST(SyncSafetyLive, CheckEndingTheStatementIsNotSentWhileTheScriptIsWritten)
 {
     LiveCompare live;
-    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+    if (!PgShopRead(live))
         return;
-    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
-    live.ReadModel();
     LiveTable(*live.model, u"customer"_s)
         ->Rules()
         .Add(u"ck_end"_s,
              u"credit > 0)) FROM customer; SELECT pg_advisory_lock(4242); SELECT count(*) FILTER (WHERE (true"_s,
              false);
     ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
     ASSERT_TRUE(script.Lines.join(u'\n').contains(u"ck_end"_s)) << text;
     EXPECT_EQ(AskOne(live, u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242"_s), u"0"_s)
