@@ -435,6 +435,35 @@ private:
     // MySQL: the rows of the database's table the check refuses; 0 when
     // none or not asked (no connection, an expression the server refuses).
     qint64 MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const;
+    // PostgreSQL runs the script as one transaction: a statement that rows
+    // already in the table break would undo every change of the run, and a
+    // type change may change values without a word. What such a change asks
+    // of the rows is one item of a question over the table (a count); the
+    // items of each table are asked together, read only, before the walk,
+    // and a change with rows that break it is named instead of written.
+    struct TPgRowItem
+    {
+        QString Item; // the question's column over the table; empty: none
+        // The passing over: the rows that break the change, or the server's
+        // words where the rows made it refuse the question.
+        std::function<QString(qint64 rows, const QString &said)> Why;
+    };
+    struct TPgRows
+    {
+        qint64 Rows = 0;
+        QString Said;
+    };
+    QHash<QString, QHash<QString, TPgRows>> FPgRows; // table, item
+    void PgAskRows(const QList<TkrDiffNode *> &order);
+    void PgAskTable(const QString &table, const QStringList &items);
+    QString PgRowsRefuse(const TkrEntityInstance *d, const TPgRowItem &item);
+    TPgRowItem PgCheckItem(const QString &name, const QString &check) const;
+    QList<TPgRowItem> PgColumnItems(const TkrDiffNode *n, const TkrAttribute *a, const TkrAttribute *da) const;
+    TPgRowItem PgKeyItem(const TkrIndex *mi) const;
+    TPgRowItem PgParentItem(const TkrRelationInstance *r, const TkrEntityInstance *d) const;
+    // The expression a type change converts the column's values by; empty
+    // where the server's own assignment cast does.
+    QString PgTypeUsing(const QString &to, const QString &from, const QString &c) const;
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const TColumnPairs &dbColumns);
 
@@ -808,6 +837,7 @@ TkrSyncScript TSyncBuilder::Run()
         ReadCarry(order);
         PgUserTypes(order);
         PgPartitionNames(order);
+        PgAskRows(order);
     }
     if (FTarget == dtMySQL)
         MySqlKeptDrops(order);
@@ -1247,6 +1277,10 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
                      u"制約 %1 を満たさない行が %2 行あるため、追加できません"_s.arg(n).arg(breaking));
             continue;
         }
+        if (const QString why = PgRowsRefuse(d, PgCheckItem(n, v)); !why.isEmpty()) {
+            PassOver(tablePath, why);
+            continue;
+        }
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
         if (j >= 0)
@@ -1263,11 +1297,245 @@ void TSyncBuilder::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, 
 qint64 TSyncBuilder::MySqlRowsBreaking(const TkrEntityInstance *d, const QString &check) const
 {
     TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
-    if (!session || d->Storage().StorageType() == stTemporary)
+    if (!session || d->Storage().StorageType() == stTemporary || HoldsStatementEnd(check, dtMySQL))
         return 0;
     // A check refuses a row only where it is false, not where it is NULL.
     auto q = session->open(u"SELECT COUNT(*) FROM "_s + TableName(d) + u" WHERE NOT ("_s + check + u')');
     return q && q->next() ? q->value(0).toLongLong() : 0;
+}
+
+void TSyncBuilder::PgAskRows(const QList<TkrDiffNode *> &order)
+{
+    // Every item a change of the walk may ask, by table: asking one the walk
+    // then does not write costs a count, never a name.
+    QHash<QString, QStringList> items;
+    QStringList tables;
+    auto add = [&](const TkrEntityInstance *d, const TPgRowItem &item) {
+        if (!d || item.Item.isEmpty())
+            return;
+        const QString t = TableName(d);
+        auto at = items.find(t);
+        if (at == items.end()) {
+            tables << t;
+            at = items.insert(t, {});
+        }
+        *at << item.Item;
+    };
+    auto marked = [](const TkrDiffNode *n) {
+        if (n->Code() == scDatabase)
+            return true;
+        for (const auto &c : n->Children)
+            if (c->Code() == scDatabase)
+                return true;
+        return false;
+    };
+    for (const TkrDiffNode *n : order) {
+        const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
+        const auto *td = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
+        if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
+            const auto *d = SyncAs<TkrEntityInstance>(n->Data2);
+            if (!d || !marked(n))
+                continue;
+            const TkrTabRuleList &mr = e->Rules();
+            for (qsizetype i = 0; i < mr.Count(); ++i)
+                if (const qsizetype j = d->Rules().IndexOf(mr.GetName(i));
+                    j < 0 || ExpressionKey(mr.GetValue(i), FTarget) != ExpressionKey(d->Rules().GetValue(j), FTarget))
+                    add(d, PgCheckItem(mr.GetName(i), mr.GetValue(i)));
+        } else if (auto *a = SyncAs<TkrAttribute>(n->Data); a && marked(n)) {
+            for (const TPgRowItem &item : PgColumnItems(n, a, SyncAs<TkrAttribute>(n->Data2)))
+                add(td, item);
+        } else if (auto *mi = SyncAs<TkrIndex>(n->Data); mi && n->Code() == scDatabase) {
+            add(td, PgKeyItem(mi));
+        } else if (auto *mr = SyncAs<TkrRelationInstance>(n->Data); mr && n->Code() == scDatabase) {
+            add(td, PgParentItem(mr, td));
+        }
+    }
+    for (const QString &t : std::as_const(tables))
+        PgAskTable(t, items.value(t));
+}
+
+void TSyncBuilder::PgAskTable(const QString &table, const QStringList &items)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    QHash<QString, TPgRows> &known = FPgRows[table];
+    QStringList ask;
+    for (const QString &i : items)
+        if (!known.contains(i)) {
+            known.insert(i, {});
+            // A designer's text that would end the statement is never sent.
+            if (!HoldsStatementEnd(i, dtPostgreSQL))
+                ask << i;
+        }
+    if (!session || ask.isEmpty())
+        return;
+    // Read only, and undone whatever the designer's texts call: a
+    // transaction of its own, or a savepoint in the caller's.
+    const bool outer = session->inTransaction();
+    if (outer ? !session->execute(u"SAVEPOINT kr_rows_round"_s)
+              : !session->beginTransaction() || !session->execute(u"SET TRANSACTION READ ONLY"_s)) {
+        if (!outer && session->inTransaction())
+            session->rollback();
+        return;
+    }
+    // One pass over the table for all the items; where the server refuses
+    // that, each item alone, so that a refusal names its own change only.
+    auto put = [&](const QStringList &part) {
+        if (!session->execute(u"SAVEPOINT kr_rows"_s))
+            return false;
+        if (auto q = session->open(u"SELECT "_s + part.join(u", "_s) + u" FROM "_s + table); q && q->next()) {
+            for (qsizetype i = 0; i < part.size(); ++i)
+                known[part[i]].Rows = q->value(int(i)).toLongLong();
+            q.reset();
+            session->execute(u"RELEASE SAVEPOINT kr_rows"_s);
+            return true;
+        }
+        const TkrDbError e = session->lastError();
+        session->execute(u"ROLLBACK TO SAVEPOINT kr_rows"_s);
+        // A value the change cannot take (class 22, data exception) or a
+        // key it breaks (23) is the rows'; any other refusal is of a
+        // question the script makes askable only as it runs (a column, type
+        // or table it makes first), and stays the run's to answer.
+        if (part.size() == 1 && (e.nativeCode.startsWith(u"22"_s) || e.nativeCode.startsWith(u"23"_s)))
+            known[part[0]].Said = e.text.section(u'\n', 0, 0).trimmed();
+        return false;
+    };
+    if (!put(ask) && ask.size() > 1)
+        for (const QString &i : std::as_const(ask))
+            put({i});
+    if (outer) {
+        session->execute(u"ROLLBACK TO SAVEPOINT kr_rows_round"_s);
+        session->execute(u"RELEASE SAVEPOINT kr_rows_round"_s);
+    } else {
+        session->rollback();
+    }
+}
+
+QString TSyncBuilder::PgRowsRefuse(const TkrEntityInstance *d, const TPgRowItem &item)
+{
+    if (FTarget != dtPostgreSQL || !d || item.Item.isEmpty() || d->Storage().StorageType() == stTemporary)
+        return {};
+    const QString t = TableName(d);
+    if (!FPgRows.value(t).contains(item.Item))
+        PgAskTable(t, {item.Item});
+    const TPgRows r = FPgRows.value(t).value(item.Item);
+    return r.Rows > 0 || !r.Said.isEmpty() ? item.Why(r.Rows, r.Said) : QString();
+}
+
+TSyncBuilder::TPgRowItem TSyncBuilder::PgCheckItem(const QString &name, const QString &check) const
+{
+    // A check refuses a row only where it is false, not where it is NULL.
+    return {u"count(*) FILTER (WHERE NOT ("_s + check + u"))"_s, [name](qint64 rows, const QString &said) {
+                return said.isEmpty()
+                           ? u"制約 %1 を満たさない行が %2 行あるため、追加できません"_s.arg(name).arg(rows)
+                           : u"制約 %1 は既存の行に合わないため、追加できません (%2)"_s.arg(name, said);
+            }};
+}
+
+QList<TSyncBuilder::TPgRowItem> TSyncBuilder::PgColumnItems(const TkrDiffNode *n, const TkrAttribute *a,
+                                                            const TkrAttribute *da) const
+{
+    QList<TPgRowItem> out;
+    if (FTarget != dtPostgreSQL || !a || !da)
+        return out;
+    bool typed = false, required = false, ruled = false;
+    for (const auto &rp : n->Children)
+        if (rp->Code() == scDatabase) {
+            typed = typed || rp->Text == u"データタイプ"_s;
+            required = required || rp->Text == u"必須"_s;
+            ruled = ruled || rp->Text == kRules;
+        }
+    const QString c = Q(a->ColumnName()), name = da->ColumnName();
+    const TkrPgColumnType m = PgColumnType(a->GetStrType()), db = PgColumnType(da->GetStrType());
+    // The script makes the column NOT NULL for the model, unless it fills
+    // its NULLs first, and to number it.
+    const bool numbered =
+        typed && ((!m.Identity.isEmpty() && db.Identity.isEmpty()) ||
+                  (m.Serial && !db.Serial && !TrimBlank(da->DefaultValue()).startsWith(u"nextval('"_s)));
+    if (!da->NotNull() && (numbered || (required && a->NotNull() && FillNullsValue(a, da).isEmpty())))
+        out.append({u"count(*) FILTER (WHERE "_s + c + u" IS NULL)"_s, [name](qint64 rows, const QString &said) {
+                        return said.isEmpty()
+                                   ? u"列 %1 に NULL の行が %2 行あるため、NOT NULL にできません"_s.arg(name).arg(rows)
+                                   : u"列 %1 を NOT NULL にできません (%2)"_s.arg(name, said);
+                    }});
+    if (typed && ColumnTypeKey(m.Base, dtPostgreSQL) != ColumnTypeKey(db.Base, dtPostgreSQL)) {
+        QString to = PgTypeUsing(m.Base, db.Base, c);
+        if (to.isEmpty())
+            to = c + u"::"_s + m.Base;
+        // Taken back to the old type: a wider type alone changes no value.
+        out.append({u"count(*) FILTER (WHERE CASE WHEN "_s + c + u" IS NULL THEN false ELSE (("_s + to + u")::"_s +
+                        db.Base + u")::text IS DISTINCT FROM "_s + c + u"::text END)"_s,
+                    [name](qint64 rows, const QString &said) {
+                        return u"列 %1 の変更では行の値が変わるため、変更できません (%2)"_s.arg(
+                            name, said.isEmpty() ? u"%1 行の値が変わります"_s.arg(rows) : said);
+                    }});
+    }
+    if (ruled)
+        if (const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk); !check.IsEmpty()) {
+            const QString named = TrimBlank(a->RuleName()).isEmpty() ? u"列 %1 の制約"_s.arg(name)
+                                                                     : u"制約 %1"_s.arg(a->RuleName());
+            out.append({u"count(*) FILTER (WHERE NOT ("_s + check.Condition(c) + u"))"_s,
+                        [named](qint64 rows, const QString &said) {
+                            return said.isEmpty()
+                                       ? u"%1 を満たさない行が %2 行あるため、追加できません"_s.arg(named).arg(rows)
+                                       : u"%1 は既存の行に合わないため、追加できません (%2)"_s.arg(named, said);
+                        }});
+        }
+    return out;
+}
+
+TSyncBuilder::TPgRowItem TSyncBuilder::PgKeyItem(const TkrIndex *mi) const
+{
+    if (FTarget != dtPostgreSQL || !mi || !mi->Entity() || mi->FuncIdx() || mi->IndexType() == itNonUnique ||
+        mi->Columns().Count() == 0)
+        return {};
+    QStringList columns, held;
+    for (const TkrAttribute *a : mi->Columns()) {
+        columns << Q(a->ColumnName());
+        held << Q(a->ColumnName()) + u" IS NOT NULL"_s;
+    }
+    const QString table = TableName(mi->Entity()), all = held.join(u" AND "_s);
+    // Rows sharing their values; NULLs are distinct, and a primary key
+    // refuses them too.
+    QString item = u"(SELECT coalesce(sum(k.n), 0) FROM (SELECT count(*) AS n FROM "_s + table + u" WHERE "_s + all +
+                   u" GROUP BY "_s + columns.join(u", "_s) + u" HAVING count(*) > 1) AS k)"_s;
+    const bool primary = mi->IndexType() == itPrimary;
+    if (primary)
+        item = u"("_s + item + u" + (SELECT count(*) FROM "_s + table + u" WHERE NOT ("_s + all + u")))"_s;
+    const QString name = mi->PhysicalName();
+    return {item, [name, primary](qint64 rows, const QString &said) {
+                if (!said.isEmpty())
+                    return u"キー %1 は既存の行に合わないため、作成できません (%2)"_s.arg(name, said);
+                return (primary ? u"キー %1 の値が重複するか NULL の行が %2 行あるため、作成できません"_s
+                                : u"キー %1 の値が重複する行が %2 行あるため、作成できません"_s)
+                    .arg(name)
+                    .arg(rows);
+            }};
+}
+
+TSyncBuilder::TPgRowItem TSyncBuilder::PgParentItem(const TkrRelationInstance *r, const TkrEntityInstance *d) const
+{
+    const TkrEntityInstance *parent = r ? r->ParentEntity() : nullptr;
+    const TkrIndex *ix = !parent ? nullptr : r->Index() ? r->Index() : parent->PrimaryKey();
+    if (FTarget != dtPostgreSQL || !d || !ix || ix->Columns().Count() == 0)
+        return {};
+    // MATCH SIMPLE: a row with a NULL in the key refers to nothing.
+    QStringList held, same;
+    for (const TkrAttribute *pa : ix->Columns()) {
+        const TkrAttribute *ca = r->GetChildAttr(pa);
+        if (!ca)
+            return {};
+        held << u"k."_s + Q(ca->ColumnName()) + u" IS NOT NULL"_s;
+        same << u"p."_s + Q(pa->ColumnName()) + u" = k."_s + Q(ca->ColumnName());
+    }
+    const QString name = r->PhysicalName();
+    return {u"(SELECT count(*) FROM "_s + TableName(d) + u" AS k WHERE "_s + held.join(u" AND "_s) +
+                u" AND NOT EXISTS (SELECT FROM "_s + TableName(parent) + u" AS p WHERE "_s + same.join(u" AND "_s) +
+                u"))"_s,
+            [name](qint64 rows, const QString &said) {
+                return said.isEmpty()
+                           ? u"外部キー %1 の参照先にない値を持つ行が %2 行あるため、作成できません"_s.arg(name).arg(rows)
+                           : u"外部キー %1 は既存の行に合わないため、作成できません (%2)"_s.arg(name, said);
+            }};
 }
 
 bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const
@@ -2630,6 +2898,12 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
                                   da->ColumnName(), lost));
             return;
         }
+    for (const TPgRowItem &item : PgColumnItems(n, a, da))
+        if (const QString why = PgRowsRefuse(d, item); !why.isEmpty()) {
+            ConsumeTree(n);
+            PassOver(Path(n), why);
+            return;
+        }
     const QString c = Q(a->ColumnName());
     const QString t = a->GetStrType();
     const QString line = TableLine(e);
@@ -2801,26 +3075,8 @@ void TSyncBuilder::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, cons
             alter(u"DROP DEFAULT"_s);
             defaulted = false;
         }
-        // The server casts to a text type, and between its own types that
-        // have an assignment cast, by itself and refusing what does not
-        // fit; text becomes another type, and a type of the user's (an enum,
-        // a domain) takes another's values, only through an explicit cast.
-        // An explicit cast to a text type would cut values without a word.
-        auto head = [](const QString &t) { return t.section(u'(', 0, 0).trimmed().toUpper(); };
-        auto builtin = [&](const QString &t) { return M.TypeTable().FindType(dtPostgreSQL, head(t)) != nullptr; };
-        auto textual = [&](const QString &t) {
-            static const QStringList kinds = {u"TEXT"_s, u"VARCHAR"_s, u"CHAR"_s, u"CHARACTER VARYING"_s,
-                                              u"CHARACTER"_s, u"BPCHAR"_s};
-            return kinds.contains(head(t));
-        };
-        QString cast;
-        if (!textual(m.Base)) {
-            if (!builtin(m.Base) || !builtin(db.Base))
-                cast = u" USING "_s + c + u"::text::"_s + m.Base;
-            else if (textual(db.Base))
-                cast = u" USING "_s + c + u"::"_s + m.Base;
-        }
-        alter(u"TYPE "_s + m.Base + cast);
+        const QString cast = PgTypeUsing(m.Base, db.Base, c);
+        alter(u"TYPE "_s + m.Base + (cast.isEmpty() ? QString() : u" USING "_s + cast));
         if (plainDefault && !TrimBlank(a->DefaultValue()).isEmpty())
             alter(u"SET DEFAULT "_s + a->DefaultValue());
         if (db.Serial && m.Serial && !sequence.isEmpty())
@@ -2860,6 +3116,27 @@ void TSyncBuilder::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, cons
             statement(PgSetvalLine(e, a, u"1"_s));
         }
     }
+}
+
+QString TSyncBuilder::PgTypeUsing(const QString &to, const QString &from, const QString &c) const
+{
+    // The server casts to a text type, and between its own types that
+    // have an assignment cast, by itself and refusing what does not
+    // fit; text becomes another type, and a type of the user's (an enum,
+    // a domain) takes another's values, only through an explicit cast.
+    // An explicit cast to a text type would cut values without a word.
+    auto head = [](const QString &t) { return t.section(u'(', 0, 0).trimmed().toUpper(); };
+    auto builtin = [&](const QString &t) { return M.TypeTable().FindType(dtPostgreSQL, head(t)) != nullptr; };
+    auto textual = [&](const QString &t) {
+        static const QStringList kinds = {u"TEXT"_s, u"VARCHAR"_s, u"CHAR"_s, u"CHARACTER VARYING"_s,
+                                          u"CHARACTER"_s, u"BPCHAR"_s};
+        return kinds.contains(head(t));
+    };
+    if (textual(to))
+        return {};
+    if (!builtin(to) || !builtin(from))
+        return c + u"::text::"_s + to;
+    return textual(from) ? c + u"::"_s + to : QString();
 }
 
 QString TSyncBuilder::FillNullsValue(const TkrAttribute *a, const TkrAttribute *da)
@@ -3244,7 +3521,11 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         ConsumeTree(n);
         if (FTableRebuilt)
             return;
-        if (const QString why = UnwritableIndexReason(mi); !why.isEmpty())
+        const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
+        QString why = UnwritableIndexReason(mi);
+        if (why.isEmpty() && tableNode)
+            why = PgRowsRefuse(SyncAs<TkrEntityInstance>(tableNode->Data2), PgKeyItem(mi));
+        if (!why.isEmpty())
             PassOver(Path(n), why);
         else
             mi->GetSQLCreate(FMain);
@@ -3321,6 +3602,10 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         PassOver(Path(n), why);
         return;
     }
+    if (const QString why = PgRowsRefuse(di->Entity(), PgKeyItem(mi)); !why.isEmpty()) {
+        PassOver(Path(n), why);
+        return;
+    }
     if (FTarget == dtMySQL && mi->IndexType() == itPrimary && di->IndexType() == itPrimary && !Handled(di) &&
         mi->Columns().Count() > 0) {
         // An AUTO_INCREMENT column must stay a key at every step: the key
@@ -3360,11 +3645,12 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
     const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
     auto *d = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
     const QString unwritable = mr && !hirdb ? UnwritableKeyReason(mr) : QString();
+    const QString orphans = mr && !hirdb && unwritable.isEmpty() ? PgRowsRefuse(d, PgParentItem(mr, d)) : QString();
     if (mr && !dr) {
         if (FTableRebuilt)
             return;
-        if (!unwritable.isEmpty()) {
-            PassOver(Path(n), unwritable);
+        if (!unwritable.isEmpty() || !orphans.isEmpty()) {
+            PassOver(Path(n), unwritable + orphans);
         } else if (hirdb) {
             if (mr->ChildEntity() && d)
                 RecreateTable(mr->ChildEntity(), d);
@@ -3375,9 +3661,9 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
         if (hirdb) {
             if (!Handled(dr) && mr->ChildEntity() && d)
                 RecreateTable(mr->ChildEntity(), d);
-        } else if (!unwritable.isEmpty()) {
+        } else if (!unwritable.isEmpty() || !orphans.isEmpty()) {
             // The database's key stays rather than go for nothing.
-            PassOver(Path(n), unwritable);
+            PassOver(Path(n), unwritable + orphans);
         } else {
             if (!Handled(dr))
                 DropFK(dr);

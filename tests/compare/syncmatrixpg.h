@@ -45,6 +45,9 @@ struct Case
     // Not empty: the script passes the change over, naming this.
     QString passedOver;
     QList<Written> written;
+    // Not empty: a question both databases answer true to after the run, that
+    // the other changes of a script that passes one over applied.
+    QString applied;
 };
 
 struct Finding
@@ -476,6 +479,124 @@ inline const QList<Case> &Cases()
           u"CREATE TABLE {p}x PARTITION OF {p}p FOR VALUES FROM (0) TO (10)"_s,
           u"INSERT INTO {p}p VALUES (1, NULL, 5)"_s},
          u"パーティション分割されたテーブルは、通常のテーブルとして作り直せません"_s},
+        // Changes the rows already in the table break: the server would
+        // refuse them mid-run and undo the whole script, or change values
+        // without a word. Each is named before the run, the rest applies.
+        {"a check that rows break is named, the index beside it is made",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, q integer)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5), (2, 500), (3, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, q integer, CONSTRAINT {p}ck_q CHECK (q < 100))"_s,
+          u"CREATE INDEX {p}ix_q ON {p}t (q)"_s},
+         u"制約 {p}ck_q を満たさない行が 1 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_q') IS NOT NULL AND NOT EXISTS (SELECT FROM pg_constraint "
+         u"WHERE conname = '{p}ck_q')"_s},
+        {"a table check over two columns that rows break",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, lo integer, hi integer)"_s,
+          u"INSERT INTO {p}t VALUES (1, 1, 2), (2, 5, 3), (3, 7, 6), (4, NULL, 1)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, lo integer, hi integer, CONSTRAINT {p}ck_t CHECK (lo < hi))"_s,
+          u"CREATE INDEX {p}ix_lo ON {p}t (lo)"_s},
+         u"制約 {p}ck_t を満たさない行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_lo') IS NOT NULL AND NOT EXISTS (SELECT FROM pg_constraint "
+         u"WHERE conname = '{p}ck_t')"_s},
+        {"a check replaced by one rows break keeps the old one",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, q integer, CONSTRAINT {p}ck_q CHECK (q > 0))"_s,
+          u"INSERT INTO {p}t VALUES (1, 5), (2, 500), (3, 700)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, q integer, CONSTRAINT {p}ck_q CHECK (q > 0 AND q < 100))"_s,
+          u"CREATE INDEX {p}ix_q ON {p}t (q)"_s},
+         u"制約 {p}ck_q を満たさない行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_q') IS NOT NULL AND (SELECT pg_get_constraintdef(oid) FROM pg_constraint "
+         u"WHERE conname = '{p}ck_q') = 'CHECK ((q > 0))'"_s},
+        {"NOT NULL over rows holding NULL",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n text)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a'), (2, NULL), (3, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n text NOT NULL)"_s, u"CREATE INDEX {p}ix_n ON {p}t (n)"_s},
+         u"NULL の行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_n') IS NOT NULL"_s},
+        {"a primary key over duplicate values",
+         {u"CREATE TABLE {p}t (id integer NOT NULL, v text)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a'), (1, 'b'), (2, 'c')"_s},
+         {u"CREATE TABLE {p}t (id integer NOT NULL, v text, CONSTRAINT {p}pk_t PRIMARY KEY (id))"_s,
+          u"CREATE INDEX {p}ix_v ON {p}t (v)"_s},
+         u"重複するか NULL の行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_v') IS NOT NULL AND to_regclass('{p}pk_t') IS NULL"_s},
+        {"a unique key over duplicate values (NULLs are distinct)",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v text, w text)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'a', 'x'), (2, 'a', 'y'), (3, NULL, 'z'), (4, NULL, 'z')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v text, w text, CONSTRAINT {p}uq_v UNIQUE (v))"_s,
+          u"CREATE INDEX {p}ix_w ON {p}t (w)"_s},
+         u"値が重複する行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_w') IS NOT NULL AND to_regclass('{p}uq_v') IS NULL"_s},
+        {"a foreign key over rows whose parent is missing",
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s, u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer)"_s,
+          u"INSERT INTO {p}p VALUES (1)"_s, u"INSERT INTO {p}c VALUES (1, 1), (2, 2), (3, NULL)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer, "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (pid) REFERENCES {p}p (id))"_s,
+          u"CREATE INDEX {p}ix_pid ON {p}c (pid)"_s},
+         u"参照先にない値を持つ行が 1 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_pid') IS NOT NULL AND NOT EXISTS (SELECT FROM pg_constraint "
+         u"WHERE conname = '{p}fk_c')"_s},
+        {"a numeric scale lowered over values it would round",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v numeric(10,3))"_s,
+          u"INSERT INTO {p}t VALUES (1, 1.234), (2, 1.200), (3, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v numeric(10,1))"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, v)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        {"a varchar narrowed below its values",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v varchar(10))"_s,
+          u"INSERT INTO {p}t VALUES (1, 'abcdefgh'), (2, 'ab')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v varchar(5))"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, v)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        {"text made integer over a value it reads otherwise",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v text)"_s, u"INSERT INTO {p}t VALUES (1, '05'), (2, '7')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v integer)"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, v)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        {"text made integer over a value it cannot read",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v text)"_s, u"INSERT INTO {p}t VALUES (1, 'abc'), (2, '7')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v integer)"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, v)"_s},
+         u"abc"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        {"fractions of seconds dropped",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v timestamp(6))"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:00.126'), (2, '2024-01-02 10:00:00.5')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, v timestamp(2))"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, v)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        // The same changes over rows that fit them: nothing is named.
+        {"checks, NOT NULL and keys over rows that fit them",
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}t (id integer NOT NULL, q integer, n text, v text, pid integer)"_s,
+          u"INSERT INTO {p}p VALUES (1)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5, 'a', 'x', 1), (2, NULL, 'b', NULL, NULL), (3, 7, 'c', NULL, 1)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}t (id integer NOT NULL, q integer, n text NOT NULL, v text, pid integer, "
+          u"CONSTRAINT {p}pk_t PRIMARY KEY (id), CONSTRAINT {p}uq_v UNIQUE (v), CONSTRAINT {p}ck_q CHECK (q < 100), "
+          u"CONSTRAINT {p}fk_t FOREIGN KEY (pid) REFERENCES {p}p (id))"_s,
+          u"INSERT INTO {p}p VALUES (1)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5, 'a', 'x', 1), (2, NULL, 'b', NULL, NULL), (3, 7, 'c', NULL, 1)"_s}},
+        {"types changed over values that fit them",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, d numeric(10,3), w numeric(8,1), v varchar(10), x text, "
+          u"ts timestamp(6))"_s,
+          u"INSERT INTO {p}t VALUES (1, 1.200, 2.5, 'abc', '12', '2024-01-02 10:00:00.5'), "
+          u"(2, NULL, NULL, NULL, NULL, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, d numeric(10,1), w numeric(12,3), v varchar(5), x integer, "
+          u"ts timestamp(2))"_s,
+          u"INSERT INTO {p}t VALUES (1, 1.2, 2.5, 'abc', 12, '2024-01-02 10:00:00.5'), "
+          u"(2, NULL, NULL, NULL, NULL, NULL)"_s}},
     };
     return cases;
 }
@@ -520,7 +641,7 @@ inline QString Dump(cattest::TestDatabases &dbs, const QString &database, const 
 inline Finding Run(const QList<int> &which)
 {
     QStringList from, to;
-    QStringList passed;
+    QStringList passed, applied;
     QList<std::pair<int, QList<Written>>> written;
     for (int at : which) {
         const Case &c = Cases().at(at);
@@ -530,6 +651,8 @@ inline Finding Run(const QList<int> &which)
             to << Prefixed(s, at);
         if (!c.passedOver.isEmpty())
             passed << Prefixed(c.passedOver, at);
+        if (!c.applied.isEmpty())
+            applied << Prefixed(c.applied, at);
         if (!c.written.isEmpty())
             written.append({at, c.written});
     }
@@ -580,6 +703,10 @@ inline Finding Run(const QList<int> &which)
         // Nothing of a script that passes a change over may touch its rows.
         if (const QStringList after = Rows(*run.module->Session()); after != before)
             return {u"rows changed"_s, after.join(u'\n') + u"\n--- before\n"_s + before.join(u'\n') + text};
+        for (const QString &q : std::as_const(applied))
+            for (cmptest::LiveCompare *l : {&run, &client})
+                if (const QStringList said = pgfeat::Ask(*l->module->Session(), q); said != QStringList{u"true"_s})
+                    return {u"the rest not applied"_s, q + u" -> "_s + said.join(u' ') + u'\n' + text};
         return {};
     }
     const QStringList wanted = Rows(*want.module->Session());

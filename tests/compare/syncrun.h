@@ -22,6 +22,15 @@ struct TSyncRun
     std::string text; // the differences, the script and what it passed over, for the failure messages
 };
 
+// The script of the rows the last comparison found, written and not run.
+inline TkrSyncScript SyncScriptOf(LiveCompare &live)
+{
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+}
+
 // The database's side of every row; allObjects compares every object of
 // the schema, not only the model's. The run goes on after errors outside the
 // rebuilds, or stops at the first error as a user who answers so.
@@ -33,10 +42,7 @@ inline TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false, bool all
     TSyncRun out;
     const QStringList diff = live.Compare(allObjects, ddDatabase);
     EXPECT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    out.script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    out.script = SyncScriptOf(live);
     out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') + u"\n--- passed over\n"_s +
                        out.script.PassedOver.join(u'\n'))
                    .toStdString();

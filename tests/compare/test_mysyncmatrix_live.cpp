@@ -689,7 +689,7 @@ TEST(MySyncMatrixLive, AGeneratedColumnWrittenAsItsTypeComparesTheSame)
     const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
     const std::string text = script.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
-    MxRunScript(live, script, TMxBy::Runner, text);
+    MxRunScript(live, script, RunBy::Runner, text);
     const QStringList again = live.Compare(true, ddDatabase);
     EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
 

@@ -34,6 +34,17 @@ const QStringList kMySeed = {
     u"INSERT INTO audit_log (table_name) VALUES ('x'), ('y')"_s,
 };
 
+// The shop on PostgreSQL with its rows, and the model read from it; false
+// without the server.
+bool PgShopRead(LiveCompare &live)
+{
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return false;
+    EXPECT_TRUE(live.Exec(kPgSeed).isEmpty());
+    live.ReadModel();
+    return true;
+}
+
 QString AskOne(LiveCompare &live, const QString &sql)
 {
     auto q = live.module->Session()->open(sql);
@@ -198,26 +209,24 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
 
 // PostgreSQL: a script with no rebuild and nothing dropped to make way is
 // one transaction too: a statement the server refuses takes back the
-// changes before it, by the runner and by psql alike.
+// changes before it, by the runner and by psql alike. The rows it refuses
+// come after the script was written (rows the table already holds name the
+// change before the run).
 TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
 {
     LiveCompare live;
-    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+    if (!PgShopRead(live))
         return;
-    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
-    live.ReadModel();
     // Widened first; then a NOT NULL the rows holding NULL refuse.
     LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
-    TkrAttribute *email = LiveColumn(*live.model, u"customer"_s, u"email"_s);
-    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = NULL"_s}).isEmpty());
-    email->SetNotNull(true);
-    const QStringList diff = live.Compare(true, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetNotNull(true);
+    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = 'someone@example.com'"_s}).isEmpty());
+    ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
+    const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
     ASSERT_EQ(script.Lines.value(0), u"BEGIN"_s) << text;
+    ASSERT_TRUE(script.PassedOver.isEmpty()) << text;
+    ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = NULL"_s}).isEmpty());
     EXPECT_FALSE(RunSyncScript(live, script, RunBy::Client).client.isEmpty()) << text;
     const QString length = u"SELECT character_maximum_length FROM information_schema.columns WHERE "
                            u"table_name = 'tag' AND column_name = 'label'"_s;
@@ -230,26 +239,49 @@ TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
 
 // PostgreSQL: a view dropped to let a column's type change goes at the head
 // of the script; a change the server refuses, the run stopped there, takes
-// the drop back too.
+// the drop back too. The row it refuses comes after the script was written.
 TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
 {
     LiveCompare live;
     if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
         return;
-    ASSERT_TRUE(
-        live.Exec({u"INSERT INTO customer (code, name, email) VALUES ('C1', 'a', 'someone@example.com')"_s,
-                   u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s})
-            .isEmpty());
+    ASSERT_TRUE(live.Exec({u"INSERT INTO customer (code, name, email) VALUES ('C1', 'a', 'a@b')"_s,
+                           u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s})
+                    .isEmpty());
     live.ReadModel();
     // Too short for the row: the server refuses the change.
     LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(5);
     // The user stops at the error.
-    const TSyncRun r = SyncAndRun(live, true);
+    const TSyncRun r = SyncAndRun(live, true, true, [&] {
+        EXPECT_TRUE(live.Exec({u"UPDATE customer SET email = 'someone@example.com'"_s}).isEmpty());
+    });
+    ASSERT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
     ASSERT_TRUE(r.script.Lines.join(u'\n').contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << r.text;
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text;
     EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_mail'"_s), u"1"_s)
         << r.log.toStdString();
     EXPECT_EQ(AskOne(live, u"SELECT email FROM v_mail"_s), u"someone@example.com"_s);
+}
+
+// PostgreSQL: the rows a change would break are asked of the server while
+// the script is written; a designer's check that would end that question and
+// run more on its own is never sent.
+TEST(SyncSafetyLive, CheckEndingTheStatementIsNotSentWhileTheScriptIsWritten)
+{
+    LiveCompare live;
+    if (!PgShopRead(live))
+        return;
+    LiveTable(*live.model, u"customer"_s)
+        ->Rules()
+        .Add(u"ck_end"_s,
+             u"credit > 0)) FROM customer; SELECT pg_advisory_lock(4242); SELECT count(*) FILTER (WHERE (true"_s,
+             false);
+    ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
+    const TkrSyncScript script = SyncScriptOf(live);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    ASSERT_TRUE(script.Lines.join(u'\n').contains(u"ck_end"_s)) << text;
+    EXPECT_EQ(AskOne(live, u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242"_s), u"0"_s)
+        << text;
 }
 
 // MySQL: DDL is no transaction there; a rebuild that fails puts back the
