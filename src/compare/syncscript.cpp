@@ -1391,8 +1391,9 @@ void TSyncBuilder::PgAskTable(const QString &table, const QStringList &items)
         }
         const TkrDbError e = session->lastError();
         session->execute(u"ROLLBACK TO SAVEPOINT kr_rows"_s);
-        // A value the change cannot take (class 22, data exception) or a
-        // key it breaks (23) is the rows'; any other refusal is of a
+        // A value the change cannot take (class 22, data exception: a row's,
+        // or a constant of the designer's that no row needs) or a key it
+        // breaks (23) refuses the change; any other refusal is of a
         // question the script makes askable only as it runs (a column, type
         // or table it makes first), and stays the run's to answer.
         if (part.size() == 1 && (e.nativeCode.startsWith(u"22"_s) || e.nativeCode.startsWith(u"23"_s)))
@@ -1427,7 +1428,7 @@ TSyncBuilder::TPgRowItem TSyncBuilder::PgCheckItem(const QString &name, const QS
     return {u"count(*) FILTER (WHERE NOT ("_s + check + u"))"_s, [name](qint64 rows, const QString &said) {
                 return said.isEmpty()
                            ? u"制約 %1 を満たさない行が %2 行あるため、追加できません"_s.arg(name).arg(rows)
-                           : u"制約 %1 は既存の行に合わないため、追加できません (%2)"_s.arg(name, said);
+                           : u"制約 %1 は追加できません (%2)"_s.arg(name, said);
             }};
 }
 
@@ -1477,7 +1478,7 @@ QList<TSyncBuilder::TPgRowItem> TSyncBuilder::PgColumnItems(const TkrDiffNode *n
                         [named](qint64 rows, const QString &said) {
                             return said.isEmpty()
                                        ? u"%1 を満たさない行が %2 行あるため、追加できません"_s.arg(named).arg(rows)
-                                       : u"%1 は既存の行に合わないため、追加できません (%2)"_s.arg(named, said);
+                                       : u"%1 は追加できません (%2)"_s.arg(named, said);
                         }});
         }
     return out;
@@ -1504,7 +1505,7 @@ TSyncBuilder::TPgRowItem TSyncBuilder::PgKeyItem(const TkrIndex *mi) const
     const QString name = mi->PhysicalName();
     return {item, [name, primary](qint64 rows, const QString &said) {
                 if (!said.isEmpty())
-                    return u"キー %1 は既存の行に合わないため、作成できません (%2)"_s.arg(name, said);
+                    return u"キー %1 は作成できません (%2)"_s.arg(name, said);
                 return (primary ? u"キー %1 の値が重複するか NULL の行が %2 行あるため、作成できません"_s
                                 : u"キー %1 の値が重複する行が %2 行あるため、作成できません"_s)
                     .arg(name)
@@ -1534,7 +1535,7 @@ TSyncBuilder::TPgRowItem TSyncBuilder::PgParentItem(const TkrRelationInstance *r
             [name](qint64 rows, const QString &said) {
                 return said.isEmpty()
                            ? u"外部キー %1 の参照先にない値を持つ行が %2 行あるため、作成できません"_s.arg(name).arg(rows)
-                           : u"外部キー %1 は既存の行に合わないため、作成できません (%2)"_s.arg(name, said);
+                           : u"外部キー %1 は作成できません (%2)"_s.arg(name, said);
             }};
 }
 

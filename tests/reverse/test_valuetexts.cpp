@@ -139,10 +139,13 @@ TEST_F(ValueTextsLiveTest, CodeSetMembersOfEnumAndSetArriveAsTheCodes)
     }
 }
 
-// A PostgreSQL table "nc" whose numeric column holds a restricting code set
-// with a code that is no number: the comparison asks the server about the
-// column's check as the DDL writes it, the code a literal, and the sentinel
-// keeps its row through the comparison and its script.
+// A PostgreSQL table "nc" whose columns hold restricting code sets with
+// codes that would end a statement: the comparison asks the server about each
+// column's check as the DDL writes it, every code a literal, and the sentinel
+// keeps its row through the comparison and its script. The numeric column's
+// code is no number, so the server refuses that check itself: it is named
+// before the run with the server's words; the text column's check is
+// written as the DDL writes it.
 TEST(ValueTextsPg, ChecksTheComparisonAsksAboutAreWrittenAsTheDDLWritesThem)
 {
     const LiveTarget target{"KR_TEST_PG", "QPSQL", dtPostgreSQL};
@@ -159,18 +162,29 @@ TEST(ValueTextsPg, ChecksTheComparisonAsksAboutAreWrittenAsTheDDLWritesThem)
     b.Col(u"id"_s, u"INTEGER"_s).Key();
     b.Col(u"n"_s, u"INTEGER"_s);
     b.Last()->SetCodeDefine(codes);
+    auto *texts = new TkrCodeDefine(&m.Root(), m->MaxID());
+    texts->SetName(u"文字区分"_s);
+    texts->SetCodeList({u"a"_s, u"b'); COMMIT; DROP TABLE victim; --"_s});
+    texts->SetSeiyaku(true);
+    b.Col(u"s"_s, u"VARCHAR(40)"_s);
+    b.Last()->SetCodeDefine(texts);
 
     SentinelServer server(target);
     ASSERT_TRUE(server.Open()) << server.Failure().toStdString();
     cmptest::LiveCompare live;
     std::string failure;
     const TkrSyncScript sync =
-        server.SyncScript(live, m.Root(), &failure, {u"CREATE TABLE nc (id integer PRIMARY KEY, n integer)"_s});
+        server.SyncScript(live, m.Root(), &failure,
+                          {u"CREATE TABLE nc (id integer PRIMARY KEY, n integer, s varchar(40))"_s});
     ASSERT_TRUE(failure.empty()) << failure;
-    const std::string shown = livetest::ScriptShown(sync.Lines) + "\n--- tree:\n" +
+    const std::string shown = livetest::ScriptShown(sync.Lines) + "\n--- passed over:\n" +
+                              sync.PassedOver.join(u'\n').toStdString() + "\n--- tree:\n" +
                               cmptest::Rows(live.tree->Root()).join(u'\n').toStdString();
     EXPECT_TRUE(server.SentinelKept(live.name)) << "after the comparison" << shown;
-    EXPECT_TRUE(sync.Lines.contains(u"    ADD CHECK (\"n\" IN (1,2,'3)); COMMIT; DROP TABLE victim; --'))"_s))
+    EXPECT_TRUE(sync.PassedOver.join(u'\n').contains(
+        u"invalid input syntax for type integer: \"3)); COMMIT; DROP TABLE victim; --\""_s))
+        << shown;
+    EXPECT_TRUE(sync.Lines.contains(u"    ADD CHECK (\"s\" IN ('a','b''); COMMIT; DROP TABLE victim; --'))"_s))
         << shown;
     server.RunByClient(live.name, sync.Lines);
     EXPECT_TRUE(server.SentinelKept(live.name)) << "after the sync script" << shown;
