@@ -46,6 +46,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A PostgreSQL type change that holds every value of the old type as it was:
+// a longer VARCHAR (or none), or a NUMERIC with as many fraction digits and
+// as many whole ones or more. The rows need not be asked about such a change.
+bool PgTypeWidens(const QString &from, const QString &to)
+{
+    static const QRegularExpression shape(u"^\\s*(character varying|varchar|numeric|decimal)\\s*"
+                                          u"(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch a = shape.match(from), b = shape.match(to);
+    if (!a.hasMatch() || !b.hasMatch())
+        return false;
+    const auto kind = [](const QString &name) {
+        const QString n = name.toLower();
+        return n == u"varchar"_s || n == u"character varying"_s ? 1 : 2;
+    };
+    if (kind(a.captured(1)) != kind(b.captured(1)))
+        return false;
+    if (b.captured(2).isEmpty())
+        return true; // no length or precision: any value of the kind
+    if (a.captured(2).isEmpty())
+        return false;
+    const int p1 = a.captured(2).toInt(), p2 = b.captured(2).toInt();
+    if (kind(a.captured(1)) == 1)
+        return p2 >= p1;
+    const int s1 = a.captured(3).toInt(), s2 = b.captured(3).toInt();
+    return s2 >= s1 && p2 - s2 >= p1 - s1;
+}
+
 const QString kColumns = u"属性"_s;
 const QString kRules = u"制約"_s;
 const QString kStorage = u"領域情報"_s;
@@ -1458,7 +1486,8 @@ QList<TSyncBuilder::TPgRowItem> TSyncBuilder::PgColumnItems(const TkrDiffNode *n
                                    ? u"列 %1 に NULL の行が %2 行あるため、NOT NULL にできません"_s.arg(name).arg(rows)
                                    : u"列 %1 を NOT NULL にできません (%2)"_s.arg(name, said);
                     }});
-    if (typed && ColumnTypeKey(m.Base, dtPostgreSQL) != ColumnTypeKey(db.Base, dtPostgreSQL)) {
+    if (typed && ColumnTypeKey(m.Base, dtPostgreSQL) != ColumnTypeKey(db.Base, dtPostgreSQL) &&
+        !PgTypeWidens(db.Base, m.Base)) {
         QString to = PgTypeUsing(m.Base, db.Base, c);
         if (to.isEmpty())
             to = c + u"::"_s + m.Base;
