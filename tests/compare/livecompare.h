@@ -189,6 +189,15 @@ inline QStringList UpdateModelAsUser(LiveCompare &live)
     return UpdateModel(*live.tree, *live.model, o).PassedOver;
 }
 
+// The script of the rows the last comparison found, written and not run.
+inline TkrSyncScript SyncScriptOf(LiveCompare &live)
+{
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+}
+
 // The model read from the database less the tables and views named, compared
 // with the database's side as the default, and the script that makes the
 // database follow it.
@@ -200,10 +209,7 @@ inline TkrSyncScript DropsScript(LiveCompare &live, const QStringList &tablesGon
     for (const QString &name : viewsGone)
         delete live.model->Views().FindPName(name, false);
     live.Compare(true, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    return SyncScriptOf(live);
 }
 
 // Who runs a script on the live database: the program's runner, or the

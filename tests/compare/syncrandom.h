@@ -1390,10 +1390,7 @@ public:
             return {u"change not seen"_s, {}};
         QString text = diff.join(u'\n');
         if (c.dir == Direction::Database) {
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = SyncScriptOf(live);
             text += u"\n--- script\n"_s + script.Lines.join(u'\n');
             if (!script.PassedOver.isEmpty())
                 return {u"script passed over"_s, script.PassedOver.join(u'\n') + u'\n' + text};

@@ -192,10 +192,7 @@ public:
         QString text = diff.join(u'\n');
         QSet<QString> refused;
         if (c.dir == Direction::Database) {
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = SyncScriptOf(live);
             text += u"\n--- script\n"_s + script.Lines.join(u'\n');
             // A refused rebuild or a system-versioned table's refused column
             // change names its table; anything else passed over is a finding.

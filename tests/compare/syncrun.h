@@ -22,15 +22,6 @@ struct TSyncRun
     std::string text; // the differences, the script and what it passed over, for the failure messages
 };
 
-// The script of the rows the last comparison found, written and not run.
-inline TkrSyncScript SyncScriptOf(LiveCompare &live)
-{
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
-}
-
 // The database's side of every row; allObjects compares every object of
 // the schema, not only the model's. The run goes on after errors outside the
 // rebuilds, or stops at the first error as a user who answers so.

@@ -259,10 +259,7 @@ TEST(IndexOrderOlderServerLive, AnIndexColumnsOrderTheServerDoesNotKeepIsNoDiffe
         EXPECT_FALSE(diff.join(u'\n').contains(u"ix_t"_s)) << diffText;
         EXPECT_TRUE(diff.join(u'\n').contains(u"ix_b"_s)) << diffText;
 
-        TkrSyncOptions options;
-        options.DBType = live.type;
-        options.Module = live.module.get();
-        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const TkrSyncScript script = SyncScriptOf(live);
         const QString lines = script.Lines.join(u'\n');
         const std::string text = (diffText + "\n---\n") + lines.toStdString();
         EXPECT_TRUE(script.PassedOver.isEmpty()) << text;

@@ -187,10 +187,7 @@ void MxRunCase(const TMxCase &c, RunBy by)
     c.change(*live.model);
     const QStringList diff = live.Compare(true, ddDatabase);
     ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const TkrSyncScript script = SyncScriptOf(live);
     const QString passed = script.PassedOver.join(u'\n');
     const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') +
                                      u"\n--- passed over\n"_s + passed)
@@ -683,10 +680,7 @@ TEST(MySyncMatrixLive, AGeneratedColumnWrittenAsItsTypeComparesTheSame)
     MxTypeIn(u"gc"_s, u"w"_s, u"int as (i*2) persistent"_s)(*live.model);
     const QStringList diff = live.Compare(true, ddDatabase);
     ASSERT_FALSE(diff.isEmpty());
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
     MxRunScript(live, script, RunBy::Runner, text);
@@ -906,10 +900,7 @@ TEST(MySyncMatrixLive, AViewOfTheComparisonLosingItsColumnIsNamed)
     live.ReadModel();
     MxViewText(*live.model, u"v_inner"_s, u"SELECT a FROM t"_s);
     live.Compare(true, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const TkrSyncScript script = SyncScriptOf(live);
     const QString passed = script.PassedOver.join(u'\n');
     EXPECT_TRUE(passed.contains(u"v_inner"_s) && passed.contains(u"v_outer"_s) && passed.contains(u" b "_s))
         << passed.toStdString() << '\n'
@@ -1011,10 +1002,7 @@ TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
         } else {
             MxMiddleColumn(*live.model, u"Orders"_s, u"added"_s);
             const QStringList diff = live.Compare(false, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
-            const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+            const TkrSyncScript script = SyncScriptOf(live);
             ExpectRanClean(RunSyncScript(live, script), diff.join(u'\n').toStdString());
             for (const QString &bk : script.BackupTables)
                 live.Exec({u"DROP TABLE "_s + bk});
@@ -1117,10 +1105,7 @@ TEST(MySyncMatrixLive, AConnectionLostMidCopyNamesTheHalfMadeCopy)
     const QStringList rows = MxRowBytes(live, u"p"_s);
     MxMiddleColumn(*live.model, u"p"_s, u"added"_s);
     live.Compare(true, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
     ASSERT_EQ(script.BackupTables.size(), 1) << text;
     TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
@@ -1178,10 +1163,7 @@ TEST(MySyncMatrixLive, AViewTheRunLeftBrokenIsFoundAfterIt)
         ASSERT_TRUE(t);
         delete t->Attributes().FindPName(u"gone"_s, false);
         live.Compare(true, ddDatabase);
-        TkrSyncOptions options;
-        options.DBType = live.type;
-        options.Module = live.module.get();
-        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const TkrSyncScript script = SyncScriptOf(live);
         const std::string text = (script.Lines + script.PassedOver).join(u'\n').toStdString();
         // Made by a second connection after the script was written: no check
         // before the run can know of it.

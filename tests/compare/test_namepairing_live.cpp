@@ -42,10 +42,7 @@ QStringList Values(LiveCompare &live, const QString &sql)
 // backups dropped. False after a failure the test was told of.
 bool SyncToDatabase(LiveCompare &live)
 {
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
     const TScriptRunResult run = RunSyncScript(live, script);

@@ -325,10 +325,7 @@ TEST(SyncSafetyLive, MySQLSavedRebuildRunOnAfterErrorsKeepsTheRows)
         ASSERT_TRUE(live.Exec({kMyShortName}).isEmpty());
         FailingCopyBack(*live.model, u"customer"_s, u"name"_s, fails ? 3 : 30);
         live.Compare(true, ddDatabase);
-        TkrSyncOptions options;
-        options.DBType = live.type;
-        options.Module = live.module.get();
-        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const TkrSyncScript script = SyncScriptOf(live);
         ASSERT_TRUE(live.Exec({kMyLongName}).isEmpty());
         const QString first = RunSyncScript(live, script, RunBy::Client, {.forced = true}).client;
         live.module->ClearCache();
@@ -390,10 +387,7 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
         for (TkrDiffNode *n : DiffTreeOrder(*live.tree))
             if (n->Data2.Get() == view && c.viewKept)
                 live.tree->SetSyncDirection(n, scNone);
-        TkrSyncOptions options;
-        options.DBType = live.type;
-        options.Module = live.module.get();
-        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const TkrSyncScript script = SyncScriptOf(live);
         const QString text = script.Lines.join(u'\n');
         const QString passed = script.PassedOver.join(u'\n');
         EXPECT_FALSE(text.contains(u"CASCADE"_s)) << text.toStdString();

@@ -167,10 +167,7 @@ void RunModelSide(const LiveServer &server, const QString &fixture, const QStrin
         const QStringList queries = RowQueries(live);
         const QStringList before = Rows(live, queries);
         ASSERT_GT(before.size(), queries.size());
-        TkrSyncOptions options;
-        options.DBType = live.type;
-        options.Module = live.module.get();
-        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const TkrSyncScript script = SyncScriptOf(live);
         const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n')).toStdString();
         EXPECT_TRUE(script.PassedOver.isEmpty()) << script.PassedOver.join(u'\n').toStdString() << '\n' << text;
         ExpectRanClean(RunSyncScript(live, script), text);
