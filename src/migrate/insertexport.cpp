@@ -1755,12 +1755,9 @@ private:
             const QByteArray &bytes = m_utf8 ? m_handedBytes : encoded;
             const qint64 at = m_file.pos();
             const bool written = m_file.write(bytes) == bytes.size();
-            // The disk takes the bytes while the next lines are read: the
-            // commit's flush to the disk then waits for the last ones only.
-            if (written) {
-                krStartWriteBack(m_file, at);
-                m_flush.Written(m_file, bytes.size());
-            }
+            // The disk takes the bytes while the next lines are read.
+            if (written)
+                m_flush.Written(m_file, at, bytes.size());
             m_handed.resize(0);
             m_handedBytes.resize(0);
             lock.lock();
@@ -2270,8 +2267,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             passOver(reader->Error());
             continue;
         }
-        // A count asked aside is shown once it is there.
-        qint64 total = reader->Counting() ? -1 : reader->Count();
+        // -1 until a count asked aside is there.
+        qint64 total = reader->Count();
         std::unique_ptr<TkrScriptFile> own;
         TkrScriptFile *file = one.get();
         TkrInsertCheckSwitch ownSwitch;

@@ -69,20 +69,6 @@ QString krSaveFailedText(const QString &path, const QFileDevice &file)
     return krSaveFailedText(path, file.errorString());
 }
 
-void krStartWriteBack(QFileDevice &file, qint64 from)
-{
-#if defined(Q_OS_LINUX)
-    if (!file.flush())
-        return;
-    const int fd = file.handle();
-    if (fd >= 0 && from >= 0)
-        ::sync_file_range(fd, off64_t(from), 0, SYNC_FILE_RANGE_WRITE); // a hint: its failure changes nothing
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(from);
-#endif
-}
-
 TkrBackgroundFlush::TkrBackgroundFlush(qint64 every)
     : m_every(every)
 {
@@ -93,14 +79,17 @@ TkrBackgroundFlush::~TkrBackgroundFlush()
     Finish();
 }
 
-void TkrBackgroundFlush::Written(QFileDevice &file, qint64 bytes)
+void TkrBackgroundFlush::Written(QFileDevice &file, qint64 from, qint64 bytes)
 {
 #if defined(Q_OS_LINUX)
-    m_since += bytes;
-    if (m_since < m_every || m_running.load())
+    if (!file.flush())
         return;
     const int fd = file.handle();
-    if (fd < 0)
+    if (fd < 0 || from < 0)
+        return;
+    ::sync_file_range(fd, off64_t(from), 0, SYNC_FILE_RANGE_WRITE); // a hint: its failure changes nothing
+    m_since += bytes;
+    if (m_since < m_every || m_running.load())
         return;
     std::lock_guard lock(m_mutex);
     if (m_thread.joinable())
@@ -114,6 +103,7 @@ void TkrBackgroundFlush::Written(QFileDevice &file, qint64 bytes)
     });
 #else
     Q_UNUSED(file);
+    Q_UNUSED(from);
     Q_UNUSED(bytes);
 #endif
 }

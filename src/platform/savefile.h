@@ -16,17 +16,13 @@ QString krSaveFailedText(const QString &path, const QString &systemText);
 // The same with the reason the device gives.
 QString krSaveFailedText(const QString &path, const QFileDevice &file);
 
-// Starts writing the file's bytes from `from` to its end to the disk, without
-// waiting: a file that is committed (and so flushed to the disk) once it is
-// whole then waits only for its last part. Nothing where the system offers
-// no such request.
-void krStartWriteBack(QFileDevice &file, qint64 from);
-
-// Flushes a file that is still being written to the disk on a thread of its
-// own each time another `every` bytes went in, one flush at a time: the flush
-// of its commit then waits for the last part only, where one flush of the
-// whole file at the end holds up the save for tens of milliseconds. Finish()
-// before the file is committed, resized or closed.
+// Gets a file that is still being written to the disk while it grows: the
+// bytes of each write are handed to the disk at once, without waiting, and
+// each time another `every` bytes went in the file is flushed on a thread of
+// its own, one flush at a time. The flush of its commit then waits for the
+// last part only, where one flush of the whole file at the end holds up the
+// save for tens of milliseconds. Nothing where the system offers no such
+// request. Finish() before the file is committed, resized or closed.
 class TkrBackgroundFlush
 {
 public:
@@ -34,8 +30,8 @@ public:
     TkrBackgroundFlush(const TkrBackgroundFlush &) = delete;
     TkrBackgroundFlush &operator=(const TkrBackgroundFlush &) = delete;
     ~TkrBackgroundFlush();
-    // After `bytes` more were written to the file.
-    void Written(QFileDevice &file, qint64 bytes);
+    // After `bytes` more were written to the file at `from`.
+    void Written(QFileDevice &file, qint64 from, qint64 bytes);
     // Waits for a flush under way.
     void Finish();
 

@@ -23,9 +23,10 @@ TEST(BackgroundFlush, AFileFlushedWhileWrittenAndRewoundCommitsWhole)
         TkrBackgroundFlush flush(1);
         for (int i = 0; i < 200; ++i) {
             const QByteArray chunk = QByteArray(4096, char('a' + i % 26));
+            const qint64 at = file.pos();
             ASSERT_EQ(file.write(chunk), chunk.size());
             expected += chunk;
-            flush.Written(file, chunk.size());
+            flush.Written(file, at, chunk.size());
             if (i == 120) {
                 // A part dropped again, as a table that failed half way.
                 flush.Finish();
