@@ -613,11 +613,15 @@ insert_jobs() {
     shift
     cmd=("$@")
     for round in $(seq "$rounds"); do
+      # Each side writes a new file: the last round's, once on the disk,
+      # takes tens of milliseconds to delete, and that is neither tool's work.
+      rm -f "${args[-1]}"
       start=$(now)
       line=$("$krdata" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
       whole=$(since "$start")
       echo "$line process-seconds=$whole"
       oursall+=("$whole")
+      rm -f "$work/ins-peer.sql"
       time_peer "$peer-inserts-$rows" "$rows" "$work/ins-peer.sql" "${cmd[@]}"
       theirsall+=("$peer_seconds")
     done

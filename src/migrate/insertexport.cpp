@@ -1349,9 +1349,10 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             // A FLOAT's own text has six digits; as a double it is whole.
             else if (UpperAscii(c.Type) == u"FLOAT")
                 item = u"CAST("_s + q + u" + 0e0 AS CHAR)"_s + alias;
-            // The server writes these as the cast would, and a cast costs it more than the rest of the row.
-            else if (serverText && EqualsAny(UpperAscii(c.Type), {u"DECIMAL", u"NUMERIC", u"DATE", u"DATETIME",
-                                                                   u"TIMESTAMP", u"TIME"}))
+            // The server writes these as the cast would (a DOUBLE shortest and whole, its
+            // digits and zero fill kept), and a cast costs it more than the rest of the row.
+            else if (serverText && EqualsAny(UpperAscii(c.Type), {u"DECIMAL", u"NUMERIC", u"DOUBLE", u"REAL",
+                                                                   u"DATE", u"DATETIME", u"TIMESTAMP", u"TIME"}))
                 item = q;
             else if ((k == TkrInsertClass::Number && !UpperAscii(c.Type).contains(u"INT"_s)) ||
                      k == TkrInsertClass::Date)
@@ -2252,6 +2253,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         ro.Stream = true; // nothing else asks the source while a table is read
         ro.Copy = true;   // PostgreSQL: the rows as its COPY sends them, each field's text used as it came
         ro.CountAside = &counter; // MariaDB/MySQL: the total is for the progress only
+        ro.CountAsideAfterMs = 1000; // a table read within a second has its rows as its total
         // Read as the server's bytes, plain columns carry their text without a cast.
         const bool serverText = o.Source == dtMySQL && TkrRowReader::StreamsRows(session);
         auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table,

@@ -59,7 +59,7 @@ QString InsertColumnsSql(TkrDatabaseType source);
 // value whole (dates, times and numbers as the server writes them in text).
 // A PostgreSQL time of day with an offset, for another output, in UTC.
 // serverText: MariaDB/MySQL rows read as the server's bytes, whose decimals,
-// dates and times are that text already.
+// doubles, dates and times are that text already.
 QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns,
                          TkrDatabaseType output = dtPostgreSQL, bool serverText = false);
 

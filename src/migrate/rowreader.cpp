@@ -104,7 +104,8 @@ bool TkrRowReader::Open()
     m_keys.clear();
     m_names.clear();
     m_streamCount = -1;
-    m_askedAside = false;
+    m_askedAside = m_askTried = false;
+    m_readClock.start();
     m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
     if (m_options.ExactNumbers)
         SetExactNumbers(m_session, true);
@@ -398,8 +399,12 @@ bool TkrRowReader::Next()
                 ++m_inChunk;
                 ++m_offset;
                 // A count costs a small table more than its rows; a large one's comes while they do.
-                if (m_offset == kCountAsideAfter && m_way == Way::Stream && m_options.CountAside)
+                if (m_way == Way::Stream && m_options.CountAside && !m_askTried &&
+                    (m_offset == kCountAsideAfter || (m_offset > kCountAsideAfter && (m_offset & 1023) == 0)) &&
+                    m_readClock.elapsed() >= m_options.CountAsideAfterMs) {
+                    m_askTried = true;
                     m_askedAside = m_options.CountAside->Ask(m_session, m_countSql);
+                }
                 // The key matters only where the next page starts: after the last row of a full one.
                 if (m_way == Way::Keyset && m_inChunk == m_options.Chunk) {
                     m_lastKey.clear();

@@ -12,6 +12,7 @@
 //   others      the driver's own forward-only cursor (ODBC fetches row by row).
 // The row count asked through Count() sees the same snapshot as the rows.
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariant>
 
@@ -49,12 +50,16 @@ struct TkrRowReaderOptions
     // (Counting() until it is there).
     bool CountAhead = false;
     // With Stream (MySQL): no count before the rows. A table read whole
-    // within its first kCountAsideAfter rows counts the rows it gave; past
-    // them the count is asked on this further connection while the rest
+    // within its first kCountAsideAfter rows (or CountAsideAfterMs) counts
+    // the rows it gave; past them the count is asked on this further connection while the rest
     // come (Counting() until it is there; -1 where it could not be had),
     // not in their snapshot: a total to show progress against, nothing
     // more. The caller's, for readers one after another.
     TkrMyCountAside *CountAside = nullptr;
+    // With CountAside: asked only once the table has also been read this
+    // long, so that a table read in a moment costs the server no second
+    // reading for a total nobody would see.
+    int CountAsideAfterMs = 0;
 };
 
 class TkrRowReader
@@ -134,6 +139,8 @@ private:
     std::unique_ptr<TkrPgCopyOut> m_copy;
     std::unique_ptr<TkrPgCountAhead> m_countAhead;
     bool m_askedAside = false; // the count is asked on Options::CountAside
+    bool m_askTried = false;   // ... or was, once
+    QElapsedTimer m_readClock; // since the rows were asked for
     const char *m_line = nullptr; // the row read by COPY
     int m_lineSize = 0;
     QList<std::pair<int, int>> m_fields; // its fields' offsets

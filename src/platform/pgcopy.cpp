@@ -5,7 +5,6 @@
 #include <QSqlDatabase>
 #include <QTime>
 
-#include <libpq-fe.h>
 
 #include <cctype>
 #include <condition_variable>
@@ -17,6 +16,7 @@
 #include <cstring>
 
 #include "platform/dbsession_qtsql.h"
+#include "platform/pqlib.h"
 #include "platform/pgtable.h"
 #include "platform/textcodec.h"
 
@@ -25,7 +25,7 @@ namespace {
 PGconn *Connection(TkrDbSession &session)
 {
     auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
-    if (!qt || !qt->connected() || !QSqlDatabase::contains(qt->connectionName()))
+    if (!qt || !qt->connected() || !QSqlDatabase::contains(qt->connectionName()) || !krPq().Bound)
         return nullptr;
     return static_cast<PGconn *>(krDriverHandle(QSqlDatabase::database(qt->connectionName(), false),
                                                 QLatin1StringView("QPSQL"), "PGconn*", "pg_conn*"));
@@ -33,17 +33,17 @@ PGconn *Connection(TkrDbSession &session)
 
 QString LastError(PGconn *c)
 {
-    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    return QString::fromUtf8(krPq().PQerrorMessage(c)).trimmed();
 }
 
 // Runs sql; false with the server's error unless it reached the state.
 bool Expect(PGconn *c, const QByteArray &sql, ExecStatusType state, QString &error)
 {
-    PGresult *r = PQexec(c, sql.constData());
-    const bool started = PQresultStatus(r) == state;
+    PGresult *r = krPq().PQexec(c, sql.constData());
+    const bool started = krPq().PQresultStatus(r) == state;
     if (!started)
-        error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
+        error = QString::fromUtf8(krPq().PQresultErrorMessage(r)).trimmed();
+    krPq().PQclear(r);
     if (!started && error.isEmpty())
         error = LastError(c);
     return started;
@@ -54,7 +54,7 @@ bool Expect(PGconn *c, const QByteArray &sql, ExecStatusType state, QString &err
 bool krPgCanCopy(TkrDbSession &session)
 {
     PGconn *c = Connection(session);
-    return c && PQstatus(c) == CONNECTION_OK;
+    return c && krPq().PQstatus(c) == CONNECTION_OK;
 }
 
 void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
@@ -143,7 +143,7 @@ void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
 pg_conn *krPgConnection(TkrDbSession &session)
 {
     PGconn *c = Connection(session);
-    return c && PQstatus(c) == CONNECTION_OK ? c : nullptr;
+    return c && krPq().PQstatus(c) == CONNECTION_OK ? c : nullptr;
 }
 
 bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows,
@@ -160,7 +160,7 @@ bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVari
 bool krPgCopyIn(pg_conn *connection, const QByteArray &copySql, const QList<QVariantList> &rows, QString &error,
                 const QList<bool> &bytea)
 {
-    if (!PQsendQuery(connection, copySql.constData())) {
+    if (!krPq().PQsendQuery(connection, copySql.constData())) {
         error = LastError(connection);
         return false;
     }
@@ -210,11 +210,11 @@ bool TkrPgCopyIn::Begin(TkrDbSession &session, const QString &copySql, QString &
 
 bool TkrPgCopyIn::Started(pg_conn *connection, QString &error)
 {
-    while (PGresult *r = PQgetResult(connection)) {
-        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+    while (PGresult *r = krPq().PQgetResult(connection)) {
+        const bool started = krPq().PQresultStatus(r) == PGRES_COPY_IN;
         if (!started && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
+            error = QString::fromUtf8(krPq().PQresultErrorMessage(r)).trimmed();
+        krPq().PQclear(r);
         if (started) {
             m_conn = connection;
             m_failed = false;
@@ -240,7 +240,7 @@ bool TkrPgCopyIn::Put(const QByteArray &lines)
     auto *c = static_cast<PGconn *>(m_conn);
     for (qsizetype at = 0; c && !m_failed && at < lines.size(); at += 1 << 20) {
         const qsizetype n = std::min<qsizetype>(1 << 20, lines.size() - at);
-        m_failed = PQputCopyData(c, lines.constData() + at, int(n)) != 1;
+        m_failed = krPq().PQputCopyData(c, lines.constData() + at, int(n)) != 1;
     }
     return c && !m_failed;
 }
@@ -254,16 +254,16 @@ bool TkrPgCopyIn::End(QString &error)
     }
     m_conn = nullptr;
     bool ok = !m_failed;
-    if (PQputCopyEnd(c, ok ? nullptr : "client failed") != 1)
+    if (krPq().PQputCopyEnd(c, ok ? nullptr : "client failed") != 1)
         ok = false;
     // Every result of the COPY is read, so the connection is free again.
-    while (PGresult *res = PQgetResult(c)) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+    while (PGresult *res = krPq().PQgetResult(c)) {
+        if (krPq().PQresultStatus(res) != PGRES_COMMAND_OK) {
             ok = false;
             if (error.isEmpty())
-                error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+                error = QString::fromUtf8(krPq().PQresultErrorMessage(res)).trimmed();
         }
-        PQclear(res);
+        krPq().PQclear(res);
     }
     if (!ok && error.isEmpty())
         error = LastError(c);
@@ -291,7 +291,7 @@ TkrPgCountAhead::~TkrPgCountAhead()
         m_state->Stop = true;
         if (m_state->Cancel) {
             char buffer[256];
-            PQcancel(m_state->Cancel, buffer, int(sizeof buffer));
+            krPq().PQcancel(m_state->Cancel, buffer, int(sizeof buffer));
         }
     }
     if (m_state->Thread.joinable())
@@ -301,23 +301,23 @@ TkrPgCountAhead::~TkrPgCountAhead()
 bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
 {
     PGconn *c = Connection(session);
-    if (!c || PQtransactionStatus(c) != PQTRANS_INTRANS)
+    if (!c || krPq().PQtransactionStatus(c) != PQTRANS_INTRANS)
         return false;
     std::vector<QByteArray> keywords, values;
     if (!krPgLikeConnection(c, keywords, values))
         return false;
     // The snapshot is exported only where that cannot fail and abort the
     // session's transaction: a primary (hot standbys take no export before 10).
-    PGresult *r = PQexec(c, "SELECT pg_is_in_recovery(), current_setting('server_version_num')::int");
-    const bool primary = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
-                         qstrcmp(PQgetvalue(r, 0, 0), "f") == 0 && std::atoi(PQgetvalue(r, 0, 1)) >= 90200;
-    PQclear(r);
+    PGresult *r = krPq().PQexec(c, "SELECT pg_is_in_recovery(), current_setting('server_version_num')::int");
+    const bool primary = krPq().PQresultStatus(r) == PGRES_TUPLES_OK && krPq().PQntuples(r) == 1 &&
+                         qstrcmp(krPq().PQgetvalue(r, 0, 0), "f") == 0 && std::atoi(krPq().PQgetvalue(r, 0, 1)) >= 90200;
+    krPq().PQclear(r);
     if (!primary)
         return false;
-    r = PQexec(c, "SELECT pg_export_snapshot()");
-    const bool exported = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
-    const QByteArray snapshot = exported ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
-    PQclear(r);
+    r = krPq().PQexec(c, "SELECT pg_export_snapshot()");
+    const bool exported = krPq().PQresultStatus(r) == PGRES_TUPLES_OK && krPq().PQntuples(r) == 1;
+    const QByteArray snapshot = exported ? QByteArray(krPq().PQgetvalue(r, 0, 0)) : QByteArray();
+    krPq().PQclear(r);
     if (!exported)
         return false;
     m_state = std::make_unique<TState>();
@@ -326,28 +326,28 @@ bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
     st->Thread = std::thread([st, keywords, values, snapshot, sql] {
         qint64 count = -1;
         PGconn *k = krPgConnect(keywords, values);
-        if (PQstatus(k) == CONNECTION_OK) {
+        if (krPq().PQstatus(k) == CONNECTION_OK) {
             {
                 std::lock_guard<std::mutex> lock(st->Mutex);
                 if (!st->Stop)
-                    st->Cancel = PQgetCancel(k);
+                    st->Cancel = krPq().PQgetCancel(k);
             }
             const QByteArray begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT '" +
                                      snapshot + "'";
-            PGresult *res = st->Cancel ? PQexec(k, begin.constData()) : nullptr;
-            if (PQresultStatus(res) == PGRES_COMMAND_OK) {
-                PQclear(res);
-                res = PQexec(k, sql.constData());
-                if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
-                    count = std::atoll(PQgetvalue(res, 0, 0));
+            PGresult *res = st->Cancel ? krPq().PQexec(k, begin.constData()) : nullptr;
+            if (krPq().PQresultStatus(res) == PGRES_COMMAND_OK) {
+                krPq().PQclear(res);
+                res = krPq().PQexec(k, sql.constData());
+                if (krPq().PQresultStatus(res) == PGRES_TUPLES_OK && krPq().PQntuples(res) == 1)
+                    count = std::atoll(krPq().PQgetvalue(res, 0, 0));
             }
-            PQclear(res);
+            krPq().PQclear(res);
         }
         std::lock_guard<std::mutex> lock(st->Mutex);
         if (st->Cancel)
-            PQfreeCancel(st->Cancel);
+            krPq().PQfreeCancel(st->Cancel);
         st->Cancel = nullptr;
-        PQfinish(k);
+        krPq().PQfinish(k);
         st->Count = count;
         st->Done = true;
         st->Ready.notify_all();
@@ -465,9 +465,9 @@ QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbe
     case kByteaOid: {
         const QByteArray z(text, size); // the unescape reads up to a NUL
         size_t len = 0;
-        unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(z.constData()), &len);
+        unsigned char *data = krPq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(z.constData()), &len);
         QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(len));
-        PQfreemem(data);
+        krPq().PQfreemem(data);
         return QVariant(bytes);
     }
     default:
@@ -613,12 +613,12 @@ struct TkrPgCopyOut::TAhead
         int n = 0;
         for (;;) {
             char *buffer = nullptr;
-            n = PQgetCopyData(c, &buffer, 0);
+            n = krPq().PQgetCopyData(c, &buffer, 0);
             if (n <= 0)
                 break;
             block.Data.append(buffer, buffer[n - 1] == '\n' ? n - 1 : n);
             block.Ends.append(int(block.Data.size()));
-            PQfreemem(buffer);
+            krPq().PQfreemem(buffer);
             if (block.Data.size() >= kBlockBytes) {
                 std::unique_lock<std::mutex> lock(Lock);
                 Changed.wait(lock, [&] { return Stop || qsizetype(Ready.size()) < kAheadBlocks; });
@@ -630,10 +630,10 @@ struct TkrPgCopyOut::TAhead
         }
         // The end, or a failure: the COPY's own result says which.
         QString error;
-        while (PGresult *res = PQgetResult(c)) {
-            if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-                error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-            PQclear(res);
+        while (PGresult *res = krPq().PQgetResult(c)) {
+            if (krPq().PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+                error = QString::fromUtf8(krPq().PQresultErrorMessage(res)).trimmed();
+            krPq().PQclear(res);
         }
         if (n == -2 && error.isEmpty())
             error = LastError(c);
@@ -660,21 +660,21 @@ bool TkrPgCopyOut::Start(TkrDbSession &session, const QString &query, QString &e
         return false;
     m_conn = c;
     const QByteArray sql = query.toUtf8();
-    PGresult *r = PQprepare(c, "", sql.constData(), 0, nullptr);
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
+    PGresult *r = krPq().PQprepare(c, "", sql.constData(), 0, nullptr);
+    bool ok = krPq().PQresultStatus(r) == PGRES_COMMAND_OK;
+    krPq().PQclear(r);
     if (ok) {
-        r = PQdescribePrepared(c, "");
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        r = krPq().PQdescribePrepared(c, "");
+        ok = krPq().PQresultStatus(r) == PGRES_COMMAND_OK;
         if (ok) {
             m_types.clear();
             m_names.clear();
-            for (int i = 0; i < PQnfields(r); ++i) {
-                m_types << unsigned(PQftype(r, i));
-                m_names << QString::fromUtf8(PQfname(r, i));
+            for (int i = 0; i < krPq().PQnfields(r); ++i) {
+                m_types << unsigned(krPq().PQftype(r, i));
+                m_names << QString::fromUtf8(krPq().PQfname(r, i));
             }
         }
-        PQclear(r);
+        krPq().PQclear(r);
     }
     if (!ok) {
         error = LastError(c);
@@ -731,11 +731,11 @@ void TkrPgCopyOut::Cancel(bool onServer)
         a->Changed.notify_all();
     }
     auto *c = static_cast<PGconn *>(m_conn);
-    PGcancel *cancel = onServer && !done ? PQgetCancel(c) : nullptr;
+    PGcancel *cancel = onServer && !done ? krPq().PQgetCancel(c) : nullptr;
     if (cancel) {
         char buffer[256];
-        PQcancel(cancel, buffer, sizeof buffer);
-        PQfreeCancel(cancel);
+        krPq().PQcancel(cancel, buffer, sizeof buffer);
+        krPq().PQfreeCancel(cancel);
     }
     if (a->Thread.joinable())
         a->Thread.join();

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include <libpq-fe.h>
 
 #include "platform/dbsession_qtsql.h"
+#include "platform/pqlib.h"
 
 namespace {
 
@@ -81,14 +81,14 @@ class TkrPgTable final : public TkrDbTable
 public:
     explicit TkrPgTable(PGresult *result)
         : m_result(result)
-        , m_rows(PQntuples(result))
-        , m_fields(PQnfields(result))
+        , m_rows(krPq().PQntuples(result))
+        , m_fields(krPq().PQnfields(result))
     {
         m_types.reserve(size_t(m_fields));
         for (int i = 0; i < m_fields; ++i)
-            m_types.push_back(MetaTypeOf(PQftype(result, i)));
+            m_types.push_back(MetaTypeOf(krPq().PQftype(result, i)));
     }
-    ~TkrPgTable() override { PQclear(m_result); }
+    ~TkrPgTable() override { krPq().PQclear(m_result); }
     TkrPgTable(const TkrPgTable &) = delete;
     TkrPgTable &operator=(const TkrPgTable &) = delete;
 
@@ -96,7 +96,7 @@ public:
     int fieldCount() const override { return m_fields; }
     bool isNull(int row, int column) const override
     {
-        return !valid(row, column) || PQgetisnull(m_result, row, column);
+        return !valid(row, column) || krPq().PQgetisnull(m_result, row, column);
     }
     QVariant value(int row, int column) const override;
     QString text(int row, int column) const override
@@ -104,9 +104,9 @@ public:
         // A null of another type reads as the driver's null of it does ("false", "0").
         if (!valid(row, column) || m_types[size_t(column)] != QMetaType::QString)
             return value(row, column).toString();
-        if (PQgetisnull(m_result, row, column))
+        if (krPq().PQgetisnull(m_result, row, column))
             return QString();
-        return QString::fromUtf8(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+        return QString::fromUtf8(krPq().PQgetvalue(m_result, row, column), krPq().PQgetlength(m_result, row, column));
     }
     qint64 number(int row, int column) const override
     {
@@ -126,7 +126,7 @@ public:
         if (isNull(row, column))
             return false;
         if (m_types[size_t(column)] == QMetaType::Bool)
-            return PQgetvalue(m_result, row, column)[0] == 't';
+            return krPq().PQgetvalue(m_result, row, column)[0] == 't';
         return TkrDbTable::flag(row, column);
     }
 
@@ -134,7 +134,7 @@ private:
     bool valid(int row, int column) const { return row >= 0 && row < m_rows && column >= 0 && column < m_fields; }
     QByteArray raw(int row, int column) const
     {
-        return QByteArray::fromRawData(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+        return QByteArray::fromRawData(krPq().PQgetvalue(m_result, row, column), krPq().PQgetlength(m_result, row, column));
     }
 
     PGresult *m_result;
@@ -148,9 +148,9 @@ QVariant TkrPgTable::value(int row, int column) const
     if (!valid(row, column))
         return QVariant();
     const QMetaType type(m_types[size_t(column)]);
-    if (PQgetisnull(m_result, row, column))
+    if (krPq().PQgetisnull(m_result, row, column))
         return QVariant(type, nullptr);
-    const char *val = PQgetvalue(m_result, row, column);
+    const char *val = krPq().PQgetvalue(m_result, row, column);
     switch (type.id()) {
     case QMetaType::Bool:
         return QVariant(bool(val[0] == 't'));
@@ -191,9 +191,9 @@ QVariant TkrPgTable::value(int row, int column) const
     }
     case QMetaType::QByteArray: {
         size_t len = 0;
-        unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &len);
+        unsigned char *data = krPq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &len);
         QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(len));
-        PQfreemem(data);
+        krPq().PQfreemem(data);
         return bytes;
     }
     default:
@@ -203,6 +203,8 @@ QVariant TkrPgTable::value(int row, int column) const
 
 PGconn *Connection(const QSqlDatabase &db)
 {
+    if (!krPq().Bound)
+        return nullptr;
     return static_cast<PGconn *>(krDriverHandle(db, QLatin1StringView("QPSQL"), "PGconn*", "pg_conn*"));
 }
 
@@ -267,7 +269,7 @@ struct Question
         QVarLengthArray<const char *, 4> pointers;
         for (size_t i = 0; i < values.size(); ++i)
             pointers.append(nulls[i] ? nullptr : values[i].constData());
-        return PQexecParams(c, text.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+        return krPq().PQexecParams(c, text.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
                             nullptr, 0);
     }
     bool operator==(const Question &o) const
@@ -281,11 +283,11 @@ struct Question
 bool krPgAnswers(const QSqlDatabase &db)
 {
     PGconn *c = Connection(db);
-    if (c == nullptr || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_ACTIVE)
+    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK || krPq().PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return false;
-    PGresult *r = PQexec(c, "");
-    const bool ok = PQresultStatus(r) == PGRES_EMPTY_QUERY;
-    PQclear(r);
+    PGresult *r = krPq().PQexec(c, "");
+    const bool ok = krPq().PQresultStatus(r) == PGRES_EMPTY_QUERY;
+    krPq().PQclear(r);
     return ok;
 }
 
@@ -295,20 +297,20 @@ std::unique_ptr<TkrDbTable> krPgOpenTable(const QSqlDatabase &db, const QString 
     error = {};
     PGconn *c = Connection(db);
     // A result the driver is still reading row by row would be thrown away.
-    if (c == nullptr || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_ACTIVE)
+    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK || krPq().PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return nullptr;
     Question question;
     if (!question.make(sql, params))
         return nullptr;
     PGresult *r = question.run(c);
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+    if (krPq().PQresultStatus(r) == PGRES_TUPLES_OK)
         return std::make_unique<TkrPgTable>(r);
     // As the driver words it: the server's message with its state, then its own.
-    const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    QString message = QString::fromUtf8(PQerrorMessage(c));
+    const QString code = r ? QString::fromLatin1(krPq().PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    QString message = QString::fromUtf8(krPq().PQerrorMessage(c));
     if (r)
         message += u'(' + code + u')';
-    PQclear(r);
+    krPq().PQclear(r);
     error.text = QString(message + u' ' + QStringLiteral("QPSQL: Unable to create query")).trimmed();
     error.nativeCode = code;
     return nullptr;
@@ -326,13 +328,13 @@ public:
             m_stop = true;
             if (m_cancel != nullptr) {
                 char buffer[256];
-                PQcancel(m_cancel, buffer, int(sizeof buffer));
+                krPq().PQcancel(m_cancel, buffer, int(sizeof buffer));
             }
         }
         if (m_thread.joinable())
             m_thread.join();
         for (Slot &slot : m_slots)
-            PQclear(slot.result);
+            krPq().PQclear(slot.result);
     }
 
     bool start(PGconn *main, const QList<std::pair<QString, TkrDbParams>> &questions)
@@ -362,9 +364,9 @@ public:
         Slot &slot = m_slots[size_t(i)];
         slot.taken = true;
         PGresult *r = std::exchange(slot.result, nullptr);
-        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        if (krPq().PQresultStatus(r) == PGRES_TUPLES_OK)
             return std::make_unique<TkrPgTable>(r);
-        PQclear(r);
+        krPq().PQclear(r);
         return nullptr;
     }
 
@@ -399,19 +401,19 @@ private:
     void run()
     {
         PGconn *c = krPgConnect(m_keywords, m_values);
-        if (PQstatus(c) != CONNECTION_OK) {
-            PQfinish(c);
+        if (krPq().PQstatus(c) != CONNECTION_OK) {
+            krPq().PQfinish(c);
             finishAll();
             return;
         }
         // The settings of the driver's own connection, and no compiling of the questions.
-        PQclear(PQexec(c, "SET DateStyle = ISO"));
-        PQclear(PQexec(c, "SET TimeZone = 'UTC'"));
-        PQclear(PQexec(c, "SET bytea_output = escape"));
-        PQclear(PQexec(c, "SET jit = off"));
+        krPq().PQclear(krPq().PQexec(c, "SET DateStyle = ISO"));
+        krPq().PQclear(krPq().PQexec(c, "SET TimeZone = 'UTC'"));
+        krPq().PQclear(krPq().PQexec(c, "SET bytea_output = escape"));
+        krPq().PQclear(krPq().PQexec(c, "SET jit = off"));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_cancel = m_stop ? nullptr : PQgetCancel(c);
+            m_cancel = m_stop ? nullptr : krPq().PQgetCancel(c);
         }
         for (Slot &slot : m_slots) {
             {
@@ -427,10 +429,10 @@ private:
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            PQfreeCancel(m_cancel);
+            krPq().PQfreeCancel(m_cancel);
             m_cancel = nullptr;
         }
-        PQfinish(c);
+        krPq().PQfinish(c);
         finishAll();
     }
 
@@ -450,7 +452,7 @@ std::unique_ptr<TkrPgAhead> TkrPgAhead::start(const QSqlDatabase &db,
                                               const QList<std::pair<QString, TkrDbParams>> &questions)
 {
     PGconn *c = Connection(db);
-    if (c == nullptr || PQstatus(c) != CONNECTION_OK)
+    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK)
         return nullptr;
     auto ahead = std::make_unique<TkrPgAheadThread>();
     if (!ahead->start(c, questions))
@@ -460,7 +462,7 @@ std::unique_ptr<TkrPgAhead> TkrPgAhead::start(const QSqlDatabase &db,
 
 bool krPgLikeConnection(pg_conn *main, std::vector<QByteArray> &keywords, std::vector<QByteArray> &values)
 {
-    PQconninfoOption *options = PQconninfo(main);
+    PQconninfoOption *options = krPq().PQconninfo(main);
     if (options == nullptr)
         return false;
     for (PQconninfoOption *o = options; o->keyword != nullptr; ++o) {
@@ -469,7 +471,7 @@ bool krPgLikeConnection(pg_conn *main, std::vector<QByteArray> &keywords, std::v
         keywords.push_back(o->keyword);
         values.push_back(o->val);
     }
-    PQconninfoFree(options);
+    krPq().PQconninfoFree(options);
     keywords.push_back("client_encoding");
     values.push_back("UTF8");
     return true;
@@ -484,5 +486,7 @@ pg_conn *krPgConnect(const std::vector<QByteArray> &keywords, const std::vector<
         v.push_back(a.constData());
     k.push_back(nullptr);
     v.push_back(nullptr);
-    return PQconnectdbParams(k.data(), v.data(), 0);
+    if (!krPq().Bound)
+        return nullptr;
+    return krPq().PQconnectdbParams(k.data(), v.data(), 0);
 }

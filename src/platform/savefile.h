@@ -26,7 +26,7 @@ QString krSaveFailedText(const QString &path, const QFileDevice &file);
 class TkrBackgroundFlush
 {
 public:
-    explicit TkrBackgroundFlush(qint64 every = qint64(16) << 20);
+    explicit TkrBackgroundFlush(qint64 every = qint64(2) << 20);
     TkrBackgroundFlush(const TkrBackgroundFlush &) = delete;
     TkrBackgroundFlush &operator=(const TkrBackgroundFlush &) = delete;
     ~TkrBackgroundFlush();

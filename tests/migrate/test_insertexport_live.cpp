@@ -710,3 +710,83 @@ INSTANTIATE_TEST_SUITE_P(Pairs, LiveInsertExport,
                          });
 
 } // namespace
+
+// Doubles are read as the server writes them, not cast one by one: the text
+// must be the cast's (shortest and whole, a column's digits and zero fill
+// kept), and the loaded script must give the same doubles back.
+TEST(LiveInsertExportText, MariaDbDoublesComeAsTheServerWritesThem)
+{
+    cattest::TestDatabases my;
+    if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+        GTEST_SKIP() << my.Failure().toStdString();
+    const QString name = my.Create("iedbl", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(my.ParamsFor(name))) << session.lastError().text.toStdString();
+    const QString schema = cattest::LiveSchema(dtMySQL, name);
+    const QString ddl = u"CREATE TABLE dbl (id INTEGER PRIMARY KEY, d DOUBLE, z DOUBLE ZEROFILL, "
+                        u"f DOUBLE(20,10) UNSIGNED, w DOUBLE(8,0), r REAL, p DOUBLE PRECISION)"_s;
+    ASSERT_TRUE(session.execute(ddl)) << session.lastError().text.toStdString();
+    const QStringList values = {u"-0e0"_s,      u"0.1e0 + 0.2e0"_s, u"1e-7"_s,  u"1e21"_s,
+                                u"2e0 / 3e0"_s, u"4.35e0"_s,        u"5e-324"_s, u"1.7976931348623157e308"_s,
+                                u"-2.2250738585072014e-308"_s,      u"9007199254740993e0"_s, u"NULL"_s};
+    for (int i = 0; i < values.size(); ++i) {
+        const QString v = values.at(i);
+        // The unsigned and the narrow column take what fits them.
+        const QString sql = u"INSERT INTO dbl VALUES (%1, %2, ABS(%2), LEAST(ABS(%2), 1e9), LEAST(%2, 1e7), %2, %2)"_s
+                                .arg(i)
+                                .arg(v);
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    }
+    QList<TkrInsertColumn> columns;
+    {
+        auto q = session.open(InsertColumnsSql(dtMySQL), {schema, u"dbl"_s});
+        ASSERT_TRUE(q) << session.lastError().text.toStdString();
+        while (q->next())
+            columns << TkrInsertColumn{q->value(0).toString(), q->value(1).toString()};
+    }
+    ASSERT_EQ(columns.size(), 7);
+    auto read = [&](bool serverText) {
+        QList<QStringList> rows;
+        TkrRowReader::Options ro;
+        ro.Stream = true;
+        auto reader = TkrRowReader::ForTable(session, dtMySQL, schema, u"dbl"_s,
+                                             InsertSelectList(dtMySQL, columns, dtMySQL, serverText), ro);
+        EXPECT_TRUE(reader->Open()) << reader->Error().toStdString();
+        while (reader->Next()) {
+            QStringList row;
+            for (int j = 0; j < columns.size(); ++j)
+                row << (reader->Value(j).isNull() ? u"NULL"_s : reader->Value(j).toString());
+            rows << row;
+        }
+        EXPECT_TRUE(reader->Error().isEmpty()) << reader->Error().toStdString();
+        return rows;
+    };
+    const QList<QStringList> cast = read(false);
+    ASSERT_EQ(cast.size(), values.size());
+    EXPECT_EQ(read(true), cast);
+
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = dtMySQL;
+    o.Output = dtMySQL;
+    TkrInsertExportResult r;
+    ExportText(session, {{schema, u"dbl"_s}}, o, 2, tmp.path(), r);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    const QString target = my.Create("iedblt", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession t;
+    ASSERT_TRUE(t.connect(my.ParamsFor(target)));
+    ASSERT_TRUE(t.execute(ddl));
+    const QString err = my.RunMyFile(target, tmp.filePath(u"insert.sql"_s));
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    // Equal doubles compare equal whatever their text; the text shows which differs.
+    const QString rows = u"SELECT id, CAST(d AS CHAR), CAST(z AS CHAR), CAST(f AS CHAR), CAST(w AS CHAR), "
+                         u"CAST(r AS CHAR), CAST(p AS CHAR) FROM dbl ORDER BY id"_s;
+    const QStringList before = cattest::QueryRows(session, rows);
+    ASSERT_EQ(before.size(), values.size());
+    EXPECT_EQ(cattest::QueryRows(t, rows), before);
+    const QString same = u"SELECT COUNT(*) FROM `%1`.dbl a JOIN `%2`.dbl b ON b.id = a.id WHERE "
+                         u"a.d <=> b.d AND a.z <=> b.z AND a.f <=> b.f AND a.w <=> b.w AND a.r <=> b.r AND a.p <=> b.p"_s
+                             .arg(schema, cattest::LiveSchema(dtMySQL, target));
+    EXPECT_EQ(cattest::QueryRows(session, same), QStringList{QString::number(values.size())});
+}

@@ -298,9 +298,10 @@ TEST_P(LiveReader, AStreamWaitsForAReaderThatStalls)
 // A MySQL stream counted for a progress figure: a small table counts the
 // rows it gave, never asking the server; a large one's count is asked beside
 // its rows, on one further connection for table after table, each total
-// right. A count still running when its asker goes is stopped by the
-// server; where the further connection cannot be made, the rows come all
-// the same, without a total.
+// right; a large table read whole within the reader's wait asks nothing. A
+// count still running when its asker goes is stopped by the server; where
+// the further connection cannot be made, the rows come all the same,
+// without a total.
 TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
 {
     if (GetParam().type != dtMySQL)
@@ -316,8 +317,9 @@ TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
         return q && q->next() ? q->value(0).toInt() : -1;
     };
     using ReadAndCount = std::pair<qint64, qint64>;
-    const auto readAll = [&](TkrDbSession &s, const QString &table, TkrMyCountAside &counter) {
-        auto r = TkrRowReader::ForTable(s, dtMySQL, schema, table, {}, {.Stream = true, .CountAside = &counter});
+    const auto readAll = [&](TkrDbSession &s, const QString &table, TkrMyCountAside &counter, int afterMs = 0) {
+        auto r = TkrRowReader::ForTable(s, dtMySQL, schema, table, {},
+                                        {.Stream = true, .CountAside = &counter, .CountAsideAfterMs = afterMs});
         EXPECT_TRUE(r->Open()) << r->Error().toStdString();
         EXPECT_EQ(r->Count(), -1) << "no count before the rows";
         qint64 read = 0;
@@ -328,6 +330,12 @@ TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
         EXPECT_FALSE(r->Counting());
         return ReadAndCount{read, count};
     };
+    {
+        // Read whole before the wait is over: nothing asked, however many the rows.
+        TkrMyCountAside counter;
+        EXPECT_EQ(readAll(session, u"many"_s, counter, 3600 * 1000), ReadAndCount(large, large));
+        EXPECT_EQ(connections(), 1) << "a count was asked before its wait was over";
+    }
     {
         TkrMyCountAside counter;
         EXPECT_EQ(readAll(session, u"keyed"_s, counter), ReadAndCount(23, 23));
