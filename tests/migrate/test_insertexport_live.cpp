@@ -21,6 +21,17 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// A MariaDB table's columns as the export asks for them.
+QList<TkrInsertColumn> MyColumns(TkrDbSession &session, const QString &schema, const QString &table)
+{
+    QList<TkrInsertColumn> columns;
+    auto q = session.open(InsertColumnsSql(dtMySQL), {schema, table});
+    EXPECT_TRUE(q) << session.lastError().text.toStdString();
+    while (q && q->next())
+        columns << TkrInsertColumn{q->value(0).toString(), q->value(1).toString()};
+    return columns;
+}
+
 struct Side
 {
     const char *envName;
@@ -569,13 +580,7 @@ TEST(LiveInsertExportText, MariaDbStatementsAreThoseOfTheReadValues)
     for (const QString &sql : setup)
         ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
 
-    QList<TkrInsertColumn> columns;
-    {
-        auto q = session.open(InsertColumnsSql(dtMySQL), {schema, u"kinds"_s});
-        ASSERT_TRUE(q) << session.lastError().text.toStdString();
-        while (q->next())
-            columns << TkrInsertColumn{q->value(0).toString(), q->value(1).toString()};
-    }
+    const QList<TkrInsertColumn> columns = MyColumns(session, schema, u"kinds"_s);
     ASSERT_EQ(columns.size(), 29);
     for (const TkrDatabaseType out : {dtMySQL, dtPostgreSQL, dtOracle, dtSQLServer}) {
         SCOPED_TRACE(int(out));
@@ -737,13 +742,7 @@ TEST(LiveInsertExportText, MariaDbDoublesComeAsTheServerWritesThem)
                                 .arg(v);
         ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
     }
-    QList<TkrInsertColumn> columns;
-    {
-        auto q = session.open(InsertColumnsSql(dtMySQL), {schema, u"dbl"_s});
-        ASSERT_TRUE(q) << session.lastError().text.toStdString();
-        while (q->next())
-            columns << TkrInsertColumn{q->value(0).toString(), q->value(1).toString()};
-    }
+    const QList<TkrInsertColumn> columns = MyColumns(session, schema, u"dbl"_s);
     ASSERT_EQ(columns.size(), 7);
     auto read = [&](bool serverText) {
         QList<QStringList> rows;
