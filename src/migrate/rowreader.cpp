@@ -472,6 +472,8 @@ bool TkrRowReader::StreamsRows(TkrDbSession &session)
 void TkrRowReader::Close()
 {
     m_countAhead.reset(); // before the snapshot it shares ends
+    if (m_askedAside)
+        m_options.CountAside->Cancel(); // a count nobody took stops holding up the next
     m_askedAside = false;
     m_chunk.reset();
     m_raw = nullptr;

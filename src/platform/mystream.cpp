@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -336,7 +337,7 @@ struct TkrMyCountAside::TState
                         count = std::atoll(row[0]);
                     mysql_free_result(r);
                 }
-            } else if (k && go) {
+            } else if (k && go && mysql_errno(k) != ER_QUERY_INTERRUPTED) {
                 // A connection the server dropped is made again for the next question.
                 mysql_close(k);
                 k = nullptr;
@@ -391,6 +392,20 @@ bool TkrMyCountAside::Ask(TkrDbSession &session, const QString &countSql)
     lock.unlock();
     m_state->Wake.notify_all();
     return true;
+}
+
+void TkrMyCountAside::Cancel()
+{
+    if (!m_state)
+        return;
+    unsigned long running = 0;
+    {
+        std::lock_guard lock(m_state->Mutex);
+        if (!m_state->Done)
+            running = m_state->ThreadId;
+    }
+    if (running != 0)
+        StopQuestion(m_state->Place, running);
 }
 
 bool TkrMyCountAside::Running() const

@@ -51,6 +51,9 @@ public:
     bool Ask(TkrDbSession &session, const QString &countSql);
     // The last question is still being asked.
     bool Running() const;
+    // The server stops the last question, whose answer nobody will take
+    // (its table's reading ended otherwise); the connection stays for the next.
+    void Cancel();
     // Waits for the last answer; -1 when it could not be had.
     qint64 Take();
 

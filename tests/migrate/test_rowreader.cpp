@@ -354,6 +354,19 @@ TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
         held.start();
     }
     EXPECT_LT(held.elapsed(), 60000) << "the count ran on after its asker went";
+    {
+        // One nobody will take is stopped, and the connection answers the next.
+        TkrMyCountAside counter;
+        ASSERT_TRUE(counter.Ask(session, u"SELECT SLEEP(600)"_s));
+        QThread::msleep(300);
+        QElapsedTimer stopped;
+        stopped.start();
+        counter.Cancel();
+        ASSERT_TRUE(counter.Ask(session, u"SELECT 7"_s));
+        EXPECT_EQ(counter.Take(), 7);
+        EXPECT_LT(stopped.elapsed(), 60000) << "the cancelled count held up the next";
+        EXPECT_EQ(connections(), 2) << "the counting connection was made again";
+    }
     TkrQtSqlSession unconnected;
     EXPECT_FALSE(TkrMyCountAside().Ask(unconnected, u"SELECT 1"_s));
 
