@@ -489,6 +489,9 @@ private:
     void PgAskRows(const QList<TkrDiffNode *> &order);
     void PgAskTable(const QString &table, const QStringList &items);
     QString PgRowsRefuse(const TkrEntityInstance *d, const TPgRowItem &item);
+    // What a node's change asks of the rows of d, the database's table: a
+    // table's checks, a column's, a key's, a foreign key's.
+    QList<TPgRowItem> PgRowItems(const TkrDiffNode *n, const TkrEntityInstance *d) const;
     TPgRowItem PgCheckItem(const QString &name, const QString &check) const;
     QList<TPgRowItem> PgColumnItems(const TkrDiffNode *n, const TkrAttribute *a, const TkrAttribute *da) const;
     TPgRowItem PgKeyItem(const TkrIndex *mi) const;
@@ -1220,22 +1223,24 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
         if (FTarget == dtMySQL && MySqlRebuildRefused(n, e, d))
             return;
         // What the server holds and no statement can carry leaves the
-        // table as it is, named before the run; so does a column whose rows
-        // the copy into the new table would refuse or change, asked as the
-        // same change in place would be.
+        // table as it is, named before the run; so does a change whose rows
+        // the copy into the new table would refuse or change (a cast, a
+        // check, NOT NULL, a key, a foreign key), asked as the same change
+        // in place would be.
         QStringList why;
         if (const TkrPgTableCarry *pc = Carry(d); pc) {
             why = pc->Refused;
             if (const QString ix = PgIndexNotMade(e, *pc); !ix.isEmpty())
                 why << ix;
         }
+        QList<TPgRowItem> items = PgRowItems(n, d);
         for (const auto &group : n->Children)
-            if (group->Text == kColumns && group->Kind == TkrDiffNode::nkGroup)
-                for (const auto &col : group->Children)
-                    for (const TPgRowItem &item :
-                         PgColumnItems(col.get(), SyncAs<TkrAttribute>(col->Data), SyncAs<TkrAttribute>(col->Data2)))
-                        if (const QString w = PgRowsRefuse(d, item); !w.isEmpty())
-                            why << w;
+            if (group->Kind == TkrDiffNode::nkGroup)
+                for (const auto &part : group->Children)
+                    items << PgRowItems(part.get(), d);
+        for (const TPgRowItem &item : std::as_const(items))
+            if (const QString w = PgRowsRefuse(d, item); !w.isEmpty())
+                why << w;
         if (!why.isEmpty()) {
             for (const auto &c : n->Children)
                 MarkTree(c.get());
@@ -1366,37 +1371,14 @@ void TSyncBuilder::PgAskRows(const QList<TkrDiffNode *> &order)
         }
         *at << item.Item;
     };
-    auto marked = [](const TkrDiffNode *n) {
-        if (n->Code() == scDatabase)
-            return true;
-        for (const auto &c : n->Children)
-            if (c->Code() == scDatabase)
-                return true;
-        return false;
-    };
     for (const TkrDiffNode *n : order)
         if (auto *e = SyncAs<TkrEntityInstance>(n->Data); e && !n->Data2.Get() && n->Code() == scDatabase)
             FPgMade.insert(e);
     for (const TkrDiffNode *n : order) {
-        const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
+        const TkrDiffNode *tableNode = SyncAs<TkrEntityInstance>(n->Data) ? n : n->Parent ? n->Parent->Parent : nullptr;
         const auto *td = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
-        if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
-            const auto *d = SyncAs<TkrEntityInstance>(n->Data2);
-            if (!d || !marked(n))
-                continue;
-            const TkrTabRuleList &mr = e->Rules();
-            for (qsizetype i = 0; i < mr.Count(); ++i)
-                if (const qsizetype j = d->Rules().IndexOf(mr.GetName(i));
-                    j < 0 || ExpressionKey(mr.GetValue(i), FTarget) != ExpressionKey(d->Rules().GetValue(j), FTarget))
-                    add(d, PgCheckItem(mr.GetName(i), mr.GetValue(i)));
-        } else if (auto *a = SyncAs<TkrAttribute>(n->Data); a && marked(n)) {
-            for (const TPgRowItem &item : PgColumnItems(n, a, SyncAs<TkrAttribute>(n->Data2)))
-                add(td, item);
-        } else if (auto *mi = SyncAs<TkrIndex>(n->Data); mi && n->Code() == scDatabase) {
-            add(td, PgKeyItem(mi));
-        } else if (auto *mr = SyncAs<TkrRelationInstance>(n->Data); mr && n->Code() == scDatabase) {
-            add(td, PgParentItem(mr, td));
-        }
+        for (const TPgRowItem &item : PgRowItems(n, td))
+            add(td, item);
     }
     for (const QString &t : std::as_const(tables))
         PgAskTable(t, items.value(t));
@@ -1471,6 +1453,37 @@ QString TSyncBuilder::PgRowsRefuse(const TkrEntityInstance *d, const TPgRowItem 
     if (r.Code.startsWith(u"22"_s) || r.Code.startsWith(u"23"_s) || (item.Cast && r.Code == u"42846"_s))
         return item.Why(r.Rows, r.Said);
     return r.Rows > 0 ? item.Why(r.Rows, {}) : QString();
+}
+
+QList<TSyncBuilder::TPgRowItem> TSyncBuilder::PgRowItems(const TkrDiffNode *n, const TkrEntityInstance *d) const
+{
+    auto marked = [](const TkrDiffNode *n) {
+        if (n->Code() == scDatabase)
+            return true;
+        for (const auto &c : n->Children)
+            if (c->Code() == scDatabase)
+                return true;
+        return false;
+    };
+    QList<TPgRowItem> out;
+    if (!d)
+        return out;
+    if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
+        if (!marked(n))
+            return out;
+        const TkrTabRuleList &mr = e->Rules();
+        for (qsizetype i = 0; i < mr.Count(); ++i)
+            if (const qsizetype j = d->Rules().IndexOf(mr.GetName(i));
+                j < 0 || ExpressionKey(mr.GetValue(i), FTarget) != ExpressionKey(d->Rules().GetValue(j), FTarget))
+                out << PgCheckItem(mr.GetName(i), mr.GetValue(i));
+    } else if (auto *a = SyncAs<TkrAttribute>(n->Data); a && marked(n)) {
+        out = PgColumnItems(n, a, SyncAs<TkrAttribute>(n->Data2));
+    } else if (auto *mi = SyncAs<TkrIndex>(n->Data); mi && n->Code() == scDatabase) {
+        out << PgKeyItem(mi);
+    } else if (auto *mr = SyncAs<TkrRelationInstance>(n->Data); mr && n->Code() == scDatabase) {
+        out << PgParentItem(mr, d);
+    }
+    return out;
 }
 
 TSyncBuilder::TPgRowItem TSyncBuilder::PgCheckItem(const QString &name, const QString &check) const
