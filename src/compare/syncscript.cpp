@@ -475,16 +475,23 @@ private:
         // The passing over: the rows that break the change, or the server's
         // words where the rows made it refuse the question.
         std::function<QString(qint64 rows, const QString &said)> Why;
+        // A cast's question: the server's "cannot cast" refuses the change
+        // whatever the rows, as the statement would be refused.
+        bool Cast = false;
     };
     struct TPgRows
     {
         qint64 Rows = 0;
-        QString Said;
+        QString Said, Code; // the server's words on the item alone, and their SQLSTATE
     };
     QHash<QString, QHash<QString, TPgRows>> FPgRows; // table, item
+    QSet<const TkrEntityInstance *> FPgMade;           // the model's tables the script makes
     void PgAskRows(const QList<TkrDiffNode *> &order);
     void PgAskTable(const QString &table, const QStringList &items);
     QString PgRowsRefuse(const TkrEntityInstance *d, const TPgRowItem &item);
+    // What a node's change asks of the rows of d, the database's table: a
+    // table's checks, a column's, a key's, a foreign key's.
+    QList<TPgRowItem> PgRowItems(const TkrDiffNode *n, const TkrEntityInstance *d) const;
     TPgRowItem PgCheckItem(const QString &name, const QString &check) const;
     QList<TPgRowItem> PgColumnItems(const TkrDiffNode *n, const TkrAttribute *a, const TkrAttribute *da) const;
     TPgRowItem PgKeyItem(const TkrIndex *mi) const;
@@ -492,6 +499,9 @@ private:
     // The expression a type change converts the column's values by; empty
     // where the server's own assignment cast does.
     QString PgTypeUsing(const QString &to, const QString &from, const QString &c) const;
+    // The database's column as a rebuild copies it into the model's: by the
+    // type change's own cast.
+    QString PgCopyValue(const TkrAttribute *a, const TkrAttribute *da) const;
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const TColumnPairs &dbColumns);
 
@@ -1213,19 +1223,31 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
         if (FTarget == dtMySQL && MySqlRebuildRefused(n, e, d))
             return;
         // What the server holds and no statement can carry leaves the
-        // table as it is, named before the run.
+        // table as it is, named before the run; so does a change whose rows
+        // the copy into the new table would refuse or change (a cast, a
+        // check, NOT NULL, a key, a foreign key), asked as the same change
+        // in place would be.
+        QStringList why;
         if (const TkrPgTableCarry *pc = Carry(d); pc) {
-            QStringList why = pc->Refused;
+            why = pc->Refused;
             if (const QString ix = PgIndexNotMade(e, *pc); !ix.isEmpty())
                 why << ix;
-            if (!why.isEmpty()) {
-                for (const auto &c : n->Children)
-                    MarkTree(c.get());
-                Consume(n);
-                PassOver(Path(n), u"テーブルの作り直しが必要ですが、"_s + why.join(u"。"_s) +
-                                      u"。このテーブルは作り直しません"_s);
-                return;
-            }
+        }
+        QList<TPgRowItem> items = PgRowItems(n, d);
+        for (const auto &group : n->Children)
+            if (group->Kind == TkrDiffNode::nkGroup)
+                for (const auto &part : group->Children)
+                    items << PgRowItems(part.get(), d);
+        for (const TPgRowItem &item : std::as_const(items))
+            if (const QString w = PgRowsRefuse(d, item); !w.isEmpty())
+                why << w;
+        if (!why.isEmpty()) {
+            for (const auto &c : n->Children)
+                MarkTree(c.get());
+            Consume(n);
+            PassOver(Path(n), u"テーブルの作り直しが必要ですが、"_s + why.join(u"。"_s) +
+                                  u"。このテーブルは作り直しません"_s);
+            return;
         }
         Rebuild(n, e, d);
         return;
@@ -1349,34 +1371,14 @@ void TSyncBuilder::PgAskRows(const QList<TkrDiffNode *> &order)
         }
         *at << item.Item;
     };
-    auto marked = [](const TkrDiffNode *n) {
-        if (n->Code() == scDatabase)
-            return true;
-        for (const auto &c : n->Children)
-            if (c->Code() == scDatabase)
-                return true;
-        return false;
-    };
+    for (const TkrDiffNode *n : order)
+        if (auto *e = SyncAs<TkrEntityInstance>(n->Data); e && !n->Data2.Get() && n->Code() == scDatabase)
+            FPgMade.insert(e);
     for (const TkrDiffNode *n : order) {
-        const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
+        const TkrDiffNode *tableNode = SyncAs<TkrEntityInstance>(n->Data) ? n : n->Parent ? n->Parent->Parent : nullptr;
         const auto *td = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
-        if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
-            const auto *d = SyncAs<TkrEntityInstance>(n->Data2);
-            if (!d || !marked(n))
-                continue;
-            const TkrTabRuleList &mr = e->Rules();
-            for (qsizetype i = 0; i < mr.Count(); ++i)
-                if (const qsizetype j = d->Rules().IndexOf(mr.GetName(i));
-                    j < 0 || ExpressionKey(mr.GetValue(i), FTarget) != ExpressionKey(d->Rules().GetValue(j), FTarget))
-                    add(d, PgCheckItem(mr.GetName(i), mr.GetValue(i)));
-        } else if (auto *a = SyncAs<TkrAttribute>(n->Data); a && marked(n)) {
-            for (const TPgRowItem &item : PgColumnItems(n, a, SyncAs<TkrAttribute>(n->Data2)))
-                add(td, item);
-        } else if (auto *mi = SyncAs<TkrIndex>(n->Data); mi && n->Code() == scDatabase) {
-            add(td, PgKeyItem(mi));
-        } else if (auto *mr = SyncAs<TkrRelationInstance>(n->Data); mr && n->Code() == scDatabase) {
-            add(td, PgParentItem(mr, td));
-        }
+        for (const TPgRowItem &item : PgRowItems(n, td))
+            add(td, item);
     }
     for (const QString &t : std::as_const(tables))
         PgAskTable(t, items.value(t));
@@ -1419,13 +1421,8 @@ void TSyncBuilder::PgAskTable(const QString &table, const QStringList &items)
         }
         const TkrDbError e = session->lastError();
         session->execute(u"ROLLBACK TO SAVEPOINT kr_rows"_s);
-        // A value the change cannot take (class 22, data exception: a row's,
-        // or a constant of the designer's that no row needs) or a key it
-        // breaks (23) refuses the change; any other refusal is of a
-        // question the script makes askable only as it runs (a column, type
-        // or table it makes first), and stays the run's to answer.
-        if (part.size() == 1 && (e.nativeCode.startsWith(u"22"_s) || e.nativeCode.startsWith(u"23"_s)))
-            known[part[0]].Said = e.text.section(u'\n', 0, 0).trimmed();
+        if (part.size() == 1)
+            known[part[0]] = {0, e.text.section(u'\n', 0, 0).trimmed(), e.nativeCode};
         return false;
     };
     if (!put(ask) && ask.size() > 1)
@@ -1447,7 +1444,46 @@ QString TSyncBuilder::PgRowsRefuse(const TkrEntityInstance *d, const TPgRowItem 
     if (!FPgRows.value(t).contains(item.Item))
         PgAskTable(t, {item.Item});
     const TPgRows r = FPgRows.value(t).value(item.Item);
-    return r.Rows > 0 || !r.Said.isEmpty() ? item.Why(r.Rows, r.Said) : QString();
+    // A value the change cannot take (class 22, data exception: a row's,
+    // or a constant of the designer's that no row needs), a key it breaks
+    // (23) or a cast the server has not (42846) refuses the change; any
+    // other refusal is of a question the script makes askable only as it
+    // runs (a column, type or table it makes first), and stays the run's
+    // to answer.
+    if (r.Code.startsWith(u"22"_s) || r.Code.startsWith(u"23"_s) || (item.Cast && r.Code == u"42846"_s))
+        return item.Why(r.Rows, r.Said);
+    return r.Rows > 0 ? item.Why(r.Rows, {}) : QString();
+}
+
+QList<TSyncBuilder::TPgRowItem> TSyncBuilder::PgRowItems(const TkrDiffNode *n, const TkrEntityInstance *d) const
+{
+    auto marked = [](const TkrDiffNode *n) {
+        if (n->Code() == scDatabase)
+            return true;
+        for (const auto &c : n->Children)
+            if (c->Code() == scDatabase)
+                return true;
+        return false;
+    };
+    QList<TPgRowItem> out;
+    if (!d)
+        return out;
+    if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
+        if (!marked(n))
+            return out;
+        const TkrTabRuleList &mr = e->Rules();
+        for (qsizetype i = 0; i < mr.Count(); ++i)
+            if (const qsizetype j = d->Rules().IndexOf(mr.GetName(i));
+                j < 0 || ExpressionKey(mr.GetValue(i), FTarget) != ExpressionKey(d->Rules().GetValue(j), FTarget))
+                out << PgCheckItem(mr.GetName(i), mr.GetValue(i));
+    } else if (auto *a = SyncAs<TkrAttribute>(n->Data); a && marked(n)) {
+        out = PgColumnItems(n, a, SyncAs<TkrAttribute>(n->Data2));
+    } else if (auto *mi = SyncAs<TkrIndex>(n->Data); mi && n->Code() == scDatabase) {
+        out << PgKeyItem(mi);
+    } else if (auto *mr = SyncAs<TkrRelationInstance>(n->Data); mr && n->Code() == scDatabase) {
+        out << PgParentItem(mr, d);
+    }
+    return out;
 }
 
 TSyncBuilder::TPgRowItem TSyncBuilder::PgCheckItem(const QString &name, const QString &check) const
@@ -1488,16 +1524,20 @@ QList<TSyncBuilder::TPgRowItem> TSyncBuilder::PgColumnItems(const TkrDiffNode *n
                     }});
     if (typed && ColumnTypeKey(m.Base, dtPostgreSQL) != ColumnTypeKey(db.Base, dtPostgreSQL) &&
         !PgTypeWidens(db.Base, m.Base)) {
-        QString to = PgTypeUsing(m.Base, db.Base, c);
-        if (to.isEmpty())
-            to = c + u"::"_s + m.Base;
-        // Taken back to the old type: a wider type alone changes no value.
-        out.append({u"count(*) FILTER (WHERE CASE WHEN "_s + c + u" IS NULL THEN false ELSE (("_s + to + u")::"_s +
-                        db.Base + u")::text IS DISTINCT FROM "_s + c + u"::text END)"_s,
+        // Taken back to the old type the same way: a wider type alone
+        // changes no value.
+        const auto cast = [this](const QString &to, const QString &from, const QString &value) {
+            const QString using_ = PgTypeUsing(to, from, value);
+            return using_.isEmpty() ? value + u"::"_s + to : using_;
+        };
+        const QString back = cast(db.Base, m.Base, u'(' + cast(m.Base, db.Base, c) + u')');
+        out.append({u"count(*) FILTER (WHERE CASE WHEN "_s + c + u" IS NULL THEN false ELSE ("_s + back +
+                        u")::text IS DISTINCT FROM "_s + c + u"::text END)"_s,
                     [name](qint64 rows, const QString &said) {
-                        return u"列 %1 の変更では行の値が変わるため、変更できません (%2)"_s.arg(
-                            name, said.isEmpty() ? u"%1 行の値が変わります"_s.arg(rows) : said);
-                    }});
+                        return said.isEmpty()
+                                   ? u"列 %1 の変更では行の値が変わるため、変更できません (%2 行の値が変わります)"_s.arg(name).arg(rows)
+                                   : u"列 %1 の型は変更できません (%2)"_s.arg(name, said);
+                    }, true});
     }
     if (ruled)
         if (const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk); !check.IsEmpty()) {
@@ -1558,9 +1598,12 @@ TSyncBuilder::TPgRowItem TSyncBuilder::PgParentItem(const TkrRelationInstance *r
         same << u"p."_s + Q(pa->ColumnName()) + u" = k."_s + Q(ca->ColumnName());
     }
     const QString name = r->PhysicalName();
-    return {u"(SELECT count(*) FROM "_s + TableName(d) + u" AS k WHERE "_s + held.join(u" AND "_s) +
-                u" AND NOT EXISTS (SELECT FROM "_s + TableName(parent) + u" AS p WHERE "_s + same.join(u" AND "_s) +
-                u"))"_s,
+    // A parent the script makes has no rows yet: every row that refers to
+    // one breaks the key.
+    const QString missing = FPgMade.contains(parent) ? QString()
+                                                     : u" AND NOT EXISTS (SELECT FROM "_s + TableName(parent) +
+                                                           u" AS p WHERE "_s + same.join(u" AND "_s) + u')';
+    return {u"(SELECT count(*) FROM "_s + TableName(d) + u" AS k WHERE "_s + held.join(u" AND "_s) + missing + u')',
             [name](qint64 rows, const QString &said) {
                 return said.isEmpty()
                            ? u"外部キー %1 の参照先にない値を持つ行が %2 行あるため、作成できません"_s.arg(name).arg(rows)
@@ -1942,7 +1985,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                     continue;
                 always = always || (c == dtPostgreSQL && PgAlwaysIdentityType(a->DataType()));
                 cols << Q(a->ColumnName());
-                from << Q(da->ColumnName());
+                from << (c == dtPostgreSQL ? PgCopyValue(a, da) : Q(da->ColumnName()));
             }
         const QString list = cols.join(u", "_s);
         bool identity = false;
@@ -3150,11 +3193,15 @@ void TSyncBuilder::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, cons
 
 QString TSyncBuilder::PgTypeUsing(const QString &to, const QString &from, const QString &c) const
 {
-    // The server casts to a text type, and between its own types that
-    // have an assignment cast, by itself and refusing what does not
-    // fit; text becomes another type, and a type of the user's (an enum,
-    // a domain) takes another's values, only through an explicit cast.
-    // An explicit cast to a text type would cut values without a word.
+    // The server casts to a text type by itself, refusing what does not
+    // fit; an explicit cast there would cut values without a word. Between
+    // other types it casts by itself only where an assignment cast exists
+    // (not integer to boolean, boolean to integer, bigint to bit, ...):
+    // the explicit one is written, and the rows question takes each value
+    // through that same cast and back, so a value it would change, or a
+    // pair no cast reaches, is named before the run. A type of the user's
+    // (an enum, a domain) takes another's values through text. A type
+    // that only widens keeps the server's own cast, which needs no rewrite.
     auto head = [](const QString &t) { return t.section(u'(', 0, 0).trimmed().toUpper(); };
     auto builtin = [&](const QString &t) { return M.TypeTable().FindType(dtPostgreSQL, head(t)) != nullptr; };
     auto textual = [&](const QString &t) {
@@ -3166,7 +3213,17 @@ QString TSyncBuilder::PgTypeUsing(const QString &to, const QString &from, const 
         return {};
     if (!builtin(to) || !builtin(from))
         return c + u"::text::"_s + to;
-    return textual(from) ? c + u"::"_s + to : QString();
+    return PgTypeWidens(from, to) ? QString() : c + u"::"_s + to;
+}
+
+QString TSyncBuilder::PgCopyValue(const TkrAttribute *a, const TkrAttribute *da) const
+{
+    const QString c = Q(da->ColumnName());
+    const QString to = PgColumnType(a->GetStrType()).Base, from = PgColumnType(da->GetStrType()).Base;
+    if (ColumnTypeKey(to, dtPostgreSQL) == ColumnTypeKey(from, dtPostgreSQL))
+        return c;
+    const QString cast = PgTypeUsing(to, from, c);
+    return cast.isEmpty() ? c : cast;
 }
 
 QString TSyncBuilder::FillNullsValue(const TkrAttribute *a, const TkrAttribute *da)

@@ -104,7 +104,8 @@ namespace dgtypes {
 
 bool IsDateType(const QString &t)
 {
-    return kDateNames.contains(t) || t.startsWith(u"TIMESTAMP"_s);
+    // A precision of 0 stays in a PostgreSQL time's type text: TIME(0).
+    return kDateNames.contains(t.section(u'(', 0, 0)) || t.startsWith(u"TIMESTAMP"_s);
 }
 bool IsNumeric(const QString &t)
 {

@@ -479,7 +479,7 @@ TDgValue TDgValueGen::DateValue(const TColParams &p, const QDate &day, int dateT
     // a time in a daylight-saving gap, and costs a look at the time zone.
     const auto at = [&]() -> QString { return DgDayText(day) + u' ' + DgTimeText(time); };
     if (!Ado()) {
-        if (t == u"TIME"_s)
+        if (t.section(u'(', 0, 0) == u"TIME"_s)
             return {DgTimeText(time)};
         if (t == u"DATE"_s && m_table.DBType != dtOracle)
             return {DgDayText(day)};

@@ -707,7 +707,13 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
                 length = typmod;
             }
         }
-        if (builtin && typmod >= 0 && length == 0 && scale == 0 && RowText(row, 11) != type.toLower())
+        // The model's length 0 is none, which is another precision (6) for
+        // times: a precision of 0 stays in the type's text.
+        const bool wholeSeconds = typmod == 0 && (type == u"TIMESTAMP" || type == u"TIMESTAMPTZ" ||
+                                                  type == u"TIME" || type == u"TIMETZ");
+        if (wholeSeconds)
+            a->SetDataType(type + u"(0)"_s);
+        else if (builtin && typmod >= 0 && length == 0 && scale == 0 && RowText(row, 11) != type.toLower())
             m_extras.notes.append({object, u"型 "_s + RowText(row, 11) + u" の修飾はモデルに持てないため、"_s +
                                                type + u" として読みました。"_s});
         a->SetDataLength(length);

@@ -597,21 +597,145 @@ inline const QList<Case> &Cases()
           u"ts timestamp(2))"_s,
           u"INSERT INTO {p}t VALUES (1, 1.2, 2.5, 'abc', 12, '2024-01-02 10:00:00.5'), "
           u"(2, NULL, NULL, NULL, NULL, NULL)"_s}},
+        // Types the server casts to only when told (integer to boolean,
+        // boolean to integer, bigint to bit): the script tells it, and the
+        // rows are asked through the same cast.
+        {"types only an explicit cast reaches, over values it keeps",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, f integer, b boolean, n bigint)"_s,
+          u"INSERT INTO {p}t VALUES (1, 0, true, 5), (2, 1, false, 0), (3, NULL, NULL, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, f boolean, b integer, n bit(64))"_s,
+          u"INSERT INTO {p}t VALUES (1, false, 1, 5::bit(64)), (2, true, 0, 0::bit(64)), (3, NULL, NULL, NULL)"_s}},
+        {"integer made boolean over a value the cast changes",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, f integer)"_s, u"INSERT INTO {p}t VALUES (1, 5), (2, 1)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, f boolean)"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, f)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        {"a type no cast reaches, over no rows",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, d date)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, d integer)"_s, u"CREATE INDEX {p}ix_id ON {p}t (id)"_s},
+         u"cannot cast type date to integer"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        // A rebuild copies the rows into the new table: its casts are the
+        // type change's.
+        {"a rebuilt table's types changed over values that fit them",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, v text, f integer)"_s,
+          u"INSERT INTO {p}t VALUES (1, 2, '12', 1), (2, 3, NULL, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, v integer, f boolean)"_s,
+          u"INSERT INTO {p}t VALUES (1, NULL, 2, 12, true), (2, NULL, 3, NULL, NULL)"_s}},
+        {"a rebuilt table's type change over a value it changes",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, v text)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"INSERT INTO {p}t VALUES (1, 2, '05'), (2, 3, '7')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, v integer)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL AND NOT EXISTS (SELECT FROM pg_attribute "
+         u"WHERE attrelid = '{p}t'::regclass AND attname = 'x')"_s},
+        {"a rebuilt table's type change no cast reaches",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, d date)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"INSERT INTO {p}t VALUES (1, 2, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, d integer)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"cannot cast type date to integer"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"a rebuilt table's new foreign key over rows whose parent is missing",
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, a integer, pid integer)"_s, u"INSERT INTO {p}p VALUES (1)"_s,
+          u"INSERT INTO {p}c VALUES (1, 1, 1), (2, 1, 2), (3, 1, NULL)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, x text, a integer, pid integer, "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (pid) REFERENCES {p}p (id))"_s,
+          u"CREATE INDEX {p}ix_p ON {p}p (id)"_s},
+         u"参照先にない値を持つ行が 1 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_p') IS NOT NULL"_s},
+        {"a rebuilt table's new unique key over duplicate values",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, v text)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"INSERT INTO {p}t VALUES (1, 1, 'a'), (2, 1, 'a')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, v text, CONSTRAINT {p}uq_v UNIQUE (v))"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"値が重複する行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        // A foreign key to a parent the script makes: the parent has no
+        // rows, so every row that refers to one breaks the key.
+        {"a foreign key to a new parent over rows that refer to one",
+         {u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer)"_s,
+          u"INSERT INTO {p}c VALUES (1, 1), (2, NULL), (3, 4)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer, "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (pid) REFERENCES {p}p (id))"_s,
+          u"CREATE INDEX {p}ix_pid ON {p}c (pid)"_s},
+         u"参照先にない値を持つ行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_pid') IS NOT NULL AND to_regclass('{p}p') IS NOT NULL AND NOT EXISTS "
+         u"(SELECT FROM pg_constraint WHERE conname = '{p}fk_c')"_s},
+        {"a foreign key to a new parent over rows that refer to none",
+         {u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer)"_s, u"INSERT INTO {p}c VALUES (1, NULL)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer, "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (pid) REFERENCES {p}p (id))"_s,
+          u"INSERT INTO {p}c VALUES (1, NULL)"_s}},
+        {"a foreign key to a rebuilt parent over rows its copy holds",
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY, a integer)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer)"_s, u"INSERT INTO {p}p VALUES (1, 1)"_s,
+          u"INSERT INTO {p}c VALUES (1, 1), (2, NULL)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY, x text, a integer)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pid integer, "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (pid) REFERENCES {p}p (id))"_s,
+          u"INSERT INTO {p}p VALUES (1, NULL, 1)"_s, u"INSERT INTO {p}c VALUES (1, 1), (2, NULL)"_s}},
+        // A precision of 0 is a precision of its own, not the default (6).
+        {"times of precision 0 kept beside a new column",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp(0), t time(0), tz timestamptz(0), "
+          u"ttz timetz(0))"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01', '10:00:01', '2024-01-02 10:00:01+00', "
+          u"'10:00:01+02')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp(0), t time(0), tz timestamptz(0), "
+          u"ttz timetz(0), n text)"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01', '10:00:01', '2024-01-02 10:00:01+00', "
+          u"'10:00:01+02')"_s}},
+        {"times made precision 0 over values that fit",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp(6), t time)"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01', '10:00:01'), (2, NULL, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp(0), t time(0))"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01', '10:00:01'), (2, NULL, NULL)"_s}},
+        {"times of precision 0 made plain and precision 3",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp(0), t time(0))"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01', '10:00:01')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp, t time(3))"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01', '10:00:01')"_s}},
+        {"a rebuilt table keeps a time's precision of 0",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, ts timestamp(0))"_s,
+          u"INSERT INTO {p}t VALUES (1, 2, '2024-01-02 10:00:01')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, x text, a integer, ts timestamp(0))"_s,
+          u"INSERT INTO {p}t VALUES (1, NULL, 2, '2024-01-02 10:00:01')"_s}},
+        {"a timestamp made precision 0 over a fraction it would round",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp)"_s,
+          u"INSERT INTO {p}t VALUES (1, '2024-01-02 10:00:01.4'), (2, '2024-01-02 10:00:02')"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, ts timestamp(0))"_s, u"CREATE INDEX {p}ix_id ON {p}t (id, ts)"_s},
+         u"1 行の値が変わります"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
     };
     return cases;
 }
 
-// The rows of every table of the schema, each as the server writes the row.
+// The rows of every table of the schema, each as the server writes the row;
+// a table without rows adds nothing (a table the script makes is no change
+// of the rows; the schema dump sees it).
 inline QStringList Rows(TkrDbSession &s)
 {
     QStringList out;
     const QStringList tables = pgfeat::Ask(
         s, u"select format('%I.%I', n.nspname, c.relname) from pg_class c join pg_namespace n on n.oid = "
            u"c.relnamespace where c.relkind in ('r', 'p') and n.nspname = 'public' order by 1"_s);
-    for (const QString &t : tables) {
-        out << t;
-        out << pgfeat::Ask(s, u"select x::text from "_s + t + u" x order by 1"_s);
-    }
+    for (const QString &t : tables)
+        if (const QStringList rows = pgfeat::Ask(s, u"select x::text from "_s + t + u" x order by 1"_s);
+            !rows.isEmpty())
+            out << t << rows;
     return out;
 }
 

@@ -29,6 +29,7 @@ TEST(DataGenClassify, DefaultKindOfEveryColumn)
                      .Col(u"N"_s, u"NUMERIC"_s, 5).NotNull()
                      .Col(u"B"_s, u"BLOB"_s).NotNull()
                      .Col(u"TS"_s, u"TIMESTAMP"_s).NotNull()
+                     .Col(u"T0"_s, u"TIME(0)"_s).NotNull()
                      .Col(u"S"_s, u"VARCHAR"_s, 10).NotNull()
                      .Col(u"LN"_s, u"LINE"_s)
                      .Col(u"OPT"_s, u"VARCHAR"_s, 10)
@@ -52,6 +53,7 @@ TEST(DataGenClassify, DefaultKindOfEveryColumn)
         EXPECT_EQ(g.Col(u"N"_s).SetType, stRandNum);
         EXPECT_EQ(g.Col(u"B"_s).SetType, stNone) << "BLOB is offered nothing";
         EXPECT_EQ(g.Col(u"TS"_s).SetType, stRandDate);
+        EXPECT_EQ(g.Col(u"T0"_s).SetType, stRandDate) << "a time of precision 0 is a time";
         EXPECT_EQ(g.Col(u"S"_s).SetType, stRandStr);
         EXPECT_EQ(g.Col(u"LN"_s).SetType, stNone) << "LINE is offered nothing";
         EXPECT_EQ(g.Col(u"OPT"_s).SetType, stRandStr);
