@@ -474,10 +474,54 @@ qsizetype XmlUnsafePos(QStringView s)
     return 0;
 }
 
+namespace {
+
+thread_local TkrXmlTextLoss *tTextLoss = nullptr;
+thread_local bool tTextKept = false;
+
+} // namespace
+
+TkrXmlTextLoss::TkrXmlTextLoss()
+    : m_outer(tTextLoss)
+{
+    tTextLoss = this;
+}
+
+TkrXmlTextLoss::~TkrXmlTextLoss()
+{
+    tTextLoss = m_outer;
+}
+
+void TkrXmlTextLoss::Add(char32_t c)
+{
+    if (!m_lost.contains(c)) // a handful of kinds at most
+        m_lost << c;
+}
+
+QString TkrXmlTextLoss::Take()
+{
+    QStringList points;
+    for (const char32_t c : std::as_const(m_lost))
+        points << QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+    m_lost.clear();
+    return points.join(u' ');
+}
+
+TkrXmlTextKept::TkrXmlTextKept(bool keep)
+    : m_outer(tTextKept)
+{
+    tTextKept = tTextKept || keep;
+}
+
+TkrXmlTextKept::~TkrXmlTextKept()
+{
+    tTextKept = m_outer;
+}
+
 QString XmlSafeText(const QString &s)
 {
     const qsizetype first = XmlUnsafePos(s);
-    if (first == 0)
+    if (first == 0 || tTextKept)
         return s;
     QString r;
     r.reserve(s.size());
@@ -485,6 +529,8 @@ QString XmlSafeText(const QString &s)
     for (qsizetype i = first - 1; i < s.size();) {
         const qsizetype n = XmlCharLength(s, i);
         if (n == 0) {
+            if (tTextLoss)
+                tTextLoss->Add(s[i].unicode());
             ++i;
             continue;
         }
