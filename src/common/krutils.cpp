@@ -461,6 +461,11 @@ inline qsizetype XmlCharLength(QStringView s, qsizetype i)
     return QChar::isLowSurrogate(u) ? 0 : 1;
 }
 
+QString CodePointText(uint c)
+{
+    return QStringLiteral("U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0');
+}
+
 } // namespace
 
 qsizetype XmlUnsafePos(QStringView s)
@@ -472,6 +477,25 @@ qsizetype XmlUnsafePos(QStringView s)
         i += n;
     }
     return 0;
+}
+
+QString XmlUnsafeShown(const QString &s)
+{
+    if (XmlUnsafePos(s) == 0)
+        return s;
+    QString r;
+    r.reserve(s.size() + 16);
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n = XmlCharLength(s, i);
+        if (n == 0) {
+            r += QChar(u'「') + CodePointText(s[i].unicode()) + u'」';
+            ++i;
+            continue;
+        }
+        r.append(QStringView(s).mid(i, n));
+        i += n;
+    }
+    return r;
 }
 
 namespace {
@@ -502,7 +526,7 @@ QString TkrXmlTextLoss::Take()
 {
     QStringList points;
     for (const char32_t c : std::as_const(m_lost))
-        points << QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+        points << CodePointText(uint(c));
     m_lost.clear();
     return points.join(u' ');
 }

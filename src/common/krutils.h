@@ -96,6 +96,10 @@ QStringList XmlSafeLines(const QStringList &lines);
 // The 1-based position of the first such character; 0 when there is none.
 qsizetype XmlUnsafePos(QStringView s);
 
+// s with each such character shown as its code point, 「U+0001」, so that a
+// text holding one can be told from the same text without it.
+QString XmlUnsafeShown(const QString &s);
+
 // While one lives on this thread, XmlSafeText notes each character it drops,
 // so that a reader can name what a model text lost; the latest one made hears.
 class TkrXmlTextLoss

@@ -20,16 +20,23 @@ struct TUnsafeCompareCase
     const LiveServer *server;
     const char *sql; // \x01 stands for the raw character; MariaDB's NUL is its own escape \0
     const char *lost;
+    QStringList rows; // below the table's row
 };
 
 const TUnsafeCompareCase kCases[] = {
-    {"PostgreSQL table comment", &kLivePg, "CREATE TABLE t (id int)\nCOMMENT ON TABLE t IS 'a\\x01b'", "U+0001"},
+    {"PostgreSQL table comment", &kLivePg, "CREATE TABLE t (id int)\nCOMMENT ON TABLE t IS 'a\\x01b'", "U+0001",
+     {u"    定義: ab | a「U+0001」b"_s}},
     {"PostgreSQL column comment", &kLivePg, "CREATE TABLE t (id int)\nCOMMENT ON COLUMN t.id IS 'c\\x01d'",
-     "U+0001"},
-    {"PostgreSQL default", &kLivePg, "CREATE TABLE t (s text DEFAULT 'x\\x01y')", "U+0001"},
-    {"MariaDB table comment", &kLiveMy, "CREATE TABLE t (id int) COMMENT 'a\\0b'", "U+0000"},
-    {"MariaDB column comment", &kLiveMy, "CREATE TABLE t (id int COMMENT 'c\\0d')", "U+0000"},
-    {"MariaDB column comment, C0", &kLiveMy, "CREATE TABLE t (id int COMMENT 'c\\x01d')", "U+0001"},
+     "U+0001", {u"    属性"_s, u"      id"_s, u"        定義: cd | c「U+0001」d"_s}},
+    {"PostgreSQL default", &kLivePg, "CREATE TABLE t (s text DEFAULT 'x\\x01y')", "U+0001",
+     {u"    属性"_s, u"      s"_s, u"        デフォルト: 'xy'::text | 'x「U+0001」y'::text"_s}},
+    // The server keeps 'a\0b' as a and two NULs.
+    {"MariaDB table comment", &kLiveMy, "CREATE TABLE t (id int) COMMENT 'a\\0b'", "U+0000",
+     {u"    定義: a | a「U+0000」「U+0000」"_s}},
+    {"MariaDB column comment", &kLiveMy, "CREATE TABLE t (id int COMMENT 'c\\0d')", "U+0000",
+     {u"    属性"_s, u"      id"_s, u"        定義: cd | c「U+0000」d"_s}},
+    {"MariaDB column comment, C0", &kLiveMy, "CREATE TABLE t (id int COMMENT 'c\\x01d')", "U+0001",
+     {u"    属性"_s, u"      id"_s, u"        定義: cd | c「U+0001」d"_s}},
 };
 
 QStringList Statements(const char *sql)
@@ -56,7 +63,8 @@ TEST(UnsafeTextsCompare, TheServersTextAsReadDiffersAndTheSyncLeavesNothingToDo)
         ASSERT_EQ(live.Exec(Statements(c.sql)), QStringList());
         live.ReadModel();
         const QStringList rows = live.Compare(false, ddDatabase);
-        EXPECT_FALSE(rows.isEmpty()) << "the character the model lost is a difference";
+        EXPECT_EQ(rows, QStringList({u"エンティティ"_s, u"  "_s + live.Schema() + u".t"_s}) + c.rows)
+            << "the character the model lost is a difference";
         EXPECT_EQ(live.passedOver, 0) << live.log.join(u'\n').toStdString();
 
         const TkrSyncScript script = SyncScriptOf(live);
