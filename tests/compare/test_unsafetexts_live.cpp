@@ -44,6 +44,18 @@ QStringList Statements(const char *sql)
     return QString::fromUtf8(sql).replace(u"\\x01"_s, QString(QChar(1))).split(u'\n');
 }
 
+// The case's database made and the model read from it; false after a
+// failure the test has been told of.
+bool ReadCase(LiveCompare &live, const TUnsafeCompareCase &c)
+{
+    if (!live.Load(*c.server, QString()))
+        return false;
+    const QStringList failed = live.Exec(Statements(c.sql));
+    EXPECT_EQ(failed, QStringList());
+    live.ReadModel();
+    return failed.isEmpty();
+}
+
 bool AnyUnsafe(const QStringList &lines)
 {
     for (const QString &l : lines)
@@ -59,9 +71,7 @@ TEST(UnsafeTextsCompare, TheServersTextAsReadDiffersAndTheSyncLeavesNothingToDo)
     for (const TUnsafeCompareCase &c : kCases) {
         SCOPED_TRACE(c.what);
         LiveCompare live;
-        ASSERT_TRUE(live.Load(*c.server, QString()));
-        ASSERT_EQ(live.Exec(Statements(c.sql)), QStringList());
-        live.ReadModel();
+        ASSERT_TRUE(ReadCase(live, c));
         const QStringList rows = live.Compare(false, ddDatabase);
         EXPECT_EQ(rows, QStringList({u"エンティティ"_s, u"  "_s + live.Schema() + u".t"_s}) + c.rows)
             << "the character the model lost is a difference";
@@ -81,9 +91,7 @@ TEST(UnsafeTextsCompare, TheModelUpdateNamesWhatTheModelCannotHold)
     for (const TUnsafeCompareCase &c : kCases) {
         SCOPED_TRACE(c.what);
         LiveCompare live;
-        ASSERT_TRUE(live.Load(*c.server, QString()));
-        ASSERT_EQ(live.Exec(Statements(c.sql)), QStringList());
-        live.ReadModel();
+        ASSERT_TRUE(ReadCase(live, c));
         const QStringList rows = live.Compare(false, ddModel);
         ASSERT_FALSE(rows.isEmpty());
         const QStringList passed = UpdateModelAsUser(live);
