@@ -167,6 +167,8 @@ template <class Read> void TkrReverseRun::ReadOne(const QString &line, Read read
     TkrXmlTextLoss loss;
     try {
         read();
+        // A failed object is gone with its texts: only its failure is named.
+        LogLoss(line, loss);
     } catch (const EAbort &) {
         throw;
     } catch (const EkrDBError &e) {
@@ -178,7 +180,6 @@ template <class Read> void TkrReverseRun::ReadOne(const QString &line, Read read
         Log(e.message());
         ++m_passedOver;
     }
-    LogLoss(line, loss);
     LogNotes();
 }
 

@@ -47,13 +47,13 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
         try {
             read();
             ok = true;
+            nameLoss(o.schema.isEmpty() ? o.name : o.schema + u'.' + o.name);
         } catch (const EkrDBError &e) {
             result.log << o.name + u": "_s + e.message();
         } catch (const EkrError &e) {
             CheckAlive(module, e);
             result.log << o.name + u": "_s + e.message();
         }
-        nameLoss(o.schema.isEmpty() ? o.name : o.schema + u'.' + o.name);
         result.log << module.TakeNotes();
         return ok;
     };
