@@ -461,6 +461,11 @@ inline qsizetype XmlCharLength(QStringView s, qsizetype i)
     return QChar::isLowSurrogate(u) ? 0 : 1;
 }
 
+QString CodePointText(uint c)
+{
+    return QStringLiteral("U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0');
+}
+
 } // namespace
 
 qsizetype XmlUnsafePos(QStringView s)
@@ -474,10 +479,73 @@ qsizetype XmlUnsafePos(QStringView s)
     return 0;
 }
 
+QString XmlUnsafeShown(const QString &s)
+{
+    if (XmlUnsafePos(s) == 0)
+        return s;
+    QString r;
+    r.reserve(s.size() + 16);
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n = XmlCharLength(s, i);
+        if (n == 0) {
+            r += QChar(u'「') + CodePointText(s[i].unicode()) + u'」';
+            ++i;
+            continue;
+        }
+        r.append(QStringView(s).mid(i, n));
+        i += n;
+    }
+    return r;
+}
+
+namespace {
+
+thread_local TkrXmlTextLoss *tTextLoss = nullptr;
+thread_local bool tTextKept = false;
+
+} // namespace
+
+TkrXmlTextLoss::TkrXmlTextLoss()
+    : m_outer(tTextLoss)
+{
+    tTextLoss = this;
+}
+
+TkrXmlTextLoss::~TkrXmlTextLoss()
+{
+    tTextLoss = m_outer;
+}
+
+void TkrXmlTextLoss::Add(char32_t c)
+{
+    if (!m_lost.contains(c)) // a handful of kinds at most
+        m_lost << c;
+}
+
+QString TkrXmlTextLoss::Take()
+{
+    QStringList points;
+    for (const char32_t c : std::as_const(m_lost))
+        points << CodePointText(uint(c));
+    m_lost.clear();
+    return points.join(u' ');
+}
+
+TkrXmlTextKept::TkrXmlTextKept(bool keep)
+    : m_outer(tTextKept)
+{
+    tTextKept = tTextKept || keep;
+}
+
+TkrXmlTextKept::~TkrXmlTextKept()
+{
+    tTextKept = m_outer;
+}
+
 QString XmlSafeText(const QString &s)
 {
     const qsizetype first = XmlUnsafePos(s);
-    if (first == 0)
+    if (first == 0 || tTextKept)
         return s;
     QString r;
     r.reserve(s.size());
@@ -485,6 +553,8 @@ QString XmlSafeText(const QString &s)
     for (qsizetype i = first - 1; i < s.size();) {
         const qsizetype n = XmlCharLength(s, i);
         if (n == 0) {
+            if (tTextLoss)
+                tTextLoss->Add(s[i].unicode());
             ++i;
             continue;
         }

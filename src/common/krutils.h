@@ -95,3 +95,42 @@ QString XmlSafeText(const QString &s);
 QStringList XmlSafeLines(const QStringList &lines);
 // The 1-based position of the first such character; 0 when there is none.
 qsizetype XmlUnsafePos(QStringView s);
+
+// s with each such character shown as its code point, 「U+0001」, so that a
+// text holding one can be told from the same text without it.
+QString XmlUnsafeShown(const QString &s);
+
+// While one lives on this thread, XmlSafeText notes each character it drops,
+// so that a reader can name what a model text lost; the latest one made hears.
+class TkrXmlTextLoss
+{
+public:
+    TkrXmlTextLoss();
+    ~TkrXmlTextLoss();
+    TkrXmlTextLoss(const TkrXmlTextLoss &) = delete;
+    TkrXmlTextLoss &operator=(const TkrXmlTextLoss &) = delete;
+    // The characters dropped since the last call, each once in the order
+    // met, as code points ("U+0000 U+001B"); empty when none was.
+    QString Take();
+
+private:
+    friend QString XmlSafeText(const QString &s);
+    void Add(char32_t c);
+    TkrXmlTextLoss *m_outer;
+    QList<char32_t> m_lost;
+};
+
+// While one lives on this thread, XmlSafeText hands every text back as it
+// came: a model that is never saved (the database side of a comparison)
+// then holds the server's texts as read.
+class TkrXmlTextKept
+{
+public:
+    explicit TkrXmlTextKept(bool keep = true);
+    ~TkrXmlTextKept();
+    TkrXmlTextKept(const TkrXmlTextKept &) = delete;
+    TkrXmlTextKept &operator=(const TkrXmlTextKept &) = delete;
+
+private:
+    bool m_outer;
+};

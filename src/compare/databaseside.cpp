@@ -96,6 +96,9 @@ TkrDatabaseSideRead::TkrDatabaseSideRead(const TkrModelInstance &model, const TR
     , FItems(items)
 {
     FDB->DBOption = model.DBOption;
+    // Compared as the server holds them: a character the model cannot
+    // carry is a difference, not an equal text.
+    FDB->DBOption.KeepServerTexts = true;
     FDB->DBOption.ShowPK = true;
     FDB->DBOption.ShowAK = true;
     FDB->DBOption.ShowFK = true;

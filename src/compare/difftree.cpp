@@ -95,8 +95,10 @@ TkrDiffNode *TkrDiffTree::AddValues(TkrDiffNode *parent, const QString &text, Tk
                                     const QString &db)
 {
     TkrDiffNode *n = Add(parent, text, kind, image, data, data2);
-    n->SubItems[0] = TrimBlank(model).isEmpty() ? kNotExists : model;
-    n->SubItems[2] = TrimBlank(db).isEmpty() ? kNotExists : db;
+    // The database side holds the server's texts as read: a character no
+    // model can hold is shown, else the two sides would look alike.
+    n->SubItems[0] = TrimBlank(model).isEmpty() ? kNotExists : XmlUnsafeShown(model);
+    n->SubItems[2] = TrimBlank(db).isEmpty() ? kNotExists : XmlUnsafeShown(db);
     return n;
 }
 

@@ -260,6 +260,13 @@ TkrModelUpdateResult TUpdater::Run()
     // Tables and views whose content a row changed: their boxes are sized
     // again once the walk is over, as an editor does after a save.
     QSet<const TkrDiffNode *> owners;
+    // The database side holds the server's texts as read: what the model
+    // cannot hold of them is named on the row that brought it.
+    TkrXmlTextLoss loss;
+    const auto nameLoss = [&](const TkrDiffNode *n) {
+        if (const QString lost = loss.Take(); !lost.isEmpty())
+            PassOver(n, u"モデルに保存できない文字 %1 を除きました"_s.arg(lost));
+    };
     for (const TkrDiffNode *n : order) {
         if (hadModel.contains(n) && !n->Data.Get())
             continue;
@@ -291,14 +298,18 @@ TkrModelUpdateResult TUpdater::Run()
         } else if (As<TkrTrigger>(n->Data2) || As<TkrTrigger>(n->Data)) {
             Trigger(n, As<TkrTrigger>(n->Data), As<TkrTrigger>(n->Data2));
         }
+        nameLoss(n);
     }
     for (const TkrDiffNode *n : relations) {
         if (hadModel.contains(n) && !n->Data.Get())
             continue;
         Relation(n, As<TkrRelationInstance>(n->Data), As<TkrRelationInstance>(n->Data2));
+        nameLoss(n);
     }
-    for (const auto &[n, dr] : FNewTableKeys)
+    for (const auto &[n, dr] : FNewTableKeys) {
         Relation(n, nullptr, dr);
+        nameLoss(n);
+    }
     for (auto it = FColumnsChanged.cbegin(); it != FColumnsChanged.cend(); ++it)
         PlaceColumns(it.key(), it.value());
     for (const TkrDiffNode *o : owners)

@@ -37,6 +37,11 @@ QString ReverseDoneText(int passedOver)
     return text;
 }
 
+QString LostCharactersText(const QString &object, const QString &lost)
+{
+    return u"%1: モデルに保存できない文字 %2 を除いて読みました。"_s.arg(object, lost);
+}
+
 namespace {
 
 // Tables and views of the model by folded schema, name and database: the
@@ -159,8 +164,11 @@ template <class Read> void TkrReverseRun::ReadOne(const QString &line, Read read
     Step();
     Log(line);
     m_module.TakeNotes();
+    TkrXmlTextLoss loss;
     try {
         read();
+        // A failed object is gone with its texts: only its failure is named.
+        LogLoss(line, loss);
     } catch (const EAbort &) {
         throw;
     } catch (const EkrDBError &e) {
@@ -173,6 +181,15 @@ template <class Read> void TkrReverseRun::ReadOne(const QString &line, Read read
         ++m_passedOver;
     }
     LogNotes();
+}
+
+void TkrReverseRun::LogLoss(const QString &object, TkrXmlTextLoss &loss)
+{
+    const QString lost = loss.Take();
+    if (lost.isEmpty())
+        return;
+    Log(LostCharactersText(object, lost));
+    ++m_passedOver;
 }
 
 void TkrReverseRun::LogNotes()
@@ -194,6 +211,10 @@ void TkrReverseRun::Exec(bool reverseRelation)
     m_module.ClearCache();
     SettleDBMapping();
     m_model.BeginUpdate();
+    // What the reads below drop from a text is named per object; the
+    // database side of a comparison keeps every text as the server has it.
+    const TkrXmlTextKept kept(m_model.DBOption.KeepServerTexts);
+    TkrXmlTextLoss loss;
     struct Close
     {
         TkrModelInstance &m;
@@ -213,6 +234,7 @@ void TkrReverseRun::Exec(bool reverseRelation)
         Log(u"リレーション情報をリバース中..."_s);
         if (reverseRelation) {
             m_module.ReverseRelation(&m_model);
+            LogLoss(u"リレーション"_s, loss);
             LogNotes();
         }
         ReadSources();
@@ -222,6 +244,7 @@ void TkrReverseRun::Exec(bool reverseRelation)
         Log(u"ドメイン情報を推定中..."_s);
         if (m_model.DBOption.InferDomain) {
             m_module.ReverseDomain(&m_model);
+            LogLoss(u"ドメイン"_s, loss);
             LogNotes();
         }
         if (m_model.DBOption.DBType == dtDB2)

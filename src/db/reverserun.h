@@ -37,6 +37,9 @@ QString ReverseAbortText();
 QString ReverseStoppedText();
 // The closing line of a finished run; it names what was not read as it stands.
 QString ReverseDoneText(int passedOver);
+// The log line of an object whose texts lost characters a model file cannot
+// hold; lost names them as code points ("U+0000").
+QString LostCharactersText(const QString &object, const QString &lost);
 
 // What a caller of a reverse run in a window hears of it: the log lines as
 // they come, and after the run what was passed over and whether the user
@@ -89,6 +92,8 @@ private:
     // Reads one object; its failure is logged unless the connection is gone.
     template <class Read> void ReadOne(const QString &line, Read read);
     void LogNotes();
+    // Names what the texts of object lost since the last call (see TkrXmlTextLoss).
+    void LogLoss(const QString &object, class TkrXmlTextLoss &loss);
     void ReadTables();
     void ReadViews();
     void ParseViews();

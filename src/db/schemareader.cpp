@@ -1,6 +1,8 @@
 #include "db/schemareader.h"
 
+#include "common/krutils.h"
 #include "db/dbmodule.h"
+#include "db/reverserun.h"
 #include "model/modelinstance.h"
 
 using namespace Qt::StringLiterals;
@@ -33,11 +35,19 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     } end{model};
     // What a read passed over follows the object's own line, if any.
     module.TakeNotes();
+    const TkrXmlTextKept kept(model.DBOption.KeepServerTexts);
+    TkrXmlTextLoss loss;
+    const auto nameLoss = [&](const QString &object) {
+        if (const QString lost = loss.Take(); !lost.isEmpty())
+            result.log << LostCharactersText(object, lost);
+    };
     auto run = [&](const TkrDbObjectRef &o, auto read) {
         bool ok = false;
+        loss.Take();
         try {
             read();
             ok = true;
+            nameLoss(o.schema.isEmpty() ? o.name : o.schema + u'.' + o.name);
         } catch (const EkrDBError &e) {
             result.log << o.name + u": "_s + e.message();
         } catch (const EkrError &e) {
@@ -62,6 +72,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
             CheckAlive(module, e);
             result.log << e.message();
         }
+        nameLoss(u"リレーション"_s);
         result.log << module.TakeNotes();
     }
     for (const TkrDbObjectRef &o : objects) {
@@ -75,6 +86,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     result.log << module.TakeNotes();
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
+    nameLoss(u"ドメイン"_s);
     result.log << module.TakeNotes();
     for (const TkrDbObjectRef &o : module.StorageObjects(model)) {
         const bool pool = o.kind == TkrDbObjectRef::BufferPool;

@@ -89,6 +89,10 @@ struct TkrDBOption : TkrModelDefaults
     // In memory only: false while a script is written for a MySQL server
     // that takes DESC and keeps the column ascending.
     bool IndexOrderKept = true;
+    // In memory only: a model never saved (the database side of a
+    // comparison) that holds the server's texts as a reverse run reads them,
+    // characters a model file cannot hold included.
+    bool KeepServerTexts = false;
     bool IsRemote = false;
     bool IsSymfoLE = false;
 };

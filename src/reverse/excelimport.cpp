@@ -13,6 +13,7 @@
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "db/reversehelpers.h"
+#include "db/reverserun.h"
 #include "diagram/importplace.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
@@ -1540,6 +1541,7 @@ public:
                     continue;
                 }
                 const TSheetCells &cells = *sheet;
+                TkrXmlTextLoss loss;
                 switch (kind) {
                 case TkrExcelKind::Entity:
                     Line(u"テーブル情報を読込中..."_s);
@@ -1554,6 +1556,8 @@ public:
                     ReadViewSheet(cells);
                     break;
                 }
+                if (const QString lost = loss.Take(); !lost.isEmpty())
+                    PassOver(LostCharactersText(u"シート[ %1 ]"_s.arg(cells.Name()), lost));
                 if (stop && stop()) {
                     result.Stopped = true;
                     completed.last() = fileOk && s == sheets;

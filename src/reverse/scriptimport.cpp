@@ -7,7 +7,9 @@
 #include <QStringDecoder>
 
 #include "common/sqltext.h"
+#include "common/krutils.h"
 #include "db/reversehelpers.h"
+#include "db/reverserun.h"
 #include "diagram/importplace.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -127,8 +129,14 @@ struct Run
                 return false;
             }
             target.log.clear();
+            TkrXmlTextLoss loss;
             try {
                 grammar->ReadBatch(text, batch);
+                if (const QString lost = loss.Take(); !lost.isEmpty()) {
+                    target.log << LostCharactersText(QStringLiteral("%1 (%2行目)").arg(fileName).arg(batch.firstLine),
+                                                     lost);
+                    ++target.passedOver;
+                }
                 result.Log << target.log << QStringLiteral("《正常終了》");
             } catch (const EkrError &e) {
                 result.Log << target.log;

@@ -121,6 +121,47 @@ TEST(KrUtilsText, XmlSafeText)
     EXPECT_EQ(XmlSafeLines({QStringLiteral("a\x02"), clean}), (QStringList{QStringLiteral("a"), clean}));
 }
 
+// What XmlSafeText drops is heard by the latest loss watch, each character
+// once; a kept scope hands texts back whole; a shown text names each one.
+TEST(KrUtilsText, XmlTextLossKeptAndShown)
+{
+    const QChar hi(0xD83D);
+    const struct
+    {
+        QString in;
+        QString lost;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("a\tb"), QString(), QStringLiteral("a\tb")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b") + QChar(0), QStringLiteral("U+0000"),
+         QStringLiteral("a「U+0000」b「U+0000」")},
+        {QStringLiteral("\x1b\x01x") + QChar(0xFFFF) + hi, QStringLiteral("U+001B U+0001 U+FFFF U+D83D"),
+         QStringLiteral("「U+001B」「U+0001」x「U+FFFF」「U+D83D」")},
+    };
+    for (const auto &c : cases) {
+        TkrXmlTextLoss outer;
+        {
+            TkrXmlTextLoss inner;
+            XmlSafeText(c.in);
+            EXPECT_EQ(inner.Take(), c.lost);
+            EXPECT_EQ(inner.Take(), QString()) << "taken once";
+        }
+        EXPECT_EQ(outer.Take(), QString()) << "the inner watch heard it";
+        XmlSafeText(c.in);
+        EXPECT_EQ(outer.Take(), c.lost);
+        {
+            const TkrXmlTextKept kept;
+            EXPECT_EQ(XmlSafeText(c.in), c.in);
+            const TkrXmlTextKept notAsked(false); // an inner scope keeps what the outer keeps
+            EXPECT_EQ(XmlSafeText(c.in), c.in);
+        }
+        EXPECT_EQ(outer.Take(), QString());
+        EXPECT_EQ(XmlUnsafeShown(c.in), c.shown);
+    }
+    const TkrXmlTextKept notKept(false);
+    EXPECT_EQ(XmlSafeText(QStringLiteral("a\x01")), QStringLiteral("a"));
+}
+
 TEST(KrUtilsText, StrInArray)
 {
     const QStringList items{QStringLiteral("NO"), QStringLiteral("ID")};

@@ -710,6 +710,30 @@ TEST_F(OraCatalogueTest, AValueOfNoKnownTypeFailsOnlyItsTable)
     EXPECT_EQ(Entity(u"CUSTOMERS"_s)->Attributes().Count(), 9);
 }
 
+// A comment holding a control character a model file cannot hold: the
+// read names the table and the character, and keeps the rest of the text.
+TEST_F(OraCatalogueTest, ACommentCharacterTheModelCannotHoldIsNamed)
+{
+    const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);
+    module.UseSession(ReplayJson(Patched(q.entity, [](QJsonArray &rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonArray row = rows.at(i).toArray();
+            if (row.at(0).toString() == u"CUSTOMERS") {
+                row.replace(1, u"顧客の\u0001一覧"_s);
+                rows.replace(i, row);
+            }
+        }
+    })));
+    model = cattest::NewModel(dtOracle);
+    model->DBOption.DBVersion = 120100;
+    model->DBOption.DBVersionEx = 12010002;
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+    EXPECT_EQ(r.log, (QStringList{u"SALES.CUSTOMERS: モデルに保存できない文字 U+0001 を除いて読みました。"_s, kRemoteKey}))
+        << r.log.join(u'\n').toStdString();
+    ASSERT_NE(Entity(u"CUSTOMERS"_s), nullptr);
+    EXPECT_EQ(Entity(u"CUSTOMERS"_s)->Definition(), u"顧客の一覧"_s);
+}
+
 TEST_F(OraCatalogueTest, LongProgramLinesInSeveralRowsAreJoinedWhole)
 {
     const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);

@@ -95,6 +95,25 @@ TEST_F(ExcelImportTest, EntitySheetGivesNamesColumnsAndKeys)
     EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{true});
 }
 
+// A cell holding a character a model file cannot hold loses it; the sheet
+// names the character and the run counts it.
+TEST_F(ExcelImportTest, ACharacterTheModelCannotHoldIsNamedAndCounted)
+{
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Book({EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
+                                       {{{}, u"RATE"_s, u"numeric"_s, 10.0, 2, u"N"_s, {}, 0,
+                                         QString(u"率"_s + QChar(0x1b) + u"だ"_s)}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    ASSERT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.PassedOver, 1) << r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.NewEntities.size(), 1);
+    EXPECT_EQ(r.NewEntities.first()->Attributes()[0]->Definition(), u"率だ"_s);
+    const QStringList named = r.Log.filter(u"]: モデルに保存できない文字 U+001B を除いて読みました。"_s);
+    ASSERT_EQ(named.size(), 1) << r.Log.join(u'\n').toStdString();
+    EXPECT_TRUE(named.first().startsWith(u"シート[ "_s)) << named.first().toStdString();
+    EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+}
+
 // Key and NOT NULL marks as users write them. "0" is the usual "no key".
 TEST_F(ExcelImportTest, KeyAndNotNullMarks)
 {

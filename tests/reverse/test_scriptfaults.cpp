@@ -86,6 +86,19 @@ TEST(ScriptFaultsTest, EveryDialectNamesAndCountsWhatItPassesOver)
     });
 }
 
+// A text holding a character a model file cannot hold loses it, and the
+// statement's line names the character.
+TEST(ScriptFaultsTest, ACharacterTheModelCannotHoldIsNamedAndCounted)
+{
+    const QString c01 = QString(QChar(1));
+    RunLogCases({
+        {"PostgreSQL comment", dtPostgreSQL, u"CREATE TABLE t (a int);\nCOMMENT ON TABLE t IS 'x"_s + c01 + u"y';"_s,
+         {u"T t C=xy: a INT"_s}, {u"script (2行目): モデルに保存できない文字 U+0001 を除いて読みました。"_s}, 0, 1},
+        {"MySQL column comment", dtMySQL, u"CREATE TABLE t (a int COMMENT 'c\\0d');"_s, {u"T t: a INT C=cd"_s},
+         {u"script (1行目): モデルに保存できない文字 U+0000 を除いて読みました。"_s}, 0, 1},
+    });
+}
+
 // pg_dump writes the data of each table between its CREATE and its keys:
 // the rows are no SQL, and an apostrophe in them opened a literal that ran
 // to the end of the file, losing every key after it.
