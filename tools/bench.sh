@@ -612,7 +612,10 @@ insert_jobs() {
     while [ "$1" != -- ]; do args+=("$1"); shift; done
     shift
     cmd=("$@")
-    for round in $(seq "$rounds"); do
+    # The table was just loaded: the server is still writing it out. One
+    # reading untimed, and the sides take turns at going first.
+    "${cmd[@]}" >/dev/null
+    ours_turn() {
       # Each side writes a new file: the last round's, once on the disk,
       # takes tens of milliseconds to delete, and that is neither tool's work.
       rm -f "${args[-1]}"
@@ -621,9 +624,14 @@ insert_jobs() {
       whole=$(since "$start")
       echo "$line process-seconds=$whole"
       oursall+=("$whole")
+    }
+    peer_turn() {
       rm -f "$work/ins-peer.sql"
       time_peer "$peer-inserts-$rows" "$rows" "$work/ins-peer.sql" "${cmd[@]}"
       theirsall+=("$peer_seconds")
+    }
+    for round in $(seq "$rounds"); do
+      if [ $((round % 2)) = 1 ]; then ours_turn; peer_turn; else peer_turn; ours_turn; fi
     done
     in_turn_ours=$(median "${oursall[@]}")
     ratio "insert-$type-vs-$peer-$rows" "$rows" "$in_turn_ours" "$(median "${theirsall[@]}")"
