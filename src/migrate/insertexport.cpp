@@ -420,6 +420,16 @@ QString InsertQuoted(const QString &text)
 
 namespace {
 
+// A name as a literal in a catalogue question. MariaDB/MySQL reads a back
+// slash in a quoted literal as an escape unless its mode says otherwise, so
+// a name goes to it in hexadecimal, which reads the same in every mode.
+QString CatalogueQuoted(TkrDatabaseType source, const QString &text)
+{
+    if (source == dtMySQL)
+        return u"_utf8mb4 X'"_s + QString::fromLatin1(text.toUtf8().toHex()) + u'\'';
+    return InsertQuoted(text);
+}
+
 bool IsTimeType(TkrDatabaseType source, const QString &t)
 {
     if (source == dtSymfoware)
@@ -1367,7 +1377,7 @@ QString InsertTableListSql(TkrDatabaseType source, bool allOwners, const QString
 {
     QStringList quoted;
     for (const QString &o : owners)
-        quoted << InsertQuoted(o);
+        quoted << CatalogueQuoted(source, o);
     const QString list = quoted.isEmpty() ? u"''"_s : quoted.join(u',');
     const bool filter = !allOwners;
     switch (source) {
@@ -1473,7 +1483,7 @@ QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners)
 {
     QStringList quoted;
     for (const QString &o : owners)
-        quoted << InsertQuoted(o);
+        quoted << CatalogueQuoted(source, o);
     const QString list = quoted.isEmpty() ? u"''"_s : quoted.join(u',');
     switch (source) {
     case dtOracle:
@@ -1824,7 +1834,7 @@ QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabase
 {
     QStringList quoted;
     for (const QString &o : owners)
-        quoted << InsertQuoted(o);
+        quoted << CatalogueQuoted(source, o);
     const bool my = source == dtMySQL;
     auto q = session.open(my ? u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT, "
                                u"ACTION_TIMING = 'BEFORE', TRIGGER_NAME FROM "
@@ -1890,8 +1900,8 @@ void ReadFilledKeys(TkrDbSession &session, const QList<TkrInsertTable> &tables, 
             const TkrInsertTable &t = tables.at(f);
             wanted.insert(t.Schema + u'\x1f' + t.Table, f);
             triggers.FilledKey.insert(f, {});
-            if (!quoted.contains(InsertQuoted(t.Schema)))
-                quoted << InsertQuoted(t.Schema);
+            if (const QString schema = CatalogueQuoted(dtMySQL, t.Schema); !quoted.contains(schema))
+                quoted << schema;
         }
     if (wanted.isEmpty())
         return;

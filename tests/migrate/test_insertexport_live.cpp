@@ -789,3 +789,45 @@ TEST(LiveInsertExportText, MariaDbDoublesComeAsTheServerWritesThem)
                              .arg(schema, cattest::LiveSchema(dtMySQL, target));
     EXPECT_EQ(cattest::QueryRows(session, same), QStringList{QString::number(values.size())});
 }
+
+// A schema whose name holds a quote and ends in a back slash reaches the
+// catalogue questions whole: its tables are listed, and the load order and
+// the triggers are read from its keys (a name given as a quoted literal broke
+// the question, and the order fell back to the given one).
+TEST(LiveInsertExportText, MariaDbSchemaNamesWithABackSlashAreAsked)
+{
+    cattest::TestDatabases my;
+    if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+        GTEST_SKIP() << my.Failure().toStdString();
+    const QString base = my.Create("iebs", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(my.ParamsFor(base))) << session.lastError().text.toStdString();
+    const QString schema = base.left(40) + u"o'k\\"_s;
+    const QString q = u"`"_s + schema + u"`"_s;
+    for (const QString &sql : QStringList{u"DROP DATABASE IF EXISTS "_s + q, u"CREATE DATABASE "_s + q + u" CHARACTER SET utf8mb4"_s,
+                               u"CREATE TABLE "_s + q + u".p (id INT PRIMARY KEY)"_s,
+                               u"CREATE TABLE "_s + q + u".c (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES "_s +
+                                   q + u".p (id))"_s,
+                               u"INSERT INTO "_s + q + u".p VALUES (1)"_s, u"INSERT INTO "_s + q + u".c VALUES (1, 1)"_s})
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    QList<TkrInsertListRow> listed;
+    QString error;
+    EXPECT_TRUE(ListInsertTables(session, dtMySQL, false, {schema}, 0, {}, listed, error)) << error.toStdString();
+    QStringList names;
+    for (const TkrInsertListRow &row : std::as_const(listed))
+        names << row.Table;
+    EXPECT_EQ(names, (QStringList{u"c"_s, u"p"_s}));
+
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = dtMySQL;
+    o.Output = dtMySQL;
+    TkrInsertExportResult r;
+    const QString script = ExportText(session, {{schema, u"c"_s}, {schema, u"p"_s}}, o, 2, tmp.path(), r);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_FALSE(r.Log.join(u'\n').contains(u"読めない"_s)) << r.Log.join(u'\n').toStdString();
+    const qsizetype parent = script.indexOf(u"INSERT INTO `p`"_s), child = script.indexOf(u"INSERT INTO `c`"_s);
+    EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
+    session.execute(u"DROP DATABASE "_s + q);
+}
