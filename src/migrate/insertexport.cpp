@@ -430,6 +430,18 @@ QString CatalogueQuoted(TkrDatabaseType source, const QString &text)
     return InsertQuoted(text);
 }
 
+// MariaDB/MySQL: " AND column IN (the names)", so that the server reads the
+// catalogue of the listed tables only, not of every table of their schemas.
+QString MyTablesFilter(const QString &column, const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString &t : tables)
+        quoted << CatalogueQuoted(dtMySQL, t);
+    return u" AND "_s + column + u" IN ("_s + quoted.join(u',') + u')';
+}
+
 bool IsTimeType(TkrDatabaseType source, const QString &t)
 {
     if (source == dtSymfoware)
@@ -1479,7 +1491,7 @@ bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwn
     return true;
 }
 
-QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners)
+QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners, const QStringList &tables)
 {
     QStringList quoted;
     for (const QString &o : owners)
@@ -1509,7 +1521,7 @@ QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners)
     case dtMySQL:
         return u"SELECT CONSTRAINT_SCHEMA, TABLE_NAME, UNIQUE_CONSTRAINT_SCHEMA, REFERENCED_TABLE_NAME "
                u"FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA IN ("_s +
-               list + u')';
+               list + u')' + MyTablesFilter(u"TABLE_NAME"_s, tables);
     case dtDB2:
         return u"SELECT TRIM(TABSCHEMA), TABNAME, TRIM(REFTABSCHEMA), REFTABNAME FROM SYSCAT.REFERENCES "
                u"WHERE TABSCHEMA IN ("_s +
@@ -1827,7 +1839,7 @@ const QString kTriggersUnread = u"トリガーを読めないため、トリガ�
 // trigger of another listed table fills (its statement's INSERT or REPLACE
 // INTO names them), as (filled, trigger's table) positions.
 QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabaseType source,
-                                              const QStringList &owners,
+                                              const QStringList &owners, const QStringList &tables,
                                               const std::function<int(const QString &, const QString &)> &position,
                                               QSet<int> &triggered, QHash<int, QStringList> &before,
                                               QStringList &log)
@@ -1836,11 +1848,11 @@ QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabase
     for (const QString &o : owners)
         quoted << CatalogueQuoted(source, o);
     const bool my = source == dtMySQL;
-    auto q = session.open(my ? u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT, "
-                               u"ACTION_TIMING = 'BEFORE', TRIGGER_NAME FROM "
-                               u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
-                               u"EVENT_OBJECT_SCHEMA IN ("_s +
-                                   quoted.join(u',') + u')'
+    auto q = session.open(my ? QString(u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT, "
+                                       u"ACTION_TIMING = 'BEFORE', TRIGGER_NAME FROM "
+                                       u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
+                                       u"EVENT_OBJECT_SCHEMA IN ("_s +
+                                       quoted.join(u',') + u')' + MyTablesFilter(u"EVENT_OBJECT_TABLE"_s, tables))
                              // tgtype bit 2: fires on INSERT; bit 1: before the row
                              : u"SELECT n.nspname, c.relname, '', (t.tgtype & 2) <> 0, t.tgname FROM pg_trigger t "
                                u"JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
@@ -1929,17 +1941,22 @@ void ReadFilledKeys(TkrDbSession &session, const QList<TkrInsertTable> &tables, 
 TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
                              const QList<TkrInsertTable> &tables, QStringList &log, TInsertTriggers &triggers)
 {
-    QStringList owners;
+    QStringList owners, names;
+    QSet<QString> named;
     QHash<QString, int> position;
     const auto key = [](const QString &schema, const QString &table) -> QString { return schema + u'\x1f' + table; };
     for (int i = 0; i < tables.size(); ++i) {
         const TkrInsertTable &t = tables.at(i);
         if (!owners.contains(t.Schema))
             owners << t.Schema;
+        if (!named.contains(t.Table)) {
+            named.insert(t.Table);
+            names << t.Table;
+        }
         position.insert(key(t.Schema, t.Table), i); // a table given twice: the later place
     }
     QList<std::pair<int, int>> edges;
-    const QString sql = InsertForeignKeysSql(source, owners);
+    const QString sql = InsertForeignKeysSql(source, owners, names);
     if (!sql.isEmpty() && !tables.isEmpty()) {
         QString error;
         auto q = session.open(sql);
@@ -1968,7 +1985,7 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
             return position.value(key(schema, table), -1);
         };
         for (const auto &edge :
-             ReadInsertTriggers(session, source, owners, at, triggers.Triggered, triggers.Before, log)) {
+             ReadInsertTriggers(session, source, owners, names, at, triggers.Triggered, triggers.Before, log)) {
             edges << edge;
             if (!triggers.Fills.value(edge.second).contains(edge.first))
                 triggers.Fills[edge.second] << edge.first;

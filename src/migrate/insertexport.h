@@ -77,9 +77,10 @@ bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwn
                       int version, const QString &database, QList<TkrInsertListRow> &rows, QString &error);
 
 // The catalogue question of the foreign keys whose child is in one of the
-// owners (quoted literals): child owner, child table, parent owner, parent
-// table. Empty for a type whose keys are not asked.
-QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners);
+// owners: child owner, child table, parent owner, parent table. Empty for a
+// type whose keys are not asked. MariaDB/MySQL: only children of these names
+// where tables are given.
+QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners, const QStringList &tables = {});
 
 // The order in which a script loads tables with their foreign keys checked:
 // positions of the given list, parents before children and otherwise as
