@@ -1373,8 +1373,9 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
                 item = u"CAST("_s + q + u" + 0e0 AS CHAR)"_s + alias;
             // The server writes these as the cast would (a DOUBLE shortest and whole, its
             // digits and zero fill kept), and a cast costs it more than the rest of the row.
-            else if (serverText && EqualsAny(UpperAscii(c.Type), {u"DECIMAL", u"NUMERIC", u"DOUBLE", u"REAL",
-                                                                   u"DATE", u"DATETIME", u"TIMESTAMP", u"TIME"}))
+            else if (serverText &&
+                     EqualsAny(UpperAscii(c.Type), {u"DECIMAL", u"NUMERIC", u"DOUBLE", u"REAL", u"DATE",
+                                                    u"DATETIME", u"TIMESTAMP", u"TIME"}))
                 item = q;
             else if ((k == TkrInsertClass::Number && !UpperAscii(c.Type).contains(u"INT"_s)) ||
                      k == TkrInsertClass::Date)
@@ -1838,26 +1839,28 @@ const QString kTriggersUnread = u"トリガーを読めないため、トリガ�
 // The listed tables with an INSERT trigger, and for MariaDB/MySQL those a
 // trigger of another listed table fills (its statement's INSERT or REPLACE
 // INTO names them), as (filled, trigger's table) positions.
-QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabaseType source,
-                                              const QStringList &owners, const QStringList &tables,
-                                              const std::function<int(const QString &, const QString &)> &position,
-                                              QSet<int> &triggered, QHash<int, QStringList> &before,
-                                              QStringList &log)
+QList<std::pair<int, int>>
+ReadInsertTriggers(TkrDbSession &session, TkrDatabaseType source, const QStringList &owners,
+                   const QStringList &tables,
+                   const std::function<int(const QString &, const QString &)> &position, QSet<int> &triggered,
+                   QHash<int, QStringList> &before, QStringList &log)
 {
     QStringList quoted;
     for (const QString &o : owners)
         quoted << CatalogueQuoted(source, o);
     const bool my = source == dtMySQL;
-    auto q = session.open(my ? QString(u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT, "
-                                       u"ACTION_TIMING = 'BEFORE', TRIGGER_NAME FROM "
-                                       u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
-                                       u"EVENT_OBJECT_SCHEMA IN ("_s +
-                                       quoted.join(u',') + u')' + MyTablesFilter(u"EVENT_OBJECT_TABLE"_s, tables))
-                             // tgtype bit 2: fires on INSERT; bit 1: before the row
-                             : u"SELECT n.nspname, c.relname, '', (t.tgtype & 2) <> 0, t.tgname FROM pg_trigger t "
-                               u"JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
-                               u"c.relnamespace WHERE NOT t.tgisinternal AND (t.tgtype & 4) <> 0 AND n.nspname IN ("_s +
-                                   quoted.join(u',') + u')');
+    QString sql;
+    if (my)
+        sql = u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT, ACTION_TIMING = 'BEFORE', "
+              u"TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
+              u"EVENT_OBJECT_SCHEMA IN ("_s +
+              quoted.join(u',') + u')' + MyTablesFilter(u"EVENT_OBJECT_TABLE"_s, tables);
+    else // tgtype bit 2: fires on INSERT; bit 1: before the row
+        sql = u"SELECT n.nspname, c.relname, '', (t.tgtype & 2) <> 0, t.tgname FROM pg_trigger t "
+              u"JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
+              u"c.relnamespace WHERE NOT t.tgisinternal AND (t.tgtype & 4) <> 0 AND n.nspname IN ("_s +
+              quoted.join(u',') + u')';
+    auto q = session.open(sql);
     QList<std::pair<int, int>> out;
     if (!q) {
         log << kTriggersUnread + session.lastError().text;
@@ -1906,7 +1909,8 @@ void ReadFilledKeys(TkrDbSession &session, const QList<TkrInsertTable> &tables, 
                     QStringList &log)
 {
     QHash<QString, int> wanted;
-    QStringList quoted;
+    QStringList quoted, names;
+    QSet<QString> named;
     for (auto it = triggers.Fills.cbegin(); it != triggers.Fills.cend(); ++it)
         for (int f : it.value()) {
             const TkrInsertTable &t = tables.at(f);
@@ -1914,12 +1918,18 @@ void ReadFilledKeys(TkrDbSession &session, const QList<TkrInsertTable> &tables, 
             triggers.FilledKey.insert(f, {});
             if (const QString schema = CatalogueQuoted(dtMySQL, t.Schema); !quoted.contains(schema))
                 quoted << schema;
+            if (!named.contains(t.Table)) {
+                named.insert(t.Table);
+                names << t.Table;
+            }
         }
     if (wanted.isEmpty())
         return;
-    auto q = session.open(u"SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
-                          u"WHERE CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA IN ("_s +
-                          quoted.join(u',') + u") ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION"_s);
+    auto q =
+        session.open(u"SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                     u"WHERE CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA IN ("_s +
+                     quoted.join(u',') + u')' + MyTablesFilter(u"TABLE_NAME"_s, names) +
+                     u" ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION"_s);
     if (!q) {
         log << kTriggersUnread + session.lastError().text;
         return;
@@ -1984,8 +1994,8 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
         const auto at = [&](const QString &schema, const QString &table) {
             return position.value(key(schema, table), -1);
         };
-        for (const auto &edge :
-             ReadInsertTriggers(session, source, owners, names, at, triggers.Triggered, triggers.Before, log)) {
+        for (const auto &edge : ReadInsertTriggers(session, source, owners, names, at, triggers.Triggered,
+                                                   triggers.Before, log)) {
             edges << edge;
             if (!triggers.Fills.value(edge.second).contains(edge.first))
                 triggers.Fills[edge.second] << edge.first;

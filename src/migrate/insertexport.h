@@ -80,7 +80,8 @@ bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwn
 // owners: child owner, child table, parent owner, parent table. Empty for a
 // type whose keys are not asked. MariaDB/MySQL: only children of these names
 // where tables are given.
-QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners, const QStringList &tables = {});
+QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners,
+                             const QStringList &tables = {});
 
 // The order in which a script loads tables with their foreign keys checked:
 // positions of the given list, parents before children and otherwise as

@@ -400,7 +400,8 @@ bool TkrRowReader::Next()
                 ++m_offset;
                 // A count costs a small table more than its rows; a large one's comes while they do.
                 if (m_way == Way::Stream && m_options.CountAside && !m_askTried &&
-                    (m_offset == kCountAsideAfter || (m_offset > kCountAsideAfter && (m_offset & 1023) == 0)) &&
+                    (m_offset == kCountAsideAfter ||
+                     (m_offset > kCountAsideAfter && (m_offset & 1023) == 0)) &&
                     m_readClock.elapsed() >= m_options.CountAsideAfterMs) {
                     m_askTried = true;
                     m_askedAside = m_options.CountAside->Ask(m_session, m_countSql);

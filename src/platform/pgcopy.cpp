@@ -5,7 +5,6 @@
 #include <QSqlDatabase>
 #include <QTime>
 
-
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -310,7 +309,8 @@ bool TkrPgCountAhead::Start(TkrDbSession &session, const QString &countSql)
     // session's transaction: a primary (hot standbys take no export before 10).
     PGresult *r = krPq().PQexec(c, "SELECT pg_is_in_recovery(), current_setting('server_version_num')::int");
     const bool primary = krPq().PQresultStatus(r) == PGRES_TUPLES_OK && krPq().PQntuples(r) == 1 &&
-                         qstrcmp(krPq().PQgetvalue(r, 0, 0), "f") == 0 && std::atoi(krPq().PQgetvalue(r, 0, 1)) >= 90200;
+                         qstrcmp(krPq().PQgetvalue(r, 0, 0), "f") == 0 &&
+                         std::atoi(krPq().PQgetvalue(r, 0, 1)) >= 90200;
     krPq().PQclear(r);
     if (!primary)
         return false;
@@ -465,7 +465,8 @@ QVariant krPgTextValue(unsigned oid, const char *text, int size, bool exactNumbe
     case kByteaOid: {
         const QByteArray z(text, size); // the unescape reads up to a NUL
         size_t len = 0;
-        unsigned char *data = krPq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(z.constData()), &len);
+        unsigned char *data =
+            krPq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(z.constData()), &len);
         QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(len));
         krPq().PQfreemem(data);
         return QVariant(bytes);

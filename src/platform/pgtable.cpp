@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-
 #include "platform/dbsession_qtsql.h"
 #include "platform/pqlib.h"
 
@@ -106,7 +105,8 @@ public:
             return value(row, column).toString();
         if (krPq().PQgetisnull(m_result, row, column))
             return QString();
-        return QString::fromUtf8(krPq().PQgetvalue(m_result, row, column), krPq().PQgetlength(m_result, row, column));
+        return QString::fromUtf8(krPq().PQgetvalue(m_result, row, column),
+                                 krPq().PQgetlength(m_result, row, column));
     }
     qint64 number(int row, int column) const override
     {
@@ -134,7 +134,8 @@ private:
     bool valid(int row, int column) const { return row >= 0 && row < m_rows && column >= 0 && column < m_fields; }
     QByteArray raw(int row, int column) const
     {
-        return QByteArray::fromRawData(krPq().PQgetvalue(m_result, row, column), krPq().PQgetlength(m_result, row, column));
+        return QByteArray::fromRawData(krPq().PQgetvalue(m_result, row, column),
+                                       krPq().PQgetlength(m_result, row, column));
     }
 
     PGresult *m_result;
@@ -269,8 +270,8 @@ struct Question
         QVarLengthArray<const char *, 4> pointers;
         for (size_t i = 0; i < values.size(); ++i)
             pointers.append(nulls[i] ? nullptr : values[i].constData());
-        return krPq().PQexecParams(c, text.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
-                            nullptr, 0);
+        return krPq().PQexecParams(c, text.constData(), int(pointers.size()), nullptr, pointers.constData(),
+                                   nullptr, nullptr, 0);
     }
     bool operator==(const Question &o) const
     {
@@ -283,7 +284,8 @@ struct Question
 bool krPgAnswers(const QSqlDatabase &db)
 {
     PGconn *c = Connection(db);
-    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK || krPq().PQtransactionStatus(c) == PQTRANS_ACTIVE)
+    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK ||
+        krPq().PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return false;
     PGresult *r = krPq().PQexec(c, "");
     const bool ok = krPq().PQresultStatus(r) == PGRES_EMPTY_QUERY;
@@ -297,7 +299,8 @@ std::unique_ptr<TkrDbTable> krPgOpenTable(const QSqlDatabase &db, const QString 
     error = {};
     PGconn *c = Connection(db);
     // A result the driver is still reading row by row would be thrown away.
-    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK || krPq().PQtransactionStatus(c) == PQTRANS_ACTIVE)
+    if (c == nullptr || krPq().PQstatus(c) != CONNECTION_OK ||
+        krPq().PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return nullptr;
     Question question;
     if (!question.make(sql, params))

@@ -2,9 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace {
-
-TkrPq Bind()
+TkrPq krPqBind()
 {
     TkrPq pq;
     // The driver's own copy when its connection is open; loaded here otherwise.
@@ -12,20 +10,12 @@ TkrPq Bind()
     if (lib == nullptr)
         return pq;
     bool all = true;
-#define KR_PQ_BIND(name)                                                                                               \
-    pq.name = reinterpret_cast<decltype(pq.name)>(::dlsym(lib, #name));                                                \
+#define KR_PQ_BIND(name)                                                                                     \
+    pq.name = reinterpret_cast<decltype(pq.name)>(::dlsym(lib, #name));                                      \
     all = all && pq.name != nullptr;
     KR_PQ_FUNCTIONS(KR_PQ_BIND)
 #undef KR_PQ_BIND
     // Kept loaded for the process's life, as the driver keeps it.
     pq.Bound = all;
-    return pq;
-}
-
-} // namespace
-
-const TkrPq &krPq()
-{
-    static const TkrPq pq = Bind();
     return pq;
 }

@@ -5,38 +5,38 @@
 
 #include <libpq-fe.h>
 
-#define KR_PQ_FUNCTIONS(X)                                                                                             \
-    X(PQcancel)                                                                                                        \
-    X(PQclear)                                                                                                         \
-    X(PQconnectdbParams)                                                                                               \
-    X(PQconninfo)                                                                                                      \
-    X(PQconninfoFree)                                                                                                  \
-    X(PQdescribePrepared)                                                                                              \
-    X(PQerrorMessage)                                                                                                  \
-    X(PQexec)                                                                                                          \
-    X(PQexecParams)                                                                                                    \
-    X(PQfinish)                                                                                                        \
-    X(PQfname)                                                                                                         \
-    X(PQfreeCancel)                                                                                                    \
-    X(PQfreemem)                                                                                                       \
-    X(PQftype)                                                                                                         \
-    X(PQgetCancel)                                                                                                     \
-    X(PQgetCopyData)                                                                                                   \
-    X(PQgetResult)                                                                                                     \
-    X(PQgetisnull)                                                                                                     \
-    X(PQgetlength)                                                                                                     \
-    X(PQgetvalue)                                                                                                      \
-    X(PQnfields)                                                                                                       \
-    X(PQntuples)                                                                                                       \
-    X(PQprepare)                                                                                                       \
-    X(PQputCopyData)                                                                                                   \
-    X(PQputCopyEnd)                                                                                                    \
-    X(PQresultErrorField)                                                                                              \
-    X(PQresultErrorMessage)                                                                                            \
-    X(PQresultStatus)                                                                                                  \
-    X(PQsendQuery)                                                                                                     \
-    X(PQstatus)                                                                                                        \
-    X(PQtransactionStatus)                                                                                             \
+#define KR_PQ_FUNCTIONS(X)                                                                                   \
+    X(PQcancel)                                                                                              \
+    X(PQclear)                                                                                               \
+    X(PQconnectdbParams)                                                                                     \
+    X(PQconninfo)                                                                                            \
+    X(PQconninfoFree)                                                                                        \
+    X(PQdescribePrepared)                                                                                    \
+    X(PQerrorMessage)                                                                                        \
+    X(PQexec)                                                                                                \
+    X(PQexecParams)                                                                                          \
+    X(PQfinish)                                                                                              \
+    X(PQfname)                                                                                               \
+    X(PQfreeCancel)                                                                                          \
+    X(PQfreemem)                                                                                             \
+    X(PQftype)                                                                                               \
+    X(PQgetCancel)                                                                                           \
+    X(PQgetCopyData)                                                                                         \
+    X(PQgetResult)                                                                                           \
+    X(PQgetisnull)                                                                                           \
+    X(PQgetlength)                                                                                           \
+    X(PQgetvalue)                                                                                            \
+    X(PQnfields)                                                                                             \
+    X(PQntuples)                                                                                             \
+    X(PQprepare)                                                                                             \
+    X(PQputCopyData)                                                                                         \
+    X(PQputCopyEnd)                                                                                          \
+    X(PQresultErrorField)                                                                                    \
+    X(PQresultErrorMessage)                                                                                  \
+    X(PQresultStatus)                                                                                        \
+    X(PQsendQuery)                                                                                           \
+    X(PQstatus)                                                                                              \
+    X(PQtransactionStatus)                                                                                   \
     X(PQunescapeBytea)
 
 struct TkrPq
@@ -48,7 +48,14 @@ struct TkrPq
     bool Bound = false;
 };
 
+// Looks libpq's functions up; krPq keeps what it found.
+TkrPq krPqBind();
+
 // The functions, bound at the first call; `Bound` false where libpq cannot be
 // loaded, and then the driver's connection is not handed out and krPgConnect
-// makes none, so no caller reaches a function.
-const TkrPq &krPq();
+// makes none, so no caller reaches a function. Inline: called per value read.
+inline const TkrPq &krPq()
+{
+    static const TkrPq pq = krPqBind();
+    return pq;
+}

@@ -731,16 +731,25 @@ TEST(LiveInsertExportText, MariaDbDoublesComeAsTheServerWritesThem)
     const QString ddl = u"CREATE TABLE dbl (id INTEGER PRIMARY KEY, d DOUBLE, z DOUBLE ZEROFILL, "
                         u"f DOUBLE(20,10) UNSIGNED, w DOUBLE(8,0), r REAL, p DOUBLE PRECISION)"_s;
     ASSERT_TRUE(session.execute(ddl)) << session.lastError().text.toStdString();
-    const QStringList values = {u"-0e0"_s,      u"0.1e0 + 0.2e0"_s, u"1e-7"_s,  u"1e21"_s,
-                                u"2e0 / 3e0"_s, u"4.35e0"_s,        u"5e-324"_s, u"1.7976931348623157e308"_s,
-                                u"-2.2250738585072014e-308"_s,      u"9007199254740993e0"_s, u"NULL"_s};
+    const QStringList values = {u"-0e0"_s,
+                                u"0.1e0 + 0.2e0"_s,
+                                u"1e-7"_s,
+                                u"1e21"_s,
+                                u"2e0 / 3e0"_s,
+                                u"4.35e0"_s,
+                                u"5e-324"_s,
+                                u"1.7976931348623157e308"_s,
+                                u"-2.2250738585072014e-308"_s,
+                                u"9007199254740993e0"_s,
+                                u"NULL"_s};
     for (int i = 0; i < values.size(); ++i) {
         const QString v = values.at(i);
         // The unsigned and the narrow column take what fits them.
-        const QString sql = u"INSERT INTO dbl VALUES (%1, %2, ABS(%2), LEAST(ABS(%2), 1e9), LEAST(%2, 1e7), %2, %2)"_s
-                                .arg(i)
-                                .arg(v);
-        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+        const QString sql =
+            u"INSERT INTO dbl VALUES (%1, %2, ABS(%2), LEAST(ABS(%2), 1e9), LEAST(%2, 1e7), %2, %2)"_s.arg(i)
+                .arg(v);
+        ASSERT_TRUE(session.execute(sql))
+            << sql.toStdString() << ": " << session.lastError().text.toStdString();
     }
     const QList<TkrInsertColumn> columns = MyColumns(session, schema, u"dbl"_s);
     ASSERT_EQ(columns.size(), 7);
@@ -784,9 +793,10 @@ TEST(LiveInsertExportText, MariaDbDoublesComeAsTheServerWritesThem)
     const QStringList before = cattest::QueryRows(session, rows);
     ASSERT_EQ(before.size(), values.size());
     EXPECT_EQ(cattest::QueryRows(t, rows), before);
-    const QString same = u"SELECT COUNT(*) FROM `%1`.dbl a JOIN `%2`.dbl b ON b.id = a.id WHERE "
-                         u"a.d <=> b.d AND a.z <=> b.z AND a.f <=> b.f AND a.w <=> b.w AND a.r <=> b.r AND a.p <=> b.p"_s
-                             .arg(schema, cattest::LiveSchema(dtMySQL, target));
+    const QString same =
+        u"SELECT COUNT(*) FROM `%1`.dbl a JOIN `%2`.dbl b ON b.id = a.id WHERE "
+        u"a.d <=> b.d AND a.z <=> b.z AND a.f <=> b.f AND a.w <=> b.w AND a.r <=> b.r AND a.p <=> b.p"_s.arg(
+            schema, cattest::LiveSchema(dtMySQL, target));
     EXPECT_EQ(cattest::QueryRows(session, same), QStringList{QString::number(values.size())});
 }
 
@@ -804,15 +814,18 @@ TEST(LiveInsertExportText, MariaDbSchemaNamesWithABackSlashAreAsked)
     ASSERT_TRUE(session.connect(my.ParamsFor(base))) << session.lastError().text.toStdString();
     const QString schema = base.left(40) + u"o'k\\"_s;
     const QString q = u"`"_s + schema + u"`"_s;
-    for (const QString &sql : QStringList{u"DROP DATABASE IF EXISTS "_s + q, u"CREATE DATABASE "_s + q + u" CHARACTER SET utf8mb4"_s,
-                               u"CREATE TABLE "_s + q + u".p (id INT PRIMARY KEY)"_s,
-                               u"CREATE TABLE "_s + q + u".c (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES "_s +
-                                   q + u".p (id))"_s,
-                               u"INSERT INTO "_s + q + u".p VALUES (1)"_s, u"INSERT INTO "_s + q + u".c VALUES (1, 1)"_s})
-        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    for (const QString &sql : QStringList{
+             u"DROP DATABASE IF EXISTS "_s + q, u"CREATE DATABASE "_s + q + u" CHARACTER SET utf8mb4"_s,
+             u"CREATE TABLE "_s + q + u".p (id INT PRIMARY KEY)"_s,
+             u"CREATE TABLE "_s + q + u".c (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES "_s + q +
+                 u".p (id))"_s,
+             u"INSERT INTO "_s + q + u".p VALUES (1)"_s, u"INSERT INTO "_s + q + u".c VALUES (1, 1)"_s})
+        ASSERT_TRUE(session.execute(sql))
+            << sql.toStdString() << ": " << session.lastError().text.toStdString();
     QList<TkrInsertListRow> listed;
     QString error;
-    EXPECT_TRUE(ListInsertTables(session, dtMySQL, false, {schema}, 0, {}, listed, error)) << error.toStdString();
+    EXPECT_TRUE(ListInsertTables(session, dtMySQL, false, {schema}, 0, {}, listed, error))
+        << error.toStdString();
     QStringList names;
     for (const TkrInsertListRow &row : std::as_const(listed))
         names << row.Table;
@@ -827,7 +840,8 @@ TEST(LiveInsertExportText, MariaDbSchemaNamesWithABackSlashAreAsked)
     ASSERT_FALSE(r.Failed) << r.Error.toStdString();
     EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
     EXPECT_FALSE(r.Log.join(u'\n').contains(u"読めない"_s)) << r.Log.join(u'\n').toStdString();
-    const qsizetype parent = script.indexOf(u"INSERT INTO `p`"_s), child = script.indexOf(u"INSERT INTO `c`"_s);
+    const qsizetype parent = script.indexOf(u"INSERT INTO `p`"_s),
+                    child = script.indexOf(u"INSERT INTO `c`"_s);
     EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
     session.execute(u"DROP DATABASE "_s + q);
 }

@@ -317,9 +317,11 @@ TEST_P(LiveReader, ACountAskedAsideComesOnAConnectionOfItsOwn)
         return q && q->next() ? q->value(0).toInt() : -1;
     };
     using ReadAndCount = std::pair<qint64, qint64>;
-    const auto readAll = [&](TkrDbSession &s, const QString &table, TkrMyCountAside &counter, int afterMs = 0) {
-        auto r = TkrRowReader::ForTable(s, dtMySQL, schema, table, {},
-                                        {.Stream = true, .CountAside = &counter, .CountAsideAfterMs = afterMs});
+    const auto readAll = [&](TkrDbSession &s, const QString &table, TkrMyCountAside &counter,
+                             int afterMs = 0) {
+        auto r =
+            TkrRowReader::ForTable(s, dtMySQL, schema, table, {},
+                                   {.Stream = true, .CountAside = &counter, .CountAsideAfterMs = afterMs});
         EXPECT_TRUE(r->Open()) << r->Error().toStdString();
         EXPECT_EQ(r->Count(), -1) << "no count before the rows";
         qint64 read = 0;
