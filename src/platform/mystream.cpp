@@ -10,14 +10,24 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <cerrno>
+#include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/abort.h"
 #include "platform/dbsession_qtsql.h"
+
+#if defined(Q_OS_UNIX)
+#include <poll.h>
+#include <time.h>
+#endif
 
 namespace {
 
@@ -36,6 +46,79 @@ MYSQL *Connection(const QSqlDatabase &db)
 {
     return static_cast<MYSQL *>(krDriverHandle(db, QLatin1StringView("QMYSQL"), "MYSQL*", "st_mysql*"));
 }
+
+#if defined(Q_OS_UNIX) && MARIADB_PACKAGE_VERSION_ID >= 30200
+// The client library's wait for the socket while rows stream in. A reader
+// that finds the socket empty naps a moment before it waits: the server then
+// fills the socket without waking it at every packet. A wake-up costs the
+// server more than the nap costs the reader, and the server is what the
+// stream waits for; the socket's buffer holds what comes meanwhile.
+int NapThenWait(my_socket socket, my_bool isRead, int timeoutMs)
+{
+    pollfd p{socket, short(isRead ? POLLIN : POLLOUT), 0};
+    if (isRead) {
+        if (const int rc = ::poll(&p, 1, 0); rc != 0)
+            return rc;
+        const timespec nap{0, 50 * 1000};
+        ::nanosleep(&nap, nullptr);
+    }
+    // As the library's own wait: no timeout set means none.
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    int left = timeoutMs > 0 ? timeoutMs : -1;
+    for (;;) {
+        const int rc = ::poll(&p, 1, left);
+        if (rc > 0 || (rc < 0 && errno != EINTR))
+            return rc;
+        if (rc == 0) {
+            errno = ETIMEDOUT;
+            return 0;
+        }
+        if (timeoutMs > 0) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            left =
+                timeoutMs - int((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+            if (left <= 0) {
+                errno = ETIMEDOUT;
+                return 0;
+            }
+        }
+    }
+}
+
+using TIoWait = int (*)(my_socket, my_bool, int);
+
+// The stream's wait, set for as long as its rows are read.
+class TNappingWait
+{
+public:
+    explicit TNappingWait(MYSQL *c)
+        : m_conn(c)
+    {
+        m_set = mysql_get_optionv(c, MARIADB_OPT_IO_WAIT, &m_before) == 0 && !m_before &&
+                mysql_optionsv(c, MARIADB_OPT_IO_WAIT, &NapThenWait) == 0;
+    }
+    ~TNappingWait()
+    {
+        if (m_set)
+            mysql_optionsv(m_conn, MARIADB_OPT_IO_WAIT, m_before);
+    }
+    TNappingWait(const TNappingWait &) = delete;
+    TNappingWait &operator=(const TNappingWait &) = delete;
+
+private:
+    MYSQL *m_conn;
+    TIoWait m_before = nullptr;
+    bool m_set = false;
+};
+#else
+class TNappingWait
+{
+public:
+    explicit TNappingWait(MYSQL *) {}
+};
+#endif
 
 // The driver's mapping of a column's type to the type of its values.
 int MetaTypeOf(const MYSQL_FIELD &f)
@@ -132,32 +215,234 @@ bool StopQuestion(const QSqlDatabase &db, unsigned long threadId)
     return StopQuestion(TMyPlace(db), threadId);
 }
 
+// How a column of a statement's binary rows becomes the text the server
+// would have sent for it.
+enum class BinKind { Bytes, Signed, Unsigned, Double, Date, DateTime, Time };
+
+// The kind for a column whose text can be made here exactly as the server
+// makes it; false where only the server's own text will do (a FLOAT's
+// digits, a DOUBLE with fixed decimals, zero fill on a non-integer).
+bool BinKindOf(const MYSQL_FIELD &f, BinKind &kind)
+{
+    const bool zerofill = f.flags & ZEROFILL_FLAG;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        kind = f.flags & UNSIGNED_FLAG ? BinKind::Unsigned : BinKind::Signed;
+        return true;
+    case MYSQL_TYPE_DOUBLE:
+        kind = BinKind::Double;
+        return !zerofill && f.decimals >= 31; // 31: no fixed decimals
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        kind = BinKind::Date;
+        return true;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        kind = BinKind::DateTime;
+        return f.decimals <= 6;
+    case MYSQL_TYPE_TIME:
+        kind = BinKind::Time;
+        return f.decimals <= 6;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_NULL:
+        kind = BinKind::Bytes;
+        return !zerofill || f.type == MYSQL_TYPE_DECIMAL || f.type == MYSQL_TYPE_NEWDECIMAL;
+    default:
+        return false;
+    }
+}
+
+void AppendDigits(std::string &out, unsigned long long v, int width)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    for (auto n = int(r.ptr - buf); n < width; ++n)
+        out += '0';
+    out.append(buf, r.ptr);
+}
+
+// A double as the server writes one: the shortest digits that read back as
+// it, in plain notation where the point falls within 15 places of them,
+// otherwise as d.ddde[-]x.
+void AppendDouble(std::string &out, double d)
+{
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    const char *p = buf;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    char digits[24];
+    int len = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[len++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    const int decpt = exponent + 1; // digits[0] stands before the point at decpt
+    if (decpt >= -14 && (decpt <= 15 || len > decpt)) {
+        if (decpt <= 0) {
+            out += "0.";
+            out.append(size_t(-decpt), '0');
+            out.append(digits, size_t(len));
+        } else if (decpt < len) {
+            out.append(digits, size_t(decpt));
+            out += '.';
+            out.append(digits + decpt, size_t(len - decpt));
+        } else {
+            out.append(digits, size_t(len));
+            out.append(size_t(decpt - len), '0');
+        }
+        return;
+    }
+    out += digits[0];
+    if (len > 1) {
+        out += '.';
+        out.append(digits + 1, size_t(len - 1));
+    }
+    out += 'e';
+    if (exponent < 0)
+        out += '-';
+    AppendDigits(out, (unsigned long long)(exponent < 0 ? -exponent : exponent), 1);
+}
+
+void AppendFraction(std::string &out, unsigned long microseconds, unsigned decimals)
+{
+    if (decimals == 0)
+        return;
+    out += '.';
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%06lu", microseconds % 1000000);
+    out.append(buf, decimals);
+}
+
+void AppendDate(std::string &out, const MYSQL_TIME &t)
+{
+    AppendDigits(out, t.year, 4);
+    out += '-';
+    AppendDigits(out, t.month, 2);
+    out += '-';
+    AppendDigits(out, t.day, 2);
+}
+
+void AppendClock(std::string &out, unsigned long long hours, const MYSQL_TIME &t, unsigned decimals)
+{
+    AppendDigits(out, hours, 2);
+    out += ':';
+    AppendDigits(out, t.minute, 2);
+    out += ':';
+    AppendDigits(out, t.second, 2);
+    AppendFraction(out, t.second_part, decimals);
+}
+
 class TkrMyStream : public TkrDbQuery, public TkrMyRawRow
 {
 public:
+    // The rows of mysql_use_result, each field the server's text.
     TkrMyStream(const QSqlDatabase &db, MYSQL *c, MYSQL_RES *r, bool exact)
         : m_db(db)
         , m_conn(c)
         , m_res(r)
         , m_exact(exact)
+        , m_wait(std::make_unique<TNappingWait>(c))
     {
-        const unsigned n = mysql_num_fields(r);
-        const MYSQL_FIELD *fields = mysql_fetch_fields(r);
+        Describe(mysql_fetch_fields(r), mysql_num_fields(r));
+    }
+    // The binary rows of an executed statement, each field made into the
+    // text the server would have sent: the server's own conversion of every
+    // value to text is most of its work for a table of numbers. `kinds` are
+    // the columns' kinds, as BinKindOf gave them.
+    TkrMyStream(const QSqlDatabase &db, MYSQL *c, MYSQL_STMT *st, MYSQL_RES *meta, QList<BinKind> kinds,
+                bool exact)
+        : m_db(db)
+        , m_conn(c)
+        , m_stmt(st)
+        , m_meta(meta)
+        , m_exact(exact)
+        , m_wait(std::make_unique<TNappingWait>(c))
+        , m_kinds(std::move(kinds))
+    {
+        const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+        const unsigned n = mysql_num_fields(meta);
+        Describe(fields, n);
+        m_binds.resize(n);
+        m_cells.resize(n);
+        m_rowData.resize(n);
+        m_rowLengths.resize(n);
         for (unsigned i = 0; i < n; ++i) {
-            m_names << QString::fromUtf8(fields[i].name, fields[i].name_length);
-            m_types << MetaTypeOf(fields[i]);
-            m_bits << (fields[i].type == MYSQL_TYPE_BIT);
+            TCell &cell = m_cells[i];
+            MYSQL_BIND &b = m_binds[i];
+            std::memset(&b, 0, sizeof b);
+            b.is_null = &cell.Null;
+            b.length = &cell.Length;
+            b.error = &cell.Error;
+            switch (m_kinds.at(int(i))) {
+            case BinKind::Signed:
+            case BinKind::Unsigned:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.buffer = &cell.Int;
+                b.is_unsigned = m_kinds.at(int(i)) == BinKind::Unsigned;
+                if (fields[i].flags & ZEROFILL_FLAG)
+                    cell.Width = int(fields[i].length);
+                break;
+            case BinKind::Double:
+                b.buffer_type = MYSQL_TYPE_DOUBLE;
+                b.buffer = &cell.Double;
+                break;
+            case BinKind::Date:
+            case BinKind::DateTime:
+            case BinKind::Time:
+                b.buffer_type = fields[i].type == MYSQL_TYPE_NEWDATE ? MYSQL_TYPE_DATE : fields[i].type;
+                b.buffer = &cell.Time;
+                cell.Decimals = fields[i].decimals;
+                break;
+            case BinKind::Bytes:
+                b.buffer_type = MYSQL_TYPE_BLOB;
+                cell.Bytes.resize(256);
+                b.buffer = cell.Bytes.data();
+                b.buffer_length = cell.Bytes.size();
+                break;
+            }
         }
+        m_bound = mysql_stmt_bind_result(st, m_binds.data()) == 0;
     }
     ~TkrMyStream() override
     {
         if (!m_ended)
             StopQuestion(m_db, mysql_thread_id(m_conn));
-        mysql_free_result(m_res); // reads what the server still sends
+        if (m_stmt) {
+            mysql_free_result(m_meta);
+            mysql_stmt_close(m_stmt); // reads what the server still sends
+        } else {
+            mysql_free_result(m_res); // reads what the server still sends
+        }
+        m_wait.reset();
     }
+
+    bool Bound() const { return m_bound; }
 
     bool next() override
     {
+        if (m_stmt)
+            return NextBinary();
         m_row = mysql_fetch_row(m_res);
         if (!m_row) {
             m_ended = true;
@@ -240,11 +525,134 @@ public:
     }
 
 private:
+    struct TCell
+    {
+        my_bool Null = 0;
+        my_bool Error = 0;
+        unsigned long Length = 0;
+        long long Int = 0;
+        double Double = 0;
+        MYSQL_TIME Time{};
+        std::vector<char> Bytes;
+        int Width = 0;
+        unsigned Decimals = 0;
+    };
+
+    void Describe(const MYSQL_FIELD *fields, unsigned n)
+    {
+        for (unsigned i = 0; i < n; ++i) {
+            m_names << QString::fromUtf8(fields[i].name, fields[i].name_length);
+            m_types << MetaTypeOf(fields[i]);
+            m_bits << (fields[i].type == MYSQL_TYPE_BIT);
+        }
+    }
+
+    bool NextBinary()
+    {
+        const int rc = mysql_stmt_fetch(m_stmt);
+        if (rc == MYSQL_NO_DATA) {
+            m_ended = true;
+            m_row = nullptr;
+            return false;
+        }
+        if (rc == 1) {
+            m_ended = true;
+            m_row = nullptr;
+            throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
+        }
+        // A value longer than its buffer: fetched again whole, and the
+        // buffer stays that large for the rows after.
+        bool grown = false;
+        for (int i = 0; i < m_kinds.size(); ++i) {
+            TCell &cell = m_cells[size_t(i)];
+            if (m_kinds.at(i) != BinKind::Bytes || cell.Null || cell.Length <= cell.Bytes.size())
+                continue;
+            cell.Bytes.resize(cell.Length);
+            MYSQL_BIND &b = m_binds[size_t(i)];
+            b.buffer = cell.Bytes.data();
+            b.buffer_length = cell.Bytes.size();
+            if (mysql_stmt_fetch_column(m_stmt, &b, unsigned(i), 0) != 0) {
+                m_ended = true;
+                m_row = nullptr;
+                throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
+            }
+            grown = true;
+        }
+        if (grown && mysql_stmt_bind_result(m_stmt, m_binds.data()) != 0) {
+            m_ended = true;
+            m_row = nullptr;
+            throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
+        }
+        // The texts made here go into one buffer; their places are taken
+        // once it has stopped growing.
+        m_text.clear();
+        for (int i = 0; i < m_kinds.size(); ++i) {
+            const TCell &cell = m_cells[size_t(i)];
+            m_rowLengths[size_t(i)] = 0;
+            if (cell.Null) {
+                m_rowData[size_t(i)] = nullptr;
+                continue;
+            }
+            const size_t at = m_text.size();
+            switch (m_kinds.at(i)) {
+            case BinKind::Bytes:
+                m_rowData[size_t(i)] = const_cast<char *>(cell.Bytes.data());
+                m_rowLengths[size_t(i)] = cell.Length;
+                continue;
+            case BinKind::Signed:
+                if (cell.Int < 0)
+                    m_text += '-';
+                AppendDigits(
+                    m_text, cell.Int < 0 ? 0ULL - (unsigned long long)cell.Int : (unsigned long long)cell.Int,
+                    cell.Width);
+                break;
+            case BinKind::Unsigned:
+                AppendDigits(m_text, (unsigned long long)cell.Int, cell.Width);
+                break;
+            case BinKind::Double:
+                AppendDouble(m_text, cell.Double);
+                break;
+            case BinKind::Date:
+                AppendDate(m_text, cell.Time);
+                break;
+            case BinKind::DateTime:
+                AppendDate(m_text, cell.Time);
+                m_text += ' ';
+                AppendClock(m_text, cell.Time.hour, cell.Time, cell.Decimals);
+                break;
+            case BinKind::Time:
+                if (cell.Time.neg)
+                    m_text += '-';
+                AppendClock(m_text, (unsigned long long)cell.Time.day * 24 + cell.Time.hour, cell.Time,
+                            cell.Decimals);
+                break;
+            }
+            m_rowData[size_t(i)] = reinterpret_cast<char *>(at); // an offset until the text is whole
+            m_rowLengths[size_t(i)] = (unsigned long)(m_text.size() - at);
+        }
+        for (int i = 0; i < m_kinds.size(); ++i)
+            if (m_kinds.at(i) != BinKind::Bytes && !m_cells[size_t(i)].Null)
+                m_rowData[size_t(i)] = m_text.data() + reinterpret_cast<size_t>(m_rowData[size_t(i)]);
+        m_row = m_rowData.data();
+        m_lengths = m_rowLengths.data();
+        return true;
+    }
+
     QSqlDatabase m_db;
     bool m_ended = false;
     MYSQL *m_conn;
-    MYSQL_RES *m_res;
+    MYSQL_RES *m_res = nullptr;
+    MYSQL_STMT *m_stmt = nullptr;
+    MYSQL_RES *m_meta = nullptr;
     bool m_exact;
+    std::unique_ptr<TNappingWait> m_wait;
+    QList<BinKind> m_kinds;
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<TCell> m_cells;
+    std::vector<char *> m_rowData;
+    std::vector<unsigned long> m_rowLengths;
+    std::string m_text;
+    bool m_bound = false;
     QStringList m_names;
     QList<int> m_types;
     QList<bool> m_bits;
@@ -254,13 +662,51 @@ private:
 
 } // namespace
 
-std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error)
+std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error,
+                                           TkrMyWire wire)
 {
     error = {};
     MYSQL *c = Connection(db);
     if (!c)
         return nullptr;
     const QByteArray text = sql.toUtf8();
+    const bool exact = db.numericalPrecisionPolicy() == QSql::HighPrecision;
+    // As a statement, where every column's text can be made here as a
+    // MariaDB server makes it; a question the server will not prepare goes
+    // as text, which gives its refusal where it has one.
+    const char *server = mysql_get_server_info(c);
+    if (wire == TkrMyWire::Best && server && std::strstr(server, "MariaDB")) {
+        MYSQL_STMT *st = mysql_stmt_init(c);
+        MYSQL_RES *meta = nullptr;
+        QList<BinKind> kinds;
+        bool binary = st && mysql_stmt_prepare(st, text.constData(), text.size()) == 0 &&
+                      (meta = mysql_stmt_result_metadata(st)) != nullptr;
+        if (binary) {
+            const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+            for (unsigned i = 0, n = mysql_num_fields(meta); binary && i < n; ++i) {
+                BinKind kind;
+                binary = BinKindOf(fields[i], kind);
+                kinds << kind;
+            }
+        }
+        if (binary) {
+            if (mysql_stmt_execute(st) != 0) {
+                error = ErrorOf(st);
+                mysql_free_result(meta);
+                mysql_stmt_close(st);
+                return nullptr;
+            }
+            auto stream = std::make_unique<TkrMyStream>(db, c, st, meta, std::move(kinds), exact);
+            if (stream->Bound())
+                return stream;
+            error.text = QString::fromUtf8(mysql_stmt_error(st));
+            return nullptr;
+        }
+        if (meta)
+            mysql_free_result(meta);
+        if (st)
+            mysql_stmt_close(st);
+    }
     if (mysql_real_query(c, text.constData(), text.size()) != 0) {
         error = ErrorOf(c);
         return nullptr;
@@ -271,7 +717,7 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
                                          : QStringLiteral("The question gave no rows");
         return nullptr;
     }
-    return std::make_unique<TkrMyStream>(db, c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);
+    return std::make_unique<TkrMyStream>(db, c, res, exact);
 }
 
 namespace {

@@ -2,9 +2,10 @@
 // Rows of one question on the MariaDB/MySQL connection of the QtSql driver,
 // read as the server sends them: the driver keeps a whole result in client
 // memory before it hands over the first row, so the server's work and ours
-// would take turns. Values are made as the driver makes them from the
-// server's text. The connection takes no other question until the result
-// is destroyed, which reads what the server still sends.
+// would take turns. Each field is the server's text (made here from binary
+// rows where that gives the same bytes), and values are made as the driver
+// makes them from that text. The connection takes no other question until
+// the result is destroyed, which reads what the server still sends.
 
 #include <QStringList>
 
@@ -30,9 +31,15 @@ public:
     virtual int RawType(int index) const = 0;
 };
 
+// How the rows come: Best takes them as binary rows where the text of
+// every column can be made from them exactly as the server makes it (the
+// same bytes either way), else as the server's text; Text always as text.
+enum class TkrMyWire { Best, Text };
+
 // On success the rows; on the server's refusal nullptr with error set;
 // nullptr with error empty when the connection of db is not such a one.
-std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error);
+std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error,
+                                           TkrMyWire wire = TkrMyWire::Best);
 
 // Count questions asked on a connection of its own, one at a time, while
 // the session reads the rows: a total for a progress figure only, as it is

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSqlDatabase>
 #include <QThread>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "db/catalogtest.h"
 #include "migrate/rowreader.h"
@@ -268,6 +271,124 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
     Exec(u"INSERT INTO many SELECT seq, REPEAT('x', 200) FROM seq_1_to_50000"_s);
     StopAfterOneRow(u"kinds"_s, 3, {.Stream = true});
     StopAfterOneRow(u"many"_s, 50000, {.Stream = true});
+}
+
+// A stream's rows come as a statement's binary rows where every column's
+// text can be made from them: each field's bytes are then the server's own
+// text, for every kind, width, sign, fraction and zero fill, and for doubles
+// across their whole range (a seeded random draw of bit patterns besides the
+// edges). A column whose text only the server makes (FLOAT, a DOUBLE with
+// fixed decimals) takes the whole question as text.
+TEST_P(LiveReader, AStatementsRowsAreTheServersText)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "a MySQL reading";
+    Exec(
+        u"CREATE TABLE kinds (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, "
+        u"mi MEDIUMINT, iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, iz INT(5) ZEROFILL, "
+        u"bz BIGINT ZEROFILL, yr YEAR, bt BIT(10), db DOUBLE, dc DECIMAL(30,10), dz DECIMAL(8,2) ZEROFILL, "
+        u"dt DATE, tm TIME, t6 TIME(6), t2 TIME(2), dtm DATETIME, d3 DATETIME(3), d6 DATETIME(6), "
+        u"ts TIMESTAMP(4) NULL, ch CHAR(5), vc VARCHAR(20), tx LONGTEXT, bl BLOB, vb VARBINARY(8), "
+        u"en ENUM('a','b'), st SET('x','y'), bo BOOLEAN, js JSON, pt POINT, dn DOUBLE NOT NULL DEFAULT 0)"_s);
+    Exec(u"INSERT INTO kinds (id) VALUES (1)"_s);
+    Exec(u"INSERT INTO kinds VALUES (2, -128, 255, -32768, -8388608, 4294967295, -9223372036854775808, "
+         u"18446744073709551615, 42, 7, 2024, b'1010000001', -1.5e-300, -12345678901234567890.0123456789, "
+         u"1.5, '2024-02-29', '-838:59:59', '-00:00:00.000001', '100:00:00.5', '2024-02-29 23:59:59', "
+         u"'2024-01-02 03:04:05.1', '2024-01-02 03:04:05.123456', '2024-03-10 02:30:00.0001', 'ab ', "
+         u"'日本語''\\n', REPEAT('長い', 40000), x'00FF00', x'', 'b', 'x,y', 1, '{\"a\": [1, 2.5]}', "
+         u"POINT(1.5, -2), 0)"_s);
+    Exec(u"INSERT INTO kinds (id, tm, t6, dt, dtm, d6, yr, iz, bz, dz, tx) VALUES (3, '100:00:00', "
+         u"'838:59:59.999999', '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00.000000', 0, 123456, "
+         u"0, 0, '')"_s);
+    // Doubles: the edges of the notation and of the range, then random bit patterns.
+    QStringList doubles = {u"0e0"_s,
+                           u"-0e0"_s,
+                           u"1e15"_s,
+                           u"1e16"_s,
+                           u"999999999999999e0"_s,
+                           u"1234567890123456e0"_s,
+                           u"123456789012345678e0"_s,
+                           u"1e14"_s,
+                           u"1e-14"_s,
+                           u"1e-15"_s,
+                           u"1e-16"_s,
+                           u"0.0001e0"_s,
+                           u"0.1e0 + 0.2e0"_s,
+                           u"1e21"_s,
+                           u"1e100"_s,
+                           u"1e-100"_s,
+                           u"5e-324"_s,
+                           u"-2.2250738585072014e-308"_s,
+                           u"1.7976931348623157e308"_s,
+                           u"9007199254740993e0"_s,
+                           u"2e0 / 3e0"_s,
+                           u"100e0"_s,
+                           u"-1.5e0"_s,
+                           u"123.456e0"_s,
+                           u"1e-5"_s,
+                           u"12345678901234.5e0"_s};
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 4000; ++i) {
+        const quint64 bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        // Some of every size: a random exponent as often as a random pattern.
+        if (i % 2)
+            d = std::ldexp(std::fmod(std::abs(d), 1.0) + 0.5, int(random() % 2000) - 1000) *
+                (i % 4 == 1 ? -1 : 1);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", d);
+        doubles << QString::fromLatin1(text) + (std::strpbrk(text, "e.") ? u""_s : u"e0"_s);
+    }
+    for (qsizetype at = 0; at < doubles.size(); at += 500) {
+        QStringList rows;
+        for (qsizetype i = at; i < qMin(at + 500, doubles.size()); ++i)
+            rows << u"(%1, %2)"_s.arg(100 + i).arg(doubles.at(i));
+        Exec(u"INSERT INTO kinds (id, dn) VALUES "_s + rows.join(u", "_s));
+    }
+    Exec(u"CREATE TABLE floats (id INT PRIMARY KEY, fl FLOAT, fd DOUBLE(8,2), db DOUBLE)"_s);
+    Exec(u"INSERT INTO floats VALUES (1, 0.1, 1.005, 0.1), (2, NULL, -0.5, 1e300)"_s);
+
+    const QSqlDatabase db = QSqlDatabase::database(session.connectionName(), false);
+    auto executed = [&] {
+        return cattest::QueryRows(session, u"SHOW SESSION STATUS LIKE 'Com_stmt_execute'"_s).value(0);
+    };
+    auto read = [&](const QString &table, TkrMyWire wire) {
+        QList<QList<QByteArray>> rows;
+        TkrDbError error;
+        auto q = krMyOpenStream(db, u"SELECT * FROM "_s + table + u" ORDER BY id"_s, error, wire);
+        EXPECT_TRUE(q) << error.text.toStdString();
+        if (!q)
+            return rows;
+        const auto *raw = dynamic_cast<const TkrMyRawRow *>(q.get());
+        while (q->next()) {
+            QList<QByteArray> row;
+            for (int i = 0; i < q->fieldCount(); ++i) {
+                const char *data = nullptr;
+                qsizetype size = 0;
+                raw->RawField(i, data, size);
+                row << (data ? QByteArray(data, size) : QByteArray());
+                EXPECT_EQ(q->isNull(i), data == nullptr);
+            }
+            rows << row;
+        }
+        return rows;
+    };
+    for (const QString table : {u"kinds"_s, u"floats"_s}) {
+        const QList<QList<QByteArray>> text = read(table, TkrMyWire::Text);
+        const QString before = executed();
+        const QList<QList<QByteArray>> best = read(table, TkrMyWire::Best);
+        // The statement's way only where every column's text is made here.
+        EXPECT_EQ(executed() != before, table == u"kinds"_s) << table.toStdString();
+        ASSERT_EQ(best.size(), text.size()) << table.toStdString();
+        for (qsizetype row = 0; row < text.size(); ++row)
+            for (qsizetype c = 0; c < text[row].size(); ++c)
+                EXPECT_EQ(best[row].value(c).toStdString(), text[row][c].toStdString())
+                    << table.toStdString() << " " << text[row].value(0).toStdString() << "/" << c;
+    }
+    EXPECT_EQ(read(u"kinds"_s, TkrMyWire::Best).size(), 3 + doubles.size());
 }
 
 // A stream whose reader stalls longer than the session's net_write_timeout
