@@ -393,8 +393,10 @@ void TdmPostgreSQL::GetSchema(QStringList &S, const QString &UserID)
     S.clear();
     const int version = GetDBVersion(0);
     // Owned or usable, the schemas granted to PUBLIC included; each once.
+    // The prefix compared without a back slash, which a database whose
+    // standard_conforming_strings is off reads as an escape.
     QString sql = u"select n.nspname from pg_namespace n "
-                  u"where (n.nspname not like 'pg\\_%' or n.nspname = 'pg_catalog') "
+                  u"where (left(n.nspname, 3) <> 'pg_' or n.nspname = 'pg_catalog') "
                   u"and (pg_get_userbyid(n.nspowner) = ? or "
                   u"(exists (select 1 from pg_roles r where r.rolname = ?) "
                   u"and has_schema_privilege(?, n.oid, 'USAGE')))"_s;

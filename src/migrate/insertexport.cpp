@@ -423,10 +423,16 @@ namespace {
 // A name as a literal in a catalogue question. MariaDB/MySQL reads a back
 // slash in a quoted literal as an escape unless its mode says otherwise, so
 // a name goes to it in hexadecimal, which reads the same in every mode.
+// PostgreSQL does too where standard_conforming_strings is off: a name with
+// a back slash goes to it as an escape string, which reads the same either way.
 QString CatalogueQuoted(TkrDatabaseType source, const QString &text)
 {
     if (source == dtMySQL)
         return u"_utf8mb4 X'"_s + QString::fromLatin1(text.toUtf8().toHex()) + u'\'';
+    if (source == dtPostgreSQL && text.contains(u'\\')) {
+        QString t = text;
+        return u"E'"_s + t.replace(u'\\', u"\\\\"_s).replace(u'\'', u"''"_s) + u'\'';
+    }
     return InsertQuoted(text);
 }
 

@@ -186,7 +186,9 @@ bool TkrRowReader::Open()
                 keys << q->value(0).toString();
             q.reset();
             bool ownOrder = false;
-            if (!keys.isEmpty()) {
+            // Only a reading in pages asks: a stream is in the server's order anyway.
+            const bool streams = m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s;
+            if (!keys.isEmpty() && !streams) {
                 q = m_session.open(u"SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS "
                                    u"WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?"_s,
                                    {m_tableSchema, m_tableName});

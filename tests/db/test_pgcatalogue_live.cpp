@@ -42,6 +42,7 @@ protected:
     }
 
     QString CreateDb() { return dbs.Create("pg"); }
+    void SchemaListOfAnOrdinaryUser();
     static std::unique_ptr<TkrModelInstance> NewModel() { return cattest::NewModel(dtPostgreSQL); }
 
     TkrEntityInstance *Entity(const QString &pname) const
@@ -225,7 +226,22 @@ TEST_F(PgCatalogueTest, MissingObjectsRaiseTheirMessagesAndCreateNothing)
     EXPECT_EQ(model->Sources().Count(), 0);
 }
 
+// In both of the server's readings of a back slash in a quoted literal: a
+// database whose standard_conforming_strings is off lost "pgdata" from its list.
 TEST_F(PgCatalogueTest, SchemaListOfAnOrdinaryUserHoldsPublicOnce)
+{
+    for (const bool standard : {true, false}) {
+        SCOPED_TRACE(standard);
+        if (!standard) {
+            module.ExecSQL(u"ALTER DATABASE "_s + name + u" SET standard_conforming_strings = off"_s);
+            module.Disconnect();
+            module.Connect(dbs.ParamsFor(name));
+        }
+        SchemaListOfAnOrdinaryUser();
+    }
+}
+
+void PgCatalogueTest::SchemaListOfAnOrdinaryUser()
 {
     const QString user = u"kr_user_%1"_s.arg(QCoreApplication::applicationPid());
     module.ExecSQL(u"DROP ROLE IF EXISTS "_s + user);
@@ -238,9 +254,9 @@ TEST_F(PgCatalogueTest, SchemaListOfAnOrdinaryUserHoldsPublicOnce)
     module.GetSchema(schemas, user);
     module.ExecSQL(u"DROP SCHEMA owned_by_user"_s);
     module.ExecSQL(u"DROP SCHEMA pgdata"_s);
+    module.ExecSQL(u"DROP SCHEMA hidden"_s);
     module.ExecSQL(u"DROP ROLE "_s + user);
-    EXPECT_EQ(schemas, QStringList({u"information_schema"_s, u"owned_by_user"_s, u"pg_catalog"_s, u"pgdata"_s,
-                                    u"public"_s}));
+    EXPECT_EQ(schemas.join(u',').toStdString(), "information_schema,owned_by_user,pg_catalog,pgdata,public");
     QStringList none;
     module.GetSchema(none, u"no such user"_s);
     EXPECT_TRUE(none.isEmpty()) << none.join(u',').toStdString();

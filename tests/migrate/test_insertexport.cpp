@@ -339,6 +339,9 @@ TEST(InsertExport, TableListings)
     const QString pg = InsertTableListSql(dtPostgreSQL, true, {u"public"_s, u"o'k"_s});
     EXPECT_FALSE(pg.contains(u"11313"_s)) << pg.toStdString();
     EXPECT_TRUE(pg.endsWith(u"n.nspname in ('public','o''k')"_s)) << pg.toStdString();
+    // A back slash as an escape string, read the same whatever standard_conforming_strings says.
+    EXPECT_TRUE(
+        InsertTableListSql(dtPostgreSQL, false, {u"o'k\\"_s}).endsWith(u"n.nspname in (E'o''k\\\\')"_s));
     // All owners: no owner clause; none ticked: an empty list.
     EXPECT_FALSE(InsertTableListSql(dtMySQL, true, {u"a"_s}).contains(u"table_schema in"_s));
     EXPECT_TRUE(InsertTableListSql(dtMySQL, false, {}).endsWith(u"\n and table_schema in ('')"_s));

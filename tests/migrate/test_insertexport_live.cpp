@@ -845,3 +845,49 @@ TEST(LiveInsertExportText, MariaDbSchemaNamesWithABackSlashAreAsked)
     EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
     session.execute(u"DROP DATABASE "_s + q);
 }
+
+// The same on PostgreSQL where the database reads a back slash in a quoted
+// literal as an escape (standard_conforming_strings off by its setting): the
+// name broke the question and the table list was refused.
+TEST(LiveInsertExportText, PostgreSqlSchemaNamesWithABackSlashAreAsked)
+{
+    cattest::TestDatabases pg;
+    if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << pg.Failure().toStdString();
+    const QString base = pg.Create("iebs");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(pg.ParamsFor(base))) << session.lastError().text.toStdString();
+    const QString schema = u"o'k\\"_s;
+    const QString q = u"\"o'k\\\""_s;
+    for (const QString &sql : QStringList{
+             u"CREATE SCHEMA "_s + q, u"CREATE TABLE "_s + q + u".p (id INT PRIMARY KEY)"_s,
+             u"CREATE TABLE "_s + q + u".c (id INT PRIMARY KEY, p INT REFERENCES "_s + q + u".p (id))"_s,
+             u"INSERT INTO "_s + q + u".p VALUES (1)"_s, u"INSERT INTO "_s + q + u".c VALUES (1, 1)"_s,
+             u"ALTER DATABASE "_s + base + u" SET standard_conforming_strings = off"_s,
+             u"ALTER DATABASE "_s + base + u" SET escape_string_warning = off"_s})
+        ASSERT_TRUE(session.execute(sql))
+            << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    session.disconnect();
+    ASSERT_TRUE(session.connect(pg.ParamsFor(base))) << session.lastError().text.toStdString();
+    ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"off"_s});
+    QList<TkrInsertListRow> listed;
+    QString error;
+    EXPECT_TRUE(ListInsertTables(session, dtPostgreSQL, false, {schema}, 0, {}, listed, error))
+        << error.toStdString();
+    QStringList names;
+    for (const TkrInsertListRow &row : std::as_const(listed))
+        names << row.Table;
+    EXPECT_EQ(names, (QStringList{u"c"_s, u"p"_s}));
+
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = dtPostgreSQL;
+    o.Output = dtPostgreSQL;
+    TkrInsertExportResult r;
+    const QString script = ExportText(session, {{schema, u"c"_s}, {schema, u"p"_s}}, o, 2, tmp.path(), r);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    const qsizetype parent = script.indexOf(u"INSERT INTO \"p\""_s),
+                    child = script.indexOf(u"INSERT INTO \"c\""_s);
+    EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
+}
