@@ -300,6 +300,9 @@ TEST_P(LiveReader, AStatementsRowsAreTheServersText)
     Exec(u"INSERT INTO kinds (id, tm, t6, dt, dtm, d6, yr, iz, bz, dz, tx) VALUES (3, '100:00:00', "
          u"'838:59:59.999999', '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00.000000', 0, 123456, "
          u"0, 0, '')"_s);
+    // Partial zero dates and a date before the year 1000, as a lax mode keeps them.
+    Exec(u"INSERT INTO kinds (id, dt, dtm, d3, t2, yr) VALUES (4, '2024-02-00', '2024-00-00 10:00:00', "
+         u"'0999-12-31 23:59:59.999', '-100:00:00.5', 1901)"_s);
     // Doubles: the edges of the notation and of the range, then random bit patterns.
     QStringList doubles = {u"0e0"_s,
                            u"-0e0"_s,
@@ -388,7 +391,7 @@ TEST_P(LiveReader, AStatementsRowsAreTheServersText)
                 EXPECT_EQ(best[row].value(c).toStdString(), text[row][c].toStdString())
                     << table.toStdString() << " " << text[row].value(0).toStdString() << "/" << c;
     }
-    EXPECT_EQ(read(u"kinds"_s, TkrMyWire::Best).size(), 3 + doubles.size());
+    EXPECT_EQ(read(u"kinds"_s, TkrMyWire::Best).size(), 4 + doubles.size());
 }
 
 // A stream whose reader stalls longer than the session's net_write_timeout
