@@ -169,6 +169,8 @@ bool TkrRowReader::Open()
         m_cursor = true;
     } else if (m_type == dtMySQL) {
         m_way = Way::Offset;
+        // Only the MariaDB/MySQL driver's own connection streams.
+        const bool streamable = LiveDatabase(m_session).driverName() == u"QMYSQL"_s;
         if (!m_tableName.isEmpty()) {
             // Two questions, each on the one table: the server answers a
             // catalogue view filtered by schema and table from that table's
@@ -187,8 +189,7 @@ bool TkrRowReader::Open()
             q.reset();
             bool ownOrder = false;
             // Only a reading in pages asks: a stream is in the server's order anyway.
-            const bool streams = m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s;
-            if (!keys.isEmpty() && !streams) {
+            if (!keys.isEmpty() && !(m_options.Stream && streamable)) {
                 q = m_session.open(u"SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS "
                                    u"WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?"_s,
                                    {m_tableSchema, m_tableName});
@@ -203,14 +204,14 @@ bool TkrRowReader::Open()
                 }
                 q.reset();
             }
-            if (ownOrder && !m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s)
+            if (ownOrder && streamable)
                 m_options.Stream = true;
             if (!keys.isEmpty()) {
                 m_way = Way::Keyset;
                 m_keys = keys;
             }
         }
-        if (m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s) {
+        if (m_options.Stream && streamable) {
             // The count first: the session answers nothing else while the rows
             // come. Or, for a total to show only, aside once the table is seen to be large.
             if (!m_options.CountAside) {

@@ -362,7 +362,7 @@ public:
         , m_conn(c)
         , m_res(r)
         , m_exact(exact)
-        , m_wait(std::make_unique<TNappingWait>(c))
+        , m_wait(c)
     {
         Describe(mysql_fetch_fields(r), mysql_num_fields(r));
     }
@@ -370,15 +370,14 @@ public:
     // text the server would have sent: the server's own conversion of every
     // value to text is most of its work for a table of numbers. `kinds` are
     // the columns' kinds, as BinKindOf gave them.
-    TkrMyStream(const QSqlDatabase &db, MYSQL *c, MYSQL_STMT *st, MYSQL_RES *meta, QList<BinKind> kinds,
-                bool exact)
+    TkrMyStream(const QSqlDatabase &db, MYSQL *c, MYSQL_STMT *st, MYSQL_RES *meta,
+                const QList<BinKind> &kinds, bool exact)
         : m_db(db)
         , m_conn(c)
         , m_stmt(st)
         , m_meta(meta)
         , m_exact(exact)
-        , m_wait(std::make_unique<TNappingWait>(c))
-        , m_kinds(std::move(kinds))
+        , m_wait(c)
     {
         const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
         const unsigned n = mysql_num_fields(meta);
@@ -389,17 +388,17 @@ public:
         m_rowLengths.resize(n);
         for (unsigned i = 0; i < n; ++i) {
             TCell &cell = m_cells[i];
+            cell.Kind = kinds.at(int(i));
             MYSQL_BIND &b = m_binds[i];
             std::memset(&b, 0, sizeof b);
             b.is_null = &cell.Null;
             b.length = &cell.Length;
-            b.error = &cell.Error;
-            switch (m_kinds.at(int(i))) {
+            switch (cell.Kind) {
             case BinKind::Signed:
             case BinKind::Unsigned:
                 b.buffer_type = MYSQL_TYPE_LONGLONG;
                 b.buffer = &cell.Int;
-                b.is_unsigned = m_kinds.at(int(i)) == BinKind::Unsigned;
+                b.is_unsigned = cell.Kind == BinKind::Unsigned;
                 if (fields[i].flags & ZEROFILL_FLAG)
                     cell.Width = int(fields[i].length);
                 break;
@@ -434,7 +433,6 @@ public:
         } else {
             mysql_free_result(m_res); // reads what the server still sends
         }
-        m_wait.reset();
     }
 
     bool Bound() const { return m_bound; }
@@ -527,8 +525,8 @@ public:
 private:
     struct TCell
     {
+        BinKind Kind = BinKind::Bytes;
         my_bool Null = 0;
-        my_bool Error = 0;
         unsigned long Length = 0;
         long long Int = 0;
         double Double = 0;
@@ -536,7 +534,15 @@ private:
         std::vector<char> Bytes;
         int Width = 0;
         unsigned Decimals = 0;
+        size_t Offset = 0; // of the text made for the row, in m_text
     };
+
+    [[noreturn]] void FailFetch()
+    {
+        m_ended = true;
+        m_row = nullptr;
+        throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
+    }
 
     void Describe(const MYSQL_FIELD *fields, unsigned n)
     {
@@ -555,49 +561,39 @@ private:
             m_row = nullptr;
             return false;
         }
-        if (rc == 1) {
-            m_ended = true;
-            m_row = nullptr;
-            throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
-        }
+        if (rc == 1)
+            FailFetch();
         // A value longer than its buffer: fetched again whole, and the
         // buffer stays that large for the rows after.
         bool grown = false;
-        for (int i = 0; i < m_kinds.size(); ++i) {
-            TCell &cell = m_cells[size_t(i)];
-            if (m_kinds.at(i) != BinKind::Bytes || cell.Null || cell.Length <= cell.Bytes.size())
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            TCell &cell = m_cells[i];
+            if (cell.Kind != BinKind::Bytes || cell.Null || cell.Length <= cell.Bytes.size())
                 continue;
             cell.Bytes.resize(cell.Length);
-            MYSQL_BIND &b = m_binds[size_t(i)];
+            MYSQL_BIND &b = m_binds[i];
             b.buffer = cell.Bytes.data();
             b.buffer_length = cell.Bytes.size();
-            if (mysql_stmt_fetch_column(m_stmt, &b, unsigned(i), 0) != 0) {
-                m_ended = true;
-                m_row = nullptr;
-                throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
-            }
+            if (mysql_stmt_fetch_column(m_stmt, &b, unsigned(i), 0) != 0)
+                FailFetch();
             grown = true;
         }
-        if (grown && mysql_stmt_bind_result(m_stmt, m_binds.data()) != 0) {
-            m_ended = true;
-            m_row = nullptr;
-            throw EkrError(QString::fromUtf8(mysql_stmt_error(m_stmt)));
-        }
+        if (grown && mysql_stmt_bind_result(m_stmt, m_binds.data()) != 0)
+            FailFetch();
         // The texts made here go into one buffer; their places are taken
         // once it has stopped growing.
         m_text.clear();
-        for (int i = 0; i < m_kinds.size(); ++i) {
-            const TCell &cell = m_cells[size_t(i)];
-            m_rowLengths[size_t(i)] = 0;
-            if (cell.Null) {
-                m_rowData[size_t(i)] = nullptr;
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            TCell &cell = m_cells[i];
+            m_rowData[i] = nullptr;
+            m_rowLengths[i] = 0;
+            if (cell.Null)
                 continue;
-            }
-            const size_t at = m_text.size();
-            switch (m_kinds.at(i)) {
+            cell.Offset = m_text.size();
+            switch (cell.Kind) {
             case BinKind::Bytes:
-                m_rowData[size_t(i)] = const_cast<char *>(cell.Bytes.data());
-                m_rowLengths[size_t(i)] = cell.Length;
+                m_rowData[i] = cell.Bytes.data();
+                m_rowLengths[i] = cell.Length;
                 continue;
             case BinKind::Signed:
                 if (cell.Int < 0)
@@ -627,12 +623,11 @@ private:
                             cell.Decimals);
                 break;
             }
-            m_rowData[size_t(i)] = reinterpret_cast<char *>(at); // an offset until the text is whole
-            m_rowLengths[size_t(i)] = (unsigned long)(m_text.size() - at);
+            m_rowLengths[i] = (unsigned long)(m_text.size() - cell.Offset);
         }
-        for (int i = 0; i < m_kinds.size(); ++i)
-            if (m_kinds.at(i) != BinKind::Bytes && !m_cells[size_t(i)].Null)
-                m_rowData[size_t(i)] = m_text.data() + reinterpret_cast<size_t>(m_rowData[size_t(i)]);
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            if (m_cells[i].Kind != BinKind::Bytes && !m_cells[i].Null)
+                m_rowData[i] = m_text.data() + m_cells[i].Offset;
         m_row = m_rowData.data();
         m_lengths = m_rowLengths.data();
         return true;
@@ -645,8 +640,7 @@ private:
     MYSQL_STMT *m_stmt = nullptr;
     MYSQL_RES *m_meta = nullptr;
     bool m_exact;
-    std::unique_ptr<TNappingWait> m_wait;
-    QList<BinKind> m_kinds;
+    TNappingWait m_wait; // undone after the destructor has read what the server still sent
     std::vector<MYSQL_BIND> m_binds;
     std::vector<TCell> m_cells;
     std::vector<char *> m_rowData;
@@ -696,7 +690,7 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
                 mysql_stmt_close(st);
                 return nullptr;
             }
-            auto stream = std::make_unique<TkrMyStream>(db, c, st, meta, std::move(kinds), exact);
+            auto stream = std::make_unique<TkrMyStream>(db, c, st, meta, kinds, exact);
             if (stream->Bound())
                 return stream;
             error.text = QString::fromUtf8(mysql_stmt_error(st));

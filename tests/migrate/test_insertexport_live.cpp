@@ -800,10 +800,37 @@ TEST(LiveInsertExportText, MariaDbDoublesComeAsTheServerWritesThem)
     EXPECT_EQ(cattest::QueryRows(session, same), QStringList{QString::number(values.size())});
 }
 
-// A schema whose name holds a quote and ends in a back slash reaches the
-// catalogue questions whole: its tables are listed, and the load order and
-// the triggers are read from its keys (a name given as a quoted literal broke
-// the question, and the order fell back to the given one).
+// The tables c and p (c referring to p) of a schema whose name holds a
+// quote and ends in a back slash: they are listed, and the export reads the
+// load order and the triggers from the keys, with nothing passed over.
+static void ExpectSchemaReadWhole(TkrQtSqlSession &session, TkrDatabaseType type, const QString &schema)
+{
+    QList<TkrInsertListRow> listed;
+    QString error;
+    EXPECT_TRUE(ListInsertTables(session, type, false, {schema}, 0, {}, listed, error))
+        << error.toStdString();
+    QStringList names;
+    for (const TkrInsertListRow &row : std::as_const(listed))
+        names << row.Table;
+    EXPECT_EQ(names, (QStringList{u"c"_s, u"p"_s}));
+
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = type;
+    o.Output = type;
+    TkrInsertExportResult r;
+    const QString script = ExportText(session, {{schema, u"c"_s}, {schema, u"p"_s}}, o, 2, tmp.path(), r);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_FALSE(r.Log.join(u'\n').contains(u"読めない"_s)) << r.Log.join(u'\n').toStdString();
+    const QChar q = type == dtMySQL ? u'`' : u'"';
+    const qsizetype parent = script.indexOf(u"INSERT INTO "_s + q + u'p' + q),
+                    child = script.indexOf(u"INSERT INTO "_s + q + u'c' + q);
+    EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
+}
+
+// MariaDB reads a back slash in a quoted literal as an escape: a name given
+// as one broke the catalogue questions, and the order fell back to the given one.
 TEST(LiveInsertExportText, MariaDbSchemaNamesWithABackSlashAreAsked)
 {
     cattest::TestDatabases my;
@@ -822,27 +849,7 @@ TEST(LiveInsertExportText, MariaDbSchemaNamesWithABackSlashAreAsked)
              u"INSERT INTO "_s + q + u".p VALUES (1)"_s, u"INSERT INTO "_s + q + u".c VALUES (1, 1)"_s})
         ASSERT_TRUE(session.execute(sql))
             << sql.toStdString() << ": " << session.lastError().text.toStdString();
-    QList<TkrInsertListRow> listed;
-    QString error;
-    EXPECT_TRUE(ListInsertTables(session, dtMySQL, false, {schema}, 0, {}, listed, error))
-        << error.toStdString();
-    QStringList names;
-    for (const TkrInsertListRow &row : std::as_const(listed))
-        names << row.Table;
-    EXPECT_EQ(names, (QStringList{u"c"_s, u"p"_s}));
-
-    QTemporaryDir tmp;
-    TkrInsertExportOptions o;
-    o.Source = dtMySQL;
-    o.Output = dtMySQL;
-    TkrInsertExportResult r;
-    const QString script = ExportText(session, {{schema, u"c"_s}, {schema, u"p"_s}}, o, 2, tmp.path(), r);
-    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
-    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
-    EXPECT_FALSE(r.Log.join(u'\n').contains(u"読めない"_s)) << r.Log.join(u'\n').toStdString();
-    const qsizetype parent = script.indexOf(u"INSERT INTO `p`"_s),
-                    child = script.indexOf(u"INSERT INTO `c`"_s);
-    EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
+    ExpectSchemaReadWhole(session, dtMySQL, schema);
     session.execute(u"DROP DATABASE "_s + q);
 }
 
@@ -870,24 +877,5 @@ TEST(LiveInsertExportText, PostgreSqlSchemaNamesWithABackSlashAreAsked)
     session.disconnect();
     ASSERT_TRUE(session.connect(pg.ParamsFor(base))) << session.lastError().text.toStdString();
     ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"off"_s});
-    QList<TkrInsertListRow> listed;
-    QString error;
-    EXPECT_TRUE(ListInsertTables(session, dtPostgreSQL, false, {schema}, 0, {}, listed, error))
-        << error.toStdString();
-    QStringList names;
-    for (const TkrInsertListRow &row : std::as_const(listed))
-        names << row.Table;
-    EXPECT_EQ(names, (QStringList{u"c"_s, u"p"_s}));
-
-    QTemporaryDir tmp;
-    TkrInsertExportOptions o;
-    o.Source = dtPostgreSQL;
-    o.Output = dtPostgreSQL;
-    TkrInsertExportResult r;
-    const QString script = ExportText(session, {{schema, u"c"_s}, {schema, u"p"_s}}, o, 2, tmp.path(), r);
-    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
-    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
-    const qsizetype parent = script.indexOf(u"INSERT INTO \"p\""_s),
-                    child = script.indexOf(u"INSERT INTO \"c\""_s);
-    EXPECT_TRUE(parent >= 0 && child > parent) << script.toStdString();
+    ExpectSchemaReadWhole(session, dtPostgreSQL, schema);
 }
