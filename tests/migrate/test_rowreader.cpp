@@ -283,20 +283,20 @@ TEST_P(LiveReader, AStatementsRowsAreTheServersText)
 {
     if (GetParam().type != dtMySQL)
         GTEST_SKIP() << "a MySQL reading";
-    Exec(
-        u"CREATE TABLE kinds (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, "
-        u"mi MEDIUMINT, iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, iz INT(5) ZEROFILL, "
-        u"bz BIGINT ZEROFILL, yr YEAR, bt BIT(10), db DOUBLE, dc DECIMAL(30,10), dz DECIMAL(8,2) ZEROFILL, "
-        u"dt DATE, tm TIME, t6 TIME(6), t2 TIME(2), dtm DATETIME, d3 DATETIME(3), d6 DATETIME(6), "
-        u"ts TIMESTAMP(4) NULL, ch CHAR(5), vc VARCHAR(20), tx LONGTEXT, bl BLOB, vb VARBINARY(8), "
-        u"en ENUM('a','b'), st SET('x','y'), bo BOOLEAN, js JSON, pt POINT, dn DOUBLE NOT NULL DEFAULT 0)"_s);
+    Exec(u"CREATE TABLE kinds (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, "
+         u"mi MEDIUMINT, iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, iz INT(5) ZEROFILL, "
+         u"bz BIGINT ZEROFILL, yr YEAR, bt BIT(10), db DOUBLE, dc DECIMAL(30,10), dz DECIMAL(8,2) ZEROFILL, "
+         u"dt DATE, tm TIME, t6 TIME(6), t2 TIME(2), dtm DATETIME, d3 DATETIME(3), d6 DATETIME(6), "
+         u"ts TIMESTAMP(4) NULL, ch CHAR(5), vc VARCHAR(20), tx LONGTEXT, bl BLOB, vb VARBINARY(8), "
+         u"en ENUM('a','b'), st SET('x','y'), bo BOOLEAN, js JSON, pt POINT, dn DOUBLE NOT NULL DEFAULT 0, "
+         u"l1 VARCHAR(10) CHARACTER SET latin1, vb2 VARCHAR(10) COLLATE utf8mb4_bin)"_s);
     Exec(u"INSERT INTO kinds (id) VALUES (1)"_s);
     Exec(u"INSERT INTO kinds VALUES (2, -128, 255, -32768, -8388608, 4294967295, -9223372036854775808, "
          u"18446744073709551615, 42, 7, 2024, b'1010000001', -1.5e-300, -12345678901234567890.0123456789, "
          u"1.5, '2024-02-29', '-838:59:59', '-00:00:00.000001', '100:00:00.5', '2024-02-29 23:59:59', "
          u"'2024-01-02 03:04:05.1', '2024-01-02 03:04:05.123456', '2024-03-10 02:30:00.0001', 'ab ', "
          u"'日本語''\\n', REPEAT('長い', 40000), x'00FF00', x'', 'b', 'x,y', 1, '{\"a\": [1, 2.5]}', "
-         u"POINT(1.5, -2), 0)"_s);
+         u"POINT(1.5, -2), 0, 'caf\u00e9', 'Ab')"_s);
     Exec(u"INSERT INTO kinds (id, tm, t6, dt, dtm, d6, yr, iz, bz, dz, tx) VALUES (3, '100:00:00', "
          u"'838:59:59.999999', '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00.000000', 0, 123456, "
          u"0, 0, '')"_s);
@@ -354,6 +354,8 @@ TEST_P(LiveReader, AStatementsRowsAreTheServersText)
     Exec(u"CREATE TABLE floats (id INT PRIMARY KEY, fl FLOAT, fd DOUBLE(8,2), db DOUBLE)"_s);
     Exec(u"INSERT INTO floats VALUES (1, 0.1, 1.005, 0.1), (2, NULL, -0.5, 1e300)"_s);
 
+    // Both ways in a session zone that is not UTC: a TIMESTAMP is the server's own conversion either way.
+    Exec(u"SET time_zone = '+09:30'"_s);
     const QSqlDatabase db = QSqlDatabase::database(session.connectionName(), false);
     auto executed = [&] {
         return cattest::QueryRows(session, u"SHOW SESSION STATUS LIKE 'Com_stmt_execute'"_s).value(0);
