@@ -315,7 +315,8 @@ int main(int argc, char **argv)
     // A job that only moves rows between a server and a file neither measures
     // nor paints text: it starts as a command-line program does, without the
     // platform plugin and its fonts, which cost more than a small table's rows.
-    const bool plain = argc > 1 && qstrcmp(argv[1], "insert-export") == 0;
+    const bool plain = argc > 1 && (qstrcmp(argv[1], "insert-export") == 0 || qstrcmp(argv[1], "migrate") == 0 ||
+                                    qstrcmp(argv[1], "datagen") == 0);
     std::unique_ptr<QCoreApplication> app;
     if (windows)
         app = std::make_unique<QApplication>(argc, argv);

@@ -12,12 +12,16 @@
 #   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql, and mysqldump
 #   tools/bench.sh syncmysql only the MariaDB synchronisation-script jobs against mysqldump
 #   tools/bench.sh against BASE_BUILD [ARGS...]
-#                            the jobs that ARGS name (as above; none: every job) run by
-#                            this build's program and then by BASE_BUILD's (a Release
-#                            build folder of an earlier commit), inputs made by this one;
-#                            prints both runs' lines, per job both times (medians of its
-#                            rounds, whole processes where timed so) and their ratio, and
-#                            each build's ratios to its peers side by side
+#                            the jobs that ARGS name (as above; none: every job), each
+#                            run by this build's program and by BASE_BUILD's (a Release
+#                            build folder of an earlier commit) in turn, round by round
+#                            (ours, base, base, ours, ...), beside the peer it is timed
+#                            against, inputs made by this build; prints this build's
+#                            lines and ratios to the peers, then per job both medians,
+#                            the median of the rounds' ratios with its spread, and
+#                            "slower" or "faster" only where the two builds' rounds
+#                            do not overlap (KR_AGAINST_ROUNDS: rounds of a job that
+#                            has none of its own, default 3)
 #   tools/bench.sh dbsize    only the size-estimate jobs (1,000 and 5,000 entities)
 #   tools/bench.sh zev       only the model-file comparison and merge jobs against our load
 #   tools/bench.sh growth [SIZE...]
@@ -37,42 +41,56 @@ if [ "${1:-}" = against ]; then
   base=${2:?"usage: $0 against BASE_BUILD [ARGS...]"}
   shift 2
   [ -x "$base/bench/krbench" ] || { echo "$0: no $base/bench/krbench" >&2; exit 2; }
-  # A run that stops part way still gives the jobs it finished.
-  ours=$("$0" "$@") || echo "$0: this build's run stopped early" >&2
-  theirs=$(KR_KRBENCH="$base/bench/krbench" "$0" "$@") || echo "$0: $base's run stopped early" >&2
+  # One run whose every job runs this build's program and the base's in
+  # turn (see kr below), beside the peer it is timed against; the two runs
+  # one after the other met different loads of the machine.
+  lines=$(mktemp /tmp/krbench-against-XXXXXX)
+  trap 'rm -f "$lines"' EXIT
+  ours=$(KR_AGAINST_BASE="$base/bench" KR_AGAINST_LINES="$lines" "$0" "$@") ||
+    echo "$0: the run stopped early" >&2
   printf '%s\n' "$ours"
-  printf '%s\n' "$theirs" | sed 's/^job=/job=base-/'
-  python3 - "$ours" "$theirs" <<'PY'
+  python3 - "$ours" "$lines" <<'PY'
 import re, statistics, sys
-def jobs(text):
-    """Each job's figure: the median of its rounds, whole-process time where the line gives one."""
-    times, ratios = {}, {}
-    for line in text.splitlines():
-        m = re.match(r"job=(\S+) seconds=([0-9.]+)", line)
-        if not m or m.group(1).startswith("growth-"):
-            continue
-        name = m.group(1)
-        if name.startswith("ratio-"):
-            r = re.search(r" ratio=([0-9.]+)", line)
-            if r:
-                ratios.setdefault(name[len("ratio-"):], []).append(float(r.group(1)))
-            continue
-        whole = re.search(r" process-seconds=([0-9.]+)", line)
-        times.setdefault(name, []).append(float(whole.group(1) if whole else m.group(2)))
-    med = lambda d: {k: statistics.median(v) for k, v in d.items()}
-    return med(times), med(ratios)
-(ours, our_ratios), (theirs, their_ratios) = jobs(sys.argv[1]), jobs(sys.argv[2])
-print(f"# against {'job':<52} {'ours':>9} {'base':>9} {'ratio':>6}")
-for name, t in ours.items():
-    if name in theirs and theirs[name] > 0:
-        print(f"job=against-{name} seconds=0 ours={t:.3f} base={theirs[name]:.3f} ratio={t / theirs[name]:.2f}")
-        print(f"# against {name:<52} {t:>9.3f} {theirs[name]:>9.3f} {t / theirs[name]:>6.2f}")
-# Each build's own ratios to its peers (or between its sizes), from its run.
-print(f"# against {'ratio of the run':<52} {'ours':>9} {'base':>9}")
-for name, r in our_ratios.items():
-    base = their_ratios.get(name)
-    print(f"job=against-ratio-{name} seconds=0 ours={r:.2f} base={'-' if base is None else f'{base:.2f}'}")
-    print(f"# against {name:<52} {r:>9.2f} {'-' if base is None else f'{base:.2f}':>9}")
+printed, runs = sys.argv[1], open(sys.argv[2]).read().splitlines()
+value = lambda rest: float((re.search(r"process-seconds=([0-9.]+)", rest) or
+                            re.search(r"seconds=([0-9.]+)", rest)).group(1))
+# Each job's name as the run printed it: the job's own line renamed by its
+# caller, found by the rest of the line and the call it came from.
+names = {}
+for line in printed.splitlines():
+    m = re.match(r"job=(\S+) (.*) call=(\d+)$", line)
+    if m:
+        names[(m.group(3), m.group(2))] = m.group(1)
+ours_first = {}
+for line in runs:
+    m = re.match(r"call=(\d+) build=ours round=1 job=(\S+) (.*)$", line)
+    if m:
+        ours_first[(m.group(1), m.group(2))] = names.get((m.group(1), m.group(3)), m.group(2))
+figures = {}  # name -> {(call, round): {build: seconds}}
+for line in runs:
+    m = re.match(r"call=(\d+) build=(ours|base) round=(\d+) job=(\S+) (.*)$", line)
+    if not m or not re.search(r"seconds=", m.group(5)):
+        continue
+    call, build, rnd, raw, rest = m.groups()
+    name = ours_first.get((call, raw), raw)
+    figures.setdefault(name, {}).setdefault((call, rnd), {})[build] = value(rest)
+print(f"# against {'job':<44} {'ours':>8} {'base':>8} {'ratio':>6} {'ratio spread':>13} {'':>6}")
+for name, pairs in figures.items():
+    ours = [p["ours"] for p in pairs.values() if "ours" in p]
+    base = [p["base"] for p in pairs.values() if "base" in p]
+    both = [p["ours"] / p["base"] for p in pairs.values() if "ours" in p and p.get("base", 0) > 0]
+    if not ours or not base or not both:
+        continue
+    # A job is slower or faster than the base only where the spreads of
+    # its rounds do not overlap.
+    flag = "slower" if min(ours) > max(base) else "faster" if max(ours) < min(base) else "-"
+    print(f"job=against-{name} seconds=0 ours={statistics.median(ours):.3f} base={statistics.median(base):.3f} "
+          f"ratio={statistics.median(both):.2f} ratio-min={min(both):.2f} ratio-max={max(both):.2f} "
+          f"ours-range={min(ours):.3f}-{max(ours):.3f} base-range={min(base):.3f}-{max(base):.3f} "
+          f"rounds={len(both)} flag={flag}")
+    print(f"# against {name:<44} {statistics.median(ours):>8.3f} {statistics.median(base):>8.3f} "
+          f"{statistics.median(both):>6.2f} {min(both):>6.2f}-{max(both):<6.2f} "
+          f"{'' if flag == '-' else flag}")
 PY
   exit 0
 fi
@@ -108,16 +126,83 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-krbench=${KR_KRBENCH:-$build/bench/krbench}
-# The data jobs timed as whole processes against command-line peers run in
-# the program beside krbench that links the core alone; an earlier build
-# without it runs them in krbench.
-krdata=$(dirname "$krbench")/krbenchdata
-[ -x "$krdata" ] || krdata=$krbench
+krbench=$build/bench/krbench
 # The models and scripts of the jobs are always made by this build's
-# program, also where another one is timed (see "against" below).
-krgen=$build/bench/krbench
+# program, also in "against" mode.
+krgen=$krbench
 model=$work/model.zev
+
+# kr [--data] JOB ARGS...: a benchmark job run by this build's program
+# (--data: by the core-only program where that build's knows the job), its
+# lines on stdout. In "against" mode (KR_AGAINST_BASE, the base build's
+# bench folder) the base's program runs the same job at once after it, and
+# the two take turns (ours, base, base, ours, ...) for KR_AGAINST_ROUNDS
+# pairs (default 3; kr_rounds=N for a job that loops over rounds of its
+# own), so that both meet the same load of the machine. Only this build's
+# first run reaches stdout, each line marked call=N; every run's lines go to
+# KR_AGAINST_LINES. Settings for one call:
+#   kr_reset=COMMAND  makes the job's target as it was, before each further run
+#   kr_whole=1        each run also timed as a whole process (process-seconds=)
+#   kr_timev=FILE     this build's first run under /usr/bin/time -v into FILE
+kr_program() { # kr_program BENCH-FOLDER DATA JOB: the program that runs JOB
+  local data=$1/krbenchdata
+  if [ -n "$2" ] && [ -x "$data" ] && "$data" 2>&1 | grep -q "krbenchdata $3\b"; then
+    echo "$data"
+  else
+    echo "$1/krbench"
+  fi
+}
+kr_run() { # kr_run PROGRAM TIMEV ARGS...: one run, its lines on stdout
+  local prog=$1 timev=$2 start out status=0 whole
+  shift 2
+  start=$(now)
+  if [ -n "$timev" ]; then
+    out=$(/usr/bin/time -v -o "$timev" "$prog" "$@") || status=$?
+  else
+    out=$("$prog" "$@") || status=$?
+  fi
+  whole=$(since "$start")
+  if [ -n "${kr_whole:-}" ]; then
+    out=$(sed "1s/\$/ process-seconds=$whole/" <<<"$out")
+  fi
+  [ -n "$out" ] && printf '%s\n' "$out"
+  return $status
+}
+kr() {
+  local data=
+  [ "$1" = --data ] && { data=1; shift; }
+  local ours
+  ours=$(kr_program "$(dirname "$krbench")" "$data" "$1")
+  if [ -z "${KR_AGAINST_BASE:-}" ]; then
+    kr_run "$ours" "${kr_timev:-}" "$@"
+    return
+  fi
+  local theirs call round build first= status=0 out
+  theirs=$(kr_program "$KR_AGAINST_BASE" "$data" "$1")
+  call=$(($(cat "$work/kr-calls" 2>/dev/null || echo 0) + 1))
+  echo "$call" >"$work/kr-calls"
+  for ((round = 1; round <= ${kr_rounds:-${KR_AGAINST_ROUNDS:-3}}; ++round)); do
+    # Odd rounds begin with ours, even ones with the base.
+    local order=(ours base)
+    [ $((round % 2)) = 0 ] && order=(base ours)
+    for build in "${order[@]}"; do
+      [ -n "$first" ] && [ -n "${kr_reset:-}" ] && eval "$kr_reset" >&2
+      if [ "$build" = ours ]; then
+        if [ -z "$first" ]; then
+          out=$(kr_run "$ours" "${kr_timev:-}" "$@") || status=$?
+          [ -n "$out" ] && sed "s/^job=.*/& call=$call/" <<<"$out"
+        else
+          out=$(kr_run "$ours" "" "$@") || true
+        fi
+      else
+        out=$(kr_run "$theirs" "" "$@") || echo "$0: the base's $1 job failed" >&2
+      fi
+      first=1
+      sed -n "s/^job=/call=$call build=$build round=$round job=/p" <<<"$out" >>"$KR_AGAINST_LINES"
+    done
+  done
+  return $status
+}
 
 # Helpers of the jobs timed against a peer.
 now() { date +%s.%N; }
@@ -164,9 +249,9 @@ for size in (500, 2000):
 m.write_index_book(f"{sys.argv[1]}/excel-indexes-2000.xlsx", 2000)
 PY
   for size in 500 2000; do
-    ours=$("$krbench" excel-import postgresql "$work/excel-entities-$size.xlsx" | sed "s/^job=excel-import /job=excel-import-$size /")
+    ours=$(kr excel-import postgresql "$work/excel-entities-$size.xlsx" | sed "s/^job=excel-import /job=excel-import-$size /")
     echo "$ours"
-    read=$("$krbench" xlsx-read "$work/excel-entities-$size.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-entities-$size /")
+    read=$(kr xlsx-read "$work/excel-entities-$size.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-entities-$size /")
     echo "$read"
     opx=$("$py" - "$work/excel-entities-$size.xlsx" <<'PY'
 import sys, time, openpyxl
@@ -193,13 +278,13 @@ print(f"job=ratio-excel-import-{sys.argv[1]}-vs-openpyxl seconds=0 items={sys.ar
     "${secs[500]}" "${secs[2000]}"
   # Every table keyed "ID": the relationship inference must not try every pair.
   for size in 500 2000; do
-    ours=$("$krbench" excel-import postgresql "$work/excel-shared-key-$size.xlsx" | sed "s/^job=excel-import /job=excel-import-shared-key-$size /")
+    ours=$(kr excel-import postgresql "$work/excel-shared-key-$size.xlsx" | sed "s/^job=excel-import /job=excel-import-shared-key-$size /")
     echo "$ours"
     secs[shared$size]=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
   done
   "$py" -c 'import sys; print(f"job=ratio-excel-import-shared-key-2000-vs-500 seconds=0 items=2000 ratio={float(sys.argv[2]) / max(float(sys.argv[1]), 1e-6):.2f}")' \
     "${secs[shared500]}" "${secs[shared2000]}"
-  "$krbench" excel-import postgresql "$work/excel-entities-2000.xlsx" "$work/excel-indexes-2000.xlsx" |
+  kr excel-import postgresql "$work/excel-entities-2000.xlsx" "$work/excel-indexes-2000.xlsx" |
     sed "s/^job=excel-import /job=excel-import-2000-indexes /"
 }
 
@@ -228,24 +313,24 @@ reverse_jobs() {
       fi
       # Both sides read warm catalogues: one untimed dump first.
       "${dump[@]}" >/dev/null
-      ours=$("$krbench" reverse "$target" "$conninfo" "$work/$dbname-read.zev" --triggers | sed "s/^job=reverse-$target /job=reverse-$target-$tables /")
+      ours=$(kr reverse "$target" "$conninfo" "$work/$dbname-read.zev" --triggers | sed "s/^job=reverse-$target /job=reverse-$target-$tables /")
       echo "$ours"
       if [ "$target" = postgresql ]; then
         # The chosen-object run with the boxes placed, against the plain read and the dump tool.
-        run=$("$krbench" reverse-run "$target" "$conninfo" | sed "s/^job=reverse-run-$target /job=reverse-run-$target-$tables /")
+        run=$(kr reverse-run "$target" "$conninfo" | sed "s/^job=reverse-run-$target /job=reverse-run-$target-$tables /")
         echo "$run"
       fi
       time_peer "dump-$target-$tables" "$tables" "$work/$dbname.dump" "${dump[@]}"
       theirs=$peer_seconds
       # The dump tool's text read back by the script import.
       if [ "$target" = mysql ] && [ -z "$only" ]; then
-        "$krbench" import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
+        kr import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
       fi
       python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
         "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
       # The comparison of the generated model with the database made from it
       # (no difference expected), against the dump tool and the plain read.
-      comp=$("$krbench" dbcomp "$target" "$conninfo" "$work/$dbname.zev" | sed "s/^job=dbcomp-$target /job=dbcomp-$target-$tables /")
+      comp=$(kr dbcomp "$target" "$conninfo" "$work/$dbname.zev" | sed "s/^job=dbcomp-$target /job=dbcomp-$target-$tables /")
       echo "$comp"
       for base in dump read; do
         [ "$base" = dump ] && against=$theirs || against=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
@@ -298,7 +383,7 @@ sync_jobs() {
       time_peer "dump-schema-postgresql-$tables" "$tables" "$work/sync-$tables.dump" \
         pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname"
       dump=$peer_seconds
-      comp=$("$krbench" dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql")
+      comp=$(kr_rounds=1 kr dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql")
       sed "s/^job=dbcomp-postgresql /job=sync-compare-postgresql-$tables /; s/^job=dbcomp-script-postgresql /job=sync-script-postgresql-$tables /" <<<"$comp"
       script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
       whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
@@ -316,7 +401,7 @@ sync_jobs() {
       echo "sync_jobs: psql stopped on the script of $tables tables" >&2
     theirs=$(since "$start")
     echo "job=psql-sync-postgresql-$tables seconds=$theirs items=$tables"
-    ours=$("$krbench" run "$work/sync-$tables.sql" postgresql "host=$pghost port=$pgport user=$pguser password= dbname=${dbname}_runner" |
+    ours=$(kr_reset="runner_copy $dbname" kr run "$work/sync-$tables.sql" postgresql "host=$pghost port=$pgport user=$pguser password= dbname=${dbname}_runner" |
            sed "s/^job=run-live /job=run-sync-postgresql-$tables /" || true)
     echo "$ours"
     ratio "run-sync-postgresql-$tables-vs-psql" "$tables" "$(secs "$ours")" "$theirs"
@@ -365,7 +450,7 @@ sync_mysql_jobs() {
     for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
       time_peer "dump-schema-mysql-$tables" "$tables" "$work/sync-mysql-$tables.dump" "${dumpcmd[@]}"
       dump=$peer_seconds
-      comp=$("$krbench" dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql")
+      comp=$(kr_rounds=1 kr dbcomp mysql "$conninfo" "$work/sync-mysql-$tables.zev" --script "$work/sync-mysql-$tables.sql")
       sed "s/^job=dbcomp-mysql /job=sync-compare-mysql-$tables /; s/^job=dbcomp-script-mysql /job=sync-script-mysql-$tables /" <<<"$comp"
       script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
       whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
@@ -378,6 +463,19 @@ sync_mysql_jobs() {
 # where they can: on a busy disk each CREATE TABLE waits for its file to be
 # synced, and loading thousands of tables took far longer than reading them.
 # The server runs as its own user, which must reach the data folder.
+# The resets of the jobs that change a database (kr_reset in "against"
+# mode): a fresh copy of a PostgreSQL database for the runner, an empty
+# database of the script runner's jobs.
+runner_copy() { # runner_copy DATABASE
+  "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS ${1}_runner" -c "CREATE DATABASE ${1}_runner TEMPLATE $1"
+}
+fresh_pg_db() { # fresh_pg_db DATABASE
+  psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "DROP DATABASE IF EXISTS $1" -c "CREATE DATABASE $1"
+}
+fresh_my_db() { # fresh_my_db DATABASE
+  mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" \
+    -e "DROP DATABASE IF EXISTS $1; CREATE DATABASE $1 CHARACTER SET utf8mb4"
+}
 start_servers() {
   [ -n "${dbdir:-}" ] && return 0
   chmod o+x "$work"
@@ -390,7 +488,8 @@ start_servers() {
 # Test-data generation into a 20-column table with the default settings, at
 # two sizes so that the growth shows, timed against the server's own bulk
 # load of the same rows into an empty twin in the same run (PostgreSQL COPY,
-# MariaDB LOAD DATA LOCAL INFILE). Prints a "job=ratio-datagen-..." line with
+# MariaDB LOAD DATA LOCAL INFILE), both timed as whole processes (ours in
+# the core-only krbenchdata). Prints a "job=ratio-datagen-..." line with
 # our time over theirs, then runs 1,000,000 rows once on each server and
 # prints the peak memory against the 100,000-row run.
 datagen_jobs() {
@@ -414,7 +513,7 @@ datagen_jobs() {
     local -a pgours=() pgpeer=() myours=() mypeer=()
     for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
       "${pg[@]}" -c "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen ($cols); CREATE TABLE twin ($cols)"
-      ours=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen "$rows" --seed 1 |
+      ours=$(kr_rounds=1 kr_reset='"${pg[@]}" -c "TRUNCATE gen"' kr_whole=1 kr --data datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen "$rows" --seed 1 |
              sed "s/^job=datagen-postgresql /job=datagen-postgresql-$rows /")
       echo "$ours"
       pgline=$ours
@@ -425,7 +524,7 @@ datagen_jobs() {
 
       "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB;
         CREATE TABLE twin (${cols//INTEGER/INT}) ENGINE=InnoDB"
-      ours=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen "$rows" --seed 1 --mysql |
+      ours=$(kr_rounds=1 kr_reset='"${my[@]}" krbench_datagen -e "TRUNCATE gen"' kr_whole=1 kr --data datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen "$rows" --seed 1 --mysql |
              sed "s/^job=datagen-mysql /job=datagen-mysql-$rows /")
       echo "$ours"
       myline=$ours
@@ -443,11 +542,11 @@ datagen_jobs() {
   done
   # Memory as the run grows: one run of 1,000,000 rows each, ours alone.
   "${pg[@]}" -c "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen ($cols)"
-  pgline=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen 1000000 --seed 1 |
+  pgline=$(kr_reset='"${pg[@]}" -c "TRUNCATE gen"' kr_whole=1 kr --data datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen 1000000 --seed 1 |
            sed "s/^job=datagen-postgresql /job=datagen-postgresql-1000000 /")
   echo "$pgline"
   "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB"
-  myline=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen 1000000 --seed 1 --mysql |
+  myline=$(kr_reset='"${my[@]}" krbench_datagen -e "TRUNCATE gen"' kr_whole=1 kr --data datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen 1000000 --seed 1 --mysql |
            sed "s/^job=datagen-mysql /job=datagen-mysql-1000000 /")
   echo "$myline"
   local server
@@ -466,7 +565,8 @@ datagen_jobs() {
 #   PostgreSQL to MariaDB against COPY out piped into LOAD DATA LOCAL INFILE,
 #   and against LOAD DATA of the same rows from a file;
 #   MariaDB to PostgreSQL against pgloader moving the same table (100,000 rows).
-# Prints "job=ratio-migrate-..." lines with our time over theirs, and the
+# Ours is timed as a whole process of the core-only krbenchdata, as the
+# peers are. Prints "job=ratio-migrate-..." lines with our time over theirs, and the
 # growth of time and peak memory from the smaller to the larger size.
 migrate_jobs() {
   start_servers
@@ -490,7 +590,7 @@ migrate_jobs() {
              DATE '2020-01-01' + (g % 1000), TIMESTAMP '2020-01-01' + g * INTERVAL '1 second', g * 0.5
       FROM generate_series(1, $rows) g"
     for d in dst copy pgl; do "${pg[@]}" -d "krmig_$d" -c "DROP TABLE IF EXISTS src; CREATE TABLE src ($cols)"; done
-    "$krbench" reverse postgresql "$pgc dbname=krmig_dst" "$work/mig-pg.zev" >/dev/null
+    "$krgen" reverse postgresql "$pgc dbname=krmig_dst" "$work/mig-pg.zev" >/dev/null
 
     # Ours and each peer in turn KR_GROWTH_ROUNDS times (default 3), each
     # target emptied first; the ratios are of the medians, so one busy spell
@@ -498,14 +598,14 @@ migrate_jobs() {
     "${pg[@]}" -d krmig_src -c "\\copy src TO '$work/mig.tsv'"
     "${my[@]}" krmig -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
     "${my[@]}" krmig_twin -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
-    "$krbench" reverse mysql "$myc dbname=krmig" "$work/mig-my.zev" >/dev/null
+    "$krgen" reverse mysql "$myc dbname=krmig" "$work/mig-my.zev" >/dev/null
     local round line
     local -a pgours=() dumps=() pipes=() myours=() loads=() files=()
     for ((round = 0; round < ${KR_GROWTH_ROUNDS:-3}; round++)); do
       # PostgreSQL to PostgreSQL against pg_dump | psql and the servers' own
       # pipe, COPY out of one into COPY into the other.
       "${pg[@]}" -d krmig_dst -c "TRUNCATE src"
-      line=$("$krbench" migrate "$work/mig-pg.zev" postgresql "$pgc dbname=krmig_src" "$pgc dbname=krmig_dst" |
+      line=$(kr_rounds=1 kr_reset='"${pg[@]}" -d krmig_dst -c "TRUNCATE src"' kr_whole=1 kr --data migrate "$work/mig-pg.zev" postgresql "$pgc dbname=krmig_src" "$pgc dbname=krmig_dst" |
              sed "s/^job=migrate-postgresql-postgresql /job=migrate-postgresql-postgresql-$rows /")
       echo "$line"
       pgours+=("$(seconds_of <<<"$line")"); peak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$line")
@@ -524,7 +624,7 @@ migrate_jobs() {
       # LOCAL INFILE through a pipe, and against LOAD DATA of the same rows
       # from a file.
       "${my[@]}" krmig -e "TRUNCATE src"
-      line=$("$krbench" migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
+      line=$(kr_rounds=1 kr_reset='"${my[@]}" krmig -e "TRUNCATE src"' kr_whole=1 kr --data migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
              sed "s/^job=migrate-postgresql-mysql /job=migrate-postgresql-mysql-$rows /")
       echo "$line"
       myours+=("$(seconds_of <<<"$line")"); mypeak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$line")
@@ -551,7 +651,7 @@ migrate_jobs() {
 
     # MariaDB to PostgreSQL against pgloader moving the same table.
     "${pg[@]}" -d krmig_dst -c "TRUNCATE src"
-    ours=$("$krbench" migrate "$work/mig-pg.zev" mysql "$myc dbname=krmig" "$pgc dbname=krmig_dst" |
+    ours=$(kr_reset='"${pg[@]}" -d krmig_dst -c "TRUNCATE src"' kr_whole=1 kr --data migrate "$work/mig-pg.zev" mysql "$myc dbname=krmig" "$pgc dbname=krmig_dst" |
            sed "s/^job=migrate-mysql-postgresql /job=migrate-mysql-postgresql-$rows /")
     echo "$ours"
     if command -v pgloader >/dev/null; then
@@ -606,7 +706,7 @@ insert_jobs() {
   # (ours also gives its own figure, seconds=), and the median of ours is
   # left in $in_turn_ours.
   in_turn() {
-    local type=$1 rows=$2 peer=$3 round line start whole
+    local type=$1 rows=$2 peer=$3 round line
     shift 3
     local -a args=() cmd=() oursall=() theirsall=()
     while [ "$1" != -- ]; do args+=("$1"); shift; done
@@ -619,11 +719,10 @@ insert_jobs() {
       # Each side writes a new file: the last round's, once on the disk,
       # takes tens of milliseconds to delete, and that is neither tool's work.
       rm -f "${args[-1]}"
-      start=$(now)
-      line=$("$krdata" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
-      whole=$(since "$start")
-      echo "$line process-seconds=$whole"
-      oursall+=("$whole")
+      line=$(kr_whole=1 kr_rounds=1 kr_reset="rm -f '${args[-1]}'" kr --data insert-export "$type" "${args[@]}" |
+             sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
+      echo "$line"
+      oursall+=("$(sed -n 's/.*process-seconds=\([0-9.]*\).*/\1/p' <<<"$line" | head -1)")
     }
     peer_turn() {
       rm -f "$work/ins-peer.sql"
@@ -733,11 +832,11 @@ growth_jobs() { # growth_jobs SIZE...
 }
 growth_round() { # growth_round SIZE
   local size=$1 line peak part
-  line=$("$krbench" load "$work/growth-$size.zev" | sed "s/^job=load /job=load-$size /")
+  line=$(kr load "$work/growth-$size.zev" | sed "s/^job=load /job=load-$size /")
   echo "$line"; record load "$size" "$(seconds_of <<<"$line")"
-  line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
+  line=$(kr xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
   echo "$line"; record xlsx-write "$size" "$(seconds_of <<<"$line")"
-  line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
+  line=$(kr_timev="$work/time-$size.txt" kr print "$work/growth-$size.zev" 100 |
          sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
   echo "$line" | sed "/^job=print-pdf-/s/\$/ peak-mb=$((peak / 1024))/"
@@ -748,17 +847,17 @@ growth_round() { # growth_round SIZE
   record print-mb "$size" "$(sed -n 's/^job=print-record-.* bytes=\([0-9]*\).*/\1/p' <<<"$line" |
     awk '{ printf "%.1f", $1 / 1e6 }')"
   record print-peak-mb "$size" "$((peak / 1024))"
-  line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
+  line=$(kr arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
   echo "$line"; record arrange "$size" "$(seconds_of <<<"$line")"
-  line=$(XDG_CONFIG_HOME="$work/config-$size" "$krbench" startup "$work/growth-$size.zev" |
+  line=$(XDG_CONFIG_HOME="$work/config-$size" kr startup "$work/growth-$size.zev" |
          sed "s/^job=startup /job=startup-$size /")
   echo "$line"; record startup "$size" "$(seconds_of <<<"$line")"
-  line=$("$krbench" tree "$work/growth-tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-growth-$size /")
+  line=$(kr tree "$work/growth-tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-growth-$size /")
   echo "$line"
   record tree "$size" "$(grep '^job=tree-growth-' <<<"$line" | seconds_of)"
   record tree-filter "$size" "$(grep '^job=tree-filter-growth-' <<<"$line" | seconds_of)"
   # A whole model converted to PostgreSQL through its maps (date defaults included).
-  line=$("$krbench" convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
+  line=$(kr convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
   echo "$line"; record convert "$size" "$(seconds_of <<<"$line")"
 }
 # One job=growth line per job and pair of neighbouring sizes, and the same as
@@ -817,7 +916,7 @@ dbsize_jobs() {
   done
   for round in $(seq "$rounds"); do
     for size in 1000 5000; do
-      all+=$("$krbench" dbsize "$work/dbsize-$size.zev" "$work/dbsize-$size.xlsx" |
+      all+=$(kr dbsize "$work/dbsize-$size.zev" "$work/dbsize-$size.xlsx" |
              sed "s/^job=\(dbsize[a-z-]*\) /job=\1-$size /")$'\n'
     done
   done
@@ -866,18 +965,18 @@ report_jobs() {
   "$krgen" gen 500 "$work/report-500.zev" --indexes 3 >/dev/null
   "$krgen" gen 2000 "$work/report-2000.zev" --indexes 3 >/dev/null
   for size in 500 2000; do
-    line=$(/usr/bin/time -v -o "$work/report-time-$size.txt" \
-             "$krbench" report "$work/report-$size.zev" エンティティ定義書 "$work/report-$size" --type 1 |
+    line=$(kr_timev="$work/report-time-$size.txt" \
+             kr report "$work/report-$size.zev" エンティティ定義書 "$work/report-$size" --type 1 |
            sed "s/^job=report /job=report-sheets-$size /")
     peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/report-time-$size.txt")
     echo "$line peak-mb=$((peak / 1024))"
     secs[$size]=$(seconds_of <<<"$line"); peakmb[$size]=$((peak / 1024))
   done
-  line=$("$krbench" report "$work/report-2000.zev" エンティティ定義書 "$work/report-files" --type 0 |
+  line=$(kr report "$work/report-2000.zev" エンティティ定義書 "$work/report-files" --type 0 |
          sed "s/^job=report /job=report-files-2000 /")
   echo "$line"
   local xw opx
-  xw=$("$krbench" xlsx-write "$form" 2000 "$work/report-xlsx-write.xlsx" |
+  xw=$(kr xlsx-write "$form" 2000 "$work/report-xlsx-write.xlsx" |
        sed "s/^job=xlsx-write /job=xlsx-write-entity-form-2000 /")
   echo "$xw"
   opx=$(openpyxl_fill "$form" "$work/report-2000/エンティティ定義書.xlsx" "$work/report-openpyxl.xlsx" \
@@ -907,7 +1006,7 @@ report_wrap_jobs() {
   for size in 200 1000; do
     "$krgen" gen "$size" "$work/wrap-$size.zev" --indexes 3 --long-texts >/dev/null
     for doc in エンティティ定義書 ビュー定義書; do
-      line=$("$krbench" report "$work/wrap-$size.zev" "$doc" "$work/wrap-$size-$doc" --type 1 |
+      line=$(kr report "$work/wrap-$size.zev" "$doc" "$work/wrap-$size-$doc" --type 1 |
              sed "s/^job=report /job=report-wrap-$doc-$size /")
       echo "$line"
       opx=$(openpyxl_fill "$root/resources/reports/$doc.xlsx" "$work/wrap-$size-$doc/$doc.xlsx" \
@@ -935,11 +1034,11 @@ zev_jobs() {
     "$krgen" gen "$size" "$a" --indexes 3 --pages 5 >/dev/null
     "$krgen" gen "$size" "$b" --indexes 3 --pages 5 --vary $((size / 10)) >/dev/null
     loads=$(python3 -c "import sys; print(float(sys.argv[1]) + float(sys.argv[2]))" \
-      "$(secs "$("$krbench" load "$a")")" "$(secs "$("$krbench" load "$b")")")
+      "$(secs "$(kr load "$a")")" "$(secs "$(kr load "$b")")")
     echo "job=zevload-$size seconds=$loads items=$((size * 2))"
-    comp=$("$krbench" zevcomp "$a" "$b" | sed "s/^job=zevcomp\([a-z-]*\) /job=zevcomp\1-$size /")
+    comp=$(kr zevcomp "$a" "$b" | sed "s/^job=zevcomp\([a-z-]*\) /job=zevcomp\1-$size /")
     echo "$comp"
-    merge=$("$krbench" zevmerge "$a" "$b" "$work/zev-$size-out.zev" | sed "s/^job=zevmerge\([a-z-]*\) /job=zevmerge\1-$size /")
+    merge=$(kr zevmerge "$a" "$b" "$work/zev-$size-out.zev" | sed "s/^job=zevmerge\([a-z-]*\) /job=zevmerge\1-$size /")
     echo "$merge"
     compsecs[$size]=$(secs "$comp")
     mergesecs[$size]=$(secs "$merge")
@@ -996,36 +1095,36 @@ if [ "$only" = zev ]; then
   zev_jobs
   exit 0
 fi
-"$krbench" gen "$n" "$model"
-"$krbench" load "$model"
-"$krbench" save "$model" "$work/saved.zev"
+"$krgen" gen "$n" "$model"
+kr load "$model"
+kr save "$model" "$work/saved.zev"
 # A kept element 200,000 levels deep (1.4 MB): written back as read, the save
 # takes linear time and size.
 python3 -c 'import sys; d = 200000; sys.stdout.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ERD ERD-VERSION=\"20\" MAXID=\"1\">" + "<X>" * d + "</X>" * d + "</ERD>\n")' >"$work/deep.zev"
-"$krbench" save "$work/deep.zev" "$work/deep-saved.zev" | sed "s/^job=save /job=save-deep /"
+kr save "$work/deep.zev" "$work/deep-saved.zev" | sed "s/^job=save /job=save-deep /"
 for type in oracle sqlserver azure postgresql mysql db2 hirdb symfoware; do
   # One ddl line per target type.
-  "$krbench" ddl "$model" "$type" "$work/$type.sql" | sed "s/^job=ddl /job=ddl-$type /"
+  kr ddl "$model" "$type" "$work/$type.sql" | sed "s/^job=ddl /job=ddl-$type /"
 done
 
 # Forward engineering: the Oracle script of the generated model split and
 # logged without a server (at most 1 s at 2,000 tables), the script and its
 # preview window (at most 1 s), validation with every check, and the
 # upper-case rename preview plus apply (at most 1 s each).
-"$krbench" run "$work/oracle.sql" oracle
-"$krbench" preview "$model" oracle
-"$krbench" validate "$model"
-"$krbench" rename "$model"
+kr run "$work/oracle.sql" oracle
+kr preview "$model" oracle
+kr validate "$model"
+kr rename "$model"
 
 # Diagram: painting the generated page, and routing every link anew at three
 # model sizes so that the growth shows.
-"$krbench" paint "$model"
+kr paint "$model"
 # Printing the generated page: recording at three scales, and the PDF job
 # with the print dialog's recording re-used and with its own.
-"$krbench" print "$model"
+kr print "$model"
 for size in 500 1000 2000; do
   "$krgen" gen "$size" "$work/route-$size.zev" >/dev/null
-  "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
+  kr route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
 done
 
 # Arrangement of 300, 1,000 and 3,000 boxes (N entities and a view per ten),
@@ -1033,24 +1132,24 @@ done
 # relationships (N entities carry 1.25 N relationships).
 for boxes in 300:272 1000:909 3000:2727; do
   "$krgen" gen "${boxes#*:}" "$work/arrange.zev" >/dev/null
-  "$krbench" arrange "$work/arrange.zev" | sed "s/^job=arrange /job=arrange-${boxes%:*} /"
-  "$krbench" links "$work/arrange.zev" | sed "s/^job=links /job=links-${boxes%:*} /"
+  kr arrange "$work/arrange.zev" | sed "s/^job=arrange /job=arrange-${boxes%:*} /"
+  kr links "$work/arrange.zev" | sed "s/^job=links /job=links-${boxes%:*} /"
 done
 for relations in 2000:1600 5000:4000; do
   "$krgen" gen "${relations#*:}" "$work/showtype.zev" >/dev/null
-  "$krbench" showtype "$work/showtype.zev" | sed "s/^job=showtype /job=showtype-${relations%:*} /"
+  kr showtype "$work/showtype.zev" | sed "s/^job=showtype /job=showtype-${relations%:*} /"
 done
 
 # The entity editor on a wide table with many children: opening it, and
 # registering a key type change that the children follow.
 "$krgen" gen 200 "$work/wide.zev" --wide 300:20 >/dev/null
-"$krbench" entity "$work/wide.zev" エンティティ0
+kr entity "$work/wide.zev" エンティティ0
 
 # The object tree of a model window with attributes and indexes shown and
 # every page branch, built and filtered, at three sizes so the growth shows.
 for size in 500 2000 5000; do
   "$krgen" gen "$size" "$work/tree-$size.zev" --indexes 3 --pages 5 >/dev/null
-  "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
+  kr tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
 # Sub-models and model properties at three sizes so that the growth shows: a
@@ -1059,8 +1158,8 @@ done
 # most 1 s at 2,000).
 for size in 500 2000 5000; do
   "$krgen" gen "$size" "$work/submodel-$size.zev" >/dev/null
-  "$krbench" submodel "$work/submodel-$size.zev" | sed "s/^job=submodel /job=submodel-$size /"
-  "$krbench" properties "$work/submodel-$size.zev" sqlserver | sed "s/^job=properties /job=properties-$size /"
+  kr submodel "$work/submodel-$size.zev" | sed "s/^job=submodel /job=submodel-$size /"
+  kr properties "$work/submodel-$size.zev" sqlserver | sed "s/^job=properties /job=properties-$size /"
 done
 
 # The object lists at three sizes so the growth shows: the entity and
@@ -1069,14 +1168,14 @@ done
 # the domain creation with every row selected (at most 0.2 s).
 for size in 500 2000 5000; do
   "$krgen" gen "$size" "$work/lists-$size.zev" --indexes 3 >/dev/null
-  "$krbench" lists "$work/lists-$size.zev" | sed "s/^job=lists-\([a-z-]*\) /job=lists-\1-$size /"
+  kr lists "$work/lists-$size.zev" | sed "s/^job=lists-\([a-z-]*\) /job=lists-\1-$size /"
 done
 
 # The storage frame on a model of 2000 tables whose storages name 50
 # tablespaces, entity 0 partitioned at three sizes so the growth shows.
 for parts in 250 500 1000; do
   "$krgen" gen 2000 "$work/storage-$parts.zev" --indexes 3 --tablespaces 50 --partitions "$parts" >/dev/null
-  "$krbench" storage "$work/storage-$parts.zev" | sed "s/^job=storage-\([a-z-]*\) /job=storage-\1-$parts /"
+  kr storage "$work/storage-$parts.zev" | sed "s/^job=storage-\([a-z-]*\) /job=storage-\1-$parts /"
 done
 
 # Script import: our own DDL of generated models read back with the
@@ -1090,7 +1189,7 @@ for size in 1000 8000; do
     [ -f "$work/import-$size-$gen.zev" ] || "$krgen" gen "$size" "$work/import-$size-$gen.zev" "$gen" >/dev/null
     "$krgen" ddl "$work/import-$size-$gen.zev" "$type" "$work/import-$size-$type.sql" >/dev/null
     echo "import-$type-$size: $(stat -c %s "$work/import-$size-$type.sql") bytes" >&2
-    "$krbench" import "$work/import-$size-$type.sql" "$type" | sed "s/^job=import /job=import-$type-$size /"
+    kr import "$work/import-$size-$type.sql" "$type" | sed "s/^job=import /job=import-$type-$size /"
   done
 done
 
@@ -1106,7 +1205,7 @@ open(sys.argv[2], "w").write(body[:-4] + "\nCREATE TABLE u (a int);\n")
 PY
 for case in insert insert-bad; do
   size=$(stat -c %s "$work/$case.sql")
-  line=$(/usr/bin/time -v -o "$work/time-$case.txt" "$krbench" import "$work/$case.sql" postgresql || true)
+  line=$(kr_timev="$work/time-$case.txt" kr import "$work/$case.sql" postgresql || true)
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$case.txt")
   echo "${line:-job=import seconds=0 items=0}" | sed "s/^job=import /job=import-$case-100mb /; s/\$/ peak-mb=$((peak / 1024)) size-mb=$((size / 1000000)) peak-ratio=$(python3 -c "print(f'{$peak * 1024 / $size:.2f}')")/"
 done
@@ -1129,13 +1228,13 @@ run_jobs() {
     "$krgen" ddl "$work/run-$target.zev" "$target" "$work/run-$target.sql" >/dev/null
     if [ "$target" = postgresql ]; then
       psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE krrun_ours" -c "CREATE DATABASE krrun_theirs" >&2
-      ours=$("$krbench" run "$work/run-$target.sql" "$target" "host=$pghost port=$pgport user=$pguser password= dbname=krrun_ours")
+      ours=$(kr_reset="fresh_pg_db krrun_ours" kr run "$work/run-$target.sql" "$target" "host=$pghost port=$pgport user=$pguser password= dbname=krrun_ours")
       start=$(now)
       psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d krrun_theirs -v ON_ERROR_STOP=1 -f "$work/run-$target.sql" >/dev/null
     else
       mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" \
         -e "CREATE DATABASE krrun_ours CHARACTER SET utf8mb4; CREATE DATABASE krrun_theirs CHARACTER SET utf8mb4"
-      ours=$("$krbench" run "$work/run-$target.sql" "$target" "host=$myhost port=$myport user=$myuser password=$mypass dbname=krrun_ours")
+      ours=$(kr_reset="fresh_my_db krrun_ours" kr run "$work/run-$target.sql" "$target" "host=$myhost port=$myport user=$myuser password=$mypass dbname=krrun_ours")
       start=$(now)
       mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" krrun_theirs <"$work/run-$target.sql"
     fi
@@ -1151,9 +1250,9 @@ run_jobs
 # Workbooks: a form copied into 2,000 filled sheets, and a workbook of 50,000
 # rows read cell by cell.
 make_workbooks "$work/form.xlsx" "$work/rows.xlsx"
-"$krbench" xlsx-write "$work/form.xlsx" 2000 "$work/written.xlsx"
-"$krbench" xlsx-read "$work/rows.xlsx"
-"$krbench" xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"
+kr xlsx-write "$work/form.xlsx" 2000 "$work/written.xlsx"
+kr xlsx-read "$work/rows.xlsx"
+kr xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"
 excel_jobs
 
 growth_jobs "${growth_sizes[@]}"
@@ -1162,18 +1261,18 @@ growth_jobs "${growth_sizes[@]}"
 # the three file forms.
 mkdir -p "$work/dictfiles"
 [ -f "$work/dict-2000.zev" ] || "$krgen" gen 2000 "$work/dict-2000.zev" --date-defaults >/dev/null
-"$krbench" dictfiles "$work/dict-2000.zev" "$work/dictfiles"
+kr dictfiles "$work/dict-2000.zev" "$work/dictfiles"
 # Shared definitions: the defaults and rules dialogs and the code-set rows
 # with usage counts, 10,000 defaults imported from each file form, then the
 # domain list, a domain rename handed to its attributes and 5,000 domains
 # imported.
 for size in 500 2000; do
   "$krgen" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
-  "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=\(defs-[a-z-]*\|domain-[a-z]*\) /job=\1-$size /"
+  kr defs "$work/defs-$size.zev" | sed "s/^job=\(defs-[a-z-]*\|domain-[a-z]*\) /job=\1-$size /"
 done
 # The report definition editor: opened on the shipped entity definition, and
 # a save (medians of 15).
-"$krbench" reportsetup
+kr reportsetup
 report_jobs
 dbsize_jobs
 growth_table "${growth_sizes[@]}"
