@@ -3,6 +3,8 @@
 
 #include "model/datamap.h"
 
+#include "common/krutils.h"
+
 namespace {
 
 struct TBuiltInRow
@@ -164,9 +166,19 @@ const TBuiltInRow kRows[] = {
 
 void TkrDataMap::Init()
 {
-    Clear();
-    for (const TBuiltInRow &r : kRows) {
-        const auto c = [&r](int i) { return QString::fromUtf16(r.Columns[i]); };
-        Add(r.DBType, c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
-    }
+    // The built-in rows are made once; every model's table copies them, the
+    // texts shared (each new model, a comparison's or an import's too, made
+    // them anew).
+    static const TkrConvRows<TDBColumnMapItem> builtIn = [] {
+        TkrConvRows<TDBColumnMapItem> rows;
+        for (const TBuiltInRow &r : kRows) {
+            TDBColumnMapItem row;
+            row.FDBType = r.DBType;
+            for (std::size_t i = 0; i < row.FColumns.size(); ++i)
+                row.FColumns[i] = XmlSafeText(QString::fromUtf16(r.Columns[i]));
+            rows.Add(std::move(row));
+        }
+        return rows;
+    }();
+    FRows.Assign(builtIn);
 }

@@ -232,9 +232,14 @@ const TBuiltInType kTypes[] = {
 
 void TkrTypeTable::Init()
 {
-    Clear();
-    for (const TBuiltInType &t : kTypes)
-        Add(t.DBType, QString::fromUtf16(t.Name), t.LengthType, t.ScaleType, 0, 0);
+    // Made once, copied into every model's table with the texts shared.
+    static const TkrConvRows<TTypeTableItem> builtIn = [] {
+        TkrConvRows<TTypeTableItem> rows;
+        for (const TBuiltInType &t : kTypes)
+            rows.Add(TTypeTableItem{t.DBType, XmlSafeText(QString::fromUtf16(t.Name)), t.LengthType, t.ScaleType, 0, 0});
+        return rows;
+    }();
+    FRows.Assign(builtIn);
 }
 
 void TkrTypeTable::AddBuiltInRowsOf(TkrDatabaseType ADBType)

@@ -579,6 +579,8 @@ TEST(DataMap, EditsReachTheConversion)
     // An empty answer is an answer.
     map.SetSQLDataType(5, QString());
     EXPECT_EQ(map.ConvDataType(u"NUMBER"_s, dtOracle, dtSQLServer), u""_s);
+    // Every table holds rows of its own: another one keeps the built-in row.
+    EXPECT_EQ(TkrDataMap().ConvDataType(u"NUMBER"_s, dtOracle, dtSQLServer), u"NUMERIC"_s);
     // A row inserted before the first one of a key wins.
     map.Insert(0, dtOracle, u"NUMBER"_s, u"DECIMAL"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s);
     EXPECT_EQ(map.ConvDataType(u"NUMBER"_s, dtOracle, dtSQLServer), u"DECIMAL"_s);
@@ -775,6 +777,12 @@ TEST(TypeTable, EditsReachTheLookups)
 
     t.SetDefaultLength(17, 20);
     EXPECT_EQ(t.FindDefaultLength(u"VARCHAR2"_s), 20);
+    {
+        // Another model's table keeps the built-in row.
+        TkrModelInstance other;
+        other.DBOption.DBType = dtOracle;
+        EXPECT_EQ(other.TypeTable().FindDefaultLength(u"VARCHAR2"_s), 0);
+    }
     // Two rows of the same name and type: the first answers.
     t.Add(dtOracle, u"varchar2"_s, ltOptional, ltOptional, 5, 6);
     EXPECT_EQ(t.FindLengthType(u"VARCHAR2"_s), ltMandatory);
