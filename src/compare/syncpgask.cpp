@@ -320,13 +320,7 @@ void TSyncPgWriter::PgPartitionNames(const QList<TkrDiffNode *> &order)
             continue;
         PassOver(Path(n), u"データベースではテーブル %1 のパーティションです。パーティションはモデルに持てないため、"
                           u"テーブルとして作りません"_s.arg(q->value(1).toString()));
-        QList<const TkrDiffNode *> tree{n};
-        for (qsizetype i = 0; i < tree.size(); ++i) {
-            FRefusedRows.insert(tree.at(i));
-            for (const auto &c : tree.at(i)->Children)
-                tree << c.get();
-        }
-        ConsumeTree(n);
+        RefuseTree(n);
     }
 }
 
@@ -420,13 +414,7 @@ void TSyncPgWriter::PgUserTypes(const QList<TkrDiffNode *> &order)
         }
         PassOver(Path(n), u"型 "_s + t + u" はデータベースになく、モデルにもその定義 (前SQL の CREATE TYPE / CREATE "
                                           u"DOMAIN) がないため、反映しません"_s);
-        QList<const TkrDiffNode *> rows{n};
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            FRefusedRows.insert(rows.at(i));
-            for (const auto &c : rows.at(i)->Children)
-                rows << c.get();
-        }
-        ConsumeTree(n);
+        RefuseTree(n);
     }
     // The rows of the types the comparison found changed.
     TkrPgForms forms(O.Module);
