@@ -336,7 +336,7 @@ int main(int argc, char **argv)
             "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME | lists FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
-            "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql]\n"
+            "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql [--run]]\n"
             "  zevcomp A.zev B.zev | zevmerge A.zev B.zev OUT.zev\n"
             "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql] | dbsize FILE.zev [OUT.xlsx]\n"
             "  migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N] [--delete-first] [--no-fk]\n"

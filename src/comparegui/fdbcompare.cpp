@@ -13,6 +13,7 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
+#include "compare/comparesetup.h"
 #include "compare/databaseside.h"
 #include "compare/diffview.h"
 #include "compare/modelupdate.h"
@@ -125,26 +126,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
         MsgBox(u"データベースに接続されていません。"_s, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    FSetup.Model = model;
-    FSetup.DBMappingID = mappingID;
-    FSetup.IsAzure = DbProgramState().gIsAzure;
-    FSetup.RepStrChk = gOption.RepStrChk;
-    FSetup.ConnectionDatabase = model->DBOption.Database;
-    FSetup.LogonUser = module->LogonInfo().user;
-    if (type == dtPostgreSQL) {
-        FSetup.PgDefaultSchema = PgCurrentSchema(*module);
-        FSetup.PgForms = std::make_shared<TkrPgForms>(module);
-    } else if (type == dtMySQL) {
-        FSetup.DefaultEngine = MyDefaultEngine(*module);
-        FSetup.TableNamesFold = MyTableNamesFold(*module);
-        FSetup.MyCollations = MyCollations(*module);
-        FSetup.IndexOrderKept = MyKeepsIndexOrder(*module);
-        // The database logged on to, whatever the model names.
-        if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
-            FSetup.ConnectionDatabase = db;
-        FSetup.ServerViewText = MyServerViewTexts(*module, FSetup.ConnectionDatabase);
-        FSetup.GeneratedColumnSame = MyGeneratedColumnsSame(*module, FSetup.ConnectionDatabase);
-    }
+    FSetup = LiveCompareSetup(*module, *model, mappingID);
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
     // A model of another database than the one logged on to: the user says
     // which one is compared, so that no other is reported as the same.
@@ -278,12 +260,7 @@ void TfrmDBCompare::Start()
         return;
     TkrModelInstance &model = *owner->Model()->Instance();
     const TkrDatabaseType type = model.DBOption.DBType;
-    TkrSyncOptions options;
-    options.DBType = type == dtSQLServer && FSetup.IsAzure ? dtSQLAzure : type;
-    options.Module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
-    options.RepStrChk = gOption.RepStrChk;
-    options.SchemaStandIn = FSetup.SchemaStandIn;
-    options.StandInFor = FSetup.ConnectionDatabase;
+    TkrSyncOptions options = LiveSyncOptions(FSetup, CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type));
     options.ConfirmNoClustered = [] {
         return MsgBox(u"クラスタインデックスが存在しない為、\r\nデータを作成することができません。よろしいですか？"_s,
                       MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
@@ -412,14 +389,8 @@ void TfrmDBCompare::Synchronise()
     QStringList passedOver = FSQL.PassedOver;
     if (toModel) {
         const TkrDatabaseType type = model.DBOption.DBType;
-        TkrModelUpdateOptions options;
-        options.DBType = type == dtSQLServer && FSetup.IsAzure ? dtSQLAzure : type;
-        options.Module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
-        options.Database = model.DBOption.Database;
-        options.SchemaStandIn = FSetup.SchemaStandIn;
-        options.StandInFor = FSetup.ConnectionDatabase;
-        options.TableNamesFold = FSetup.TableNamesFold;
-        options.IndexOrderKept = FSetup.IndexOrderKept;
+        TkrModelUpdateOptions options =
+            LiveModelUpdateOptions(FSetup, model, CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type));
         options.Page = doc->MainModel();
         options.ConfirmDeletions = [](const TkrModelDeletions &d) {
             return MsgBox(u"データベースに存在しないエンティティ %1 件とビュー %2 件をモデルから削除します。"

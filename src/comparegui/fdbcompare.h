@@ -73,6 +73,8 @@ public:
     ~TfrmDBCompare() override;
 
     TkrDiffTree &Tree() { return *FTree; }
+    // The comparison as set up for the model and its connection.
+    const TkrCompareSetup &Setup() const { return FSetup; }
 
 private:
     bool Prepare(const QStringList &users, int modelIndex, qint64 mappingID);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
+#include "compare/comparesetup.h"
 #include "compare/databaseside.h"
 #include "compare/modelupdate.h"
 #include "compare/pgforms.h"
@@ -84,21 +85,12 @@ public:
             return false;
         }
         module = cattest::NewLiveModule(type);
+        // As the logon dialog leaves the module.
+        module->SetLogonInfo({db.user, db.host, name, QString::number(db.port)});
         module->Connect(dbs.ParamsFor(name));
         ReadModel();
-        setup.LogonUser = db.user;
-        setup.ConnectionDatabase = name;
-        if (type == dtPostgreSQL) {
-            setup.PgDefaultSchema = PgCurrentSchema(*module);
-            setup.PgForms = std::make_shared<TkrPgForms>(module.get());
-        } else {
-            setup.DefaultEngine = MyDefaultEngine(*module);
-            setup.ServerViewText = MyServerViewTexts(*module, name);
-            setup.GeneratedColumnSame = MyGeneratedColumnsSame(*module, name);
-            setup.TableNamesFold = MyTableNamesFold(*module);
-            setup.MyCollations = MyCollations(*module);
-            setup.IndexOrderKept = MyKeepsIndexOrder(*module);
-        }
+        // The comparison as the window sets it up.
+        setup = LiveCompareSetup(*module, *model);
         return true;
     }
     ~LiveCompare()
@@ -180,11 +172,7 @@ public:
 // yes to the deletions; what the update passed over, empty when nothing.
 inline QStringList UpdateModelAsUser(LiveCompare &live)
 {
-    TkrModelUpdateOptions o;
-    o.DBType = live.type;
-    o.Module = live.module.get();
-    o.Database = live.name;
-    o.IndexOrderKept = live.setup.IndexOrderKept;
+    TkrModelUpdateOptions o = LiveModelUpdateOptions(live.setup, *live.model, live.module.get());
     o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
     return UpdateModel(*live.tree, *live.model, o).PassedOver;
 }
@@ -192,10 +180,7 @@ inline QStringList UpdateModelAsUser(LiveCompare &live)
 // The script of the rows the last comparison found, written and not run.
 inline TkrSyncScript SyncScriptOf(LiveCompare &live)
 {
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    return CreateSyncScript(*live.tree, *live.model, *live.dbSide, LiveSyncOptions(live.setup, live.module.get()));
 }
 
 // The model read from the database less the tables and views named, compared

@@ -222,9 +222,7 @@ public:
             return {};
         QString text = first.join(u'\n');
         if (c.dir == Dir::Model) {
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
+            TkrSyncOptions options = LiveSyncOptions(live.setup, live.module.get());
             TkrSyncScript script;
             try {
                 script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);

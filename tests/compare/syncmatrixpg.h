@@ -797,9 +797,7 @@ inline Finding Run(const QList<int> &which)
     const QStringList diff = run.Compare(true, ddDatabase);
     if (diff.isEmpty())
         return {u"no difference"_s, {}};
-    TkrSyncOptions options;
-    options.DBType = dtPostgreSQL;
-    options.Module = run.module.get();
+    TkrSyncOptions options = LiveSyncOptions(run.setup, run.module.get());
     TkrSyncScript script;
     try {
         script = CreateSyncScript(*run.tree, *want.model, *run.dbSide, options);

@@ -186,11 +186,8 @@ namespace {
 // "モデルを変更" over every row, then the comparison again.
 QStringList UpdateAndCompareAgain(LiveCompare &live, TkrModelInstance &m, QStringList *passedOver)
 {
-    TkrModelUpdateOptions o;
-    o.DBType = live.type;
-    o.Module = live.module.get();
-    o.Database = live.name;
-    const TkrModelUpdateResult r = UpdateModel(*live.tree, m, o);
+    const TkrModelUpdateResult r =
+        UpdateModel(*live.tree, m, LiveModelUpdateOptions(live.setup, m, live.module.get()));
     *passedOver = r.PassedOver;
     return live.Compare(true, ddModel);
 }

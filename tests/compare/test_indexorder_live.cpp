@@ -112,9 +112,7 @@ TEST_P(IndexOrderLive, ADescendingColumnSurvivesTheDDLTheReadAndTheSynchronisati
     const QStringList diff = live.Compare(false, ddDatabase);
     ASSERT_FALSE(diff.isEmpty()) << "the order changed shows no difference";
     EXPECT_TRUE(diff.join(u'\n').contains(u"b DESC"_s)) << diff.join(u'\n').toStdString();
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
+    TkrSyncOptions options = LiveSyncOptions(live.setup, live.module.get());
     const TkrSyncScript script = CreateSyncScript(*live.tree, *model, *live.dbSide, options);
     const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n')).toStdString();
     EXPECT_TRUE(script.PassedOver.isEmpty()) << text;

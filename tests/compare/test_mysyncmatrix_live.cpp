@@ -988,11 +988,7 @@ TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
             const QStringList diff = live.Compare(false, ddModel);
             ASSERT_FALSE(diff.isEmpty());
             bool asked = false;
-            TkrModelUpdateOptions o;
-            o.DBType = live.type;
-            o.Module = live.module.get();
-            o.Database = live.name;
-            o.TableNamesFold = live.setup.TableNamesFold;
+            TkrModelUpdateOptions o = LiveModelUpdateOptions(live.setup, *live.model, live.module.get());
             o.ConfirmDeletions = [&](const TkrModelDeletions &) { return asked = true; };
             const QStringList passed = UpdateModel(*live.tree, *live.model, o).PassedOver;
             EXPECT_FALSE(asked) << diff.join(u'\n').toStdString();
@@ -1376,9 +1372,7 @@ TEST(MySyncMatrixLive, KeysMadeAgainAreCheckedInAFewQuestions)
                 for (TkrRelationInstance *r : LiveTable(*live.model, c)->Relations())
                     r->SetParentDelete(raCascade);
             live.Compare(true, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
+            TkrSyncOptions options = LiveSyncOptions(live.setup, live.module.get());
             const qint64 before = MxQuestions(live);
             const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
             const qint64 after = MxQuestions(live);

@@ -175,11 +175,8 @@ TEST_P(NamePairingCapitals, ModelUpdateKeepsKeyAndIndexColumns)
 
     ASSERT_TRUE(live.Exec(c.change).isEmpty());
     ASSERT_FALSE(live.Compare(true, ddModel).isEmpty());
-    TkrModelUpdateOptions o;
-    o.DBType = live.type;
-    o.Module = live.module.get();
-    o.Database = live.name;
-    const TkrModelUpdateResult r = UpdateModel(*live.tree, *live.model, o);
+    const TkrModelUpdateResult r =
+        UpdateModel(*live.tree, *live.model, LiveModelUpdateOptions(live.setup, *live.model, live.module.get()));
     EXPECT_TRUE(r.PassedOver.isEmpty()) << r.PassedOver.join(u'\n').toStdString();
     TkrEntityInstance *e = LiveTable(*live.model, u"ORDER_ITEM"_s);
     ASSERT_TRUE(e);

@@ -115,9 +115,7 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
             // The swap is refused before the run, naming the column; the
             // copy back then fails at run time on a narrowed column.
             live.Compare(true, ddDatabase);
-            TkrSyncOptions options;
-            options.DBType = live.type;
-            options.Module = live.module.get();
+            TkrSyncOptions options = LiveSyncOptions(live.setup, live.module.get());
             try {
                 CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
                 ADD_FAILURE() << "no refusal";
@@ -149,9 +147,7 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
         const QStringList rows = live.Compare(true, ddDatabase);
         live.tree->SetSyncDirection(live.tree->Root()->Count() ? live.tree->Root()->Child(0) : nullptr,
                                     scDatabase);
-        TkrSyncOptions options;
-        options.DBType = live.type;
-        options.Module = live.module.get();
+        TkrSyncOptions options = LiveSyncOptions(live.setup, live.module.get());
         const QString again =
             CreateSyncScript(*live.tree, *live.model, *live.dbSide, options).Lines.join(u'\n');
         int copies = 0;
@@ -637,11 +633,8 @@ TEST(SyncSafetyLive, MySQLComparesTheDatabaseLoggedOnTo)
     EXPECT_TRUE(diff.join(u'\n').contains(to.name)) << diff.join(u'\n').toStdString();
     EXPECT_FALSE(diff.join(u'\n').contains(from.name + u'.')) << diff.join(u'\n').toStdString();
 
-    TkrSyncOptions options;
-    options.DBType = dtMySQL;
-    options.Module = to.module.get();
-    options.SchemaStandIn = from.name;
-    options.StandInFor = to.name;
+    // The options of the set-up name the stand-in.
+    const TkrSyncOptions options = LiveSyncOptions(to.setup, to.module.get());
     const TkrSyncScript script = CreateSyncScript(*to.tree, *to.model, *to.dbSide, options);
     const QString text = script.Lines.join(u'\n');
     EXPECT_TRUE(text.contains(u"`"_s + to.name + u"`.`customer`"_s)) << text.toStdString();
@@ -686,9 +679,7 @@ TEST(SyncSafetyLive, MySQLUserListAnsweredNoReadsTheModelsDatabase)
     EXPECT_FALSE(rows.contains(u"only_here"_s)) << rows.toStdString();
     EXPECT_FALSE(rows.contains(to.name)) << rows.toStdString();
 
-    TkrSyncOptions options;
-    options.DBType = dtMySQL;
-    options.Module = to.module.get();
+    TkrSyncOptions options = LiveSyncOptions(to.setup, to.module.get());
     const TkrSyncScript script = CreateSyncScript(*to.tree, *to.model, *to.dbSide, options);
     const QString text = script.Lines.join(u'\n');
     EXPECT_FALSE(text.contains(to.name)) << text.toStdString();

@@ -363,11 +363,8 @@ TEST(SyncScriptLive, DatabaseSideIntoTheModel)
         ASSERT_TRUE(live.Exec(c.rows).isEmpty());
         ASSERT_TRUE(live.Exec(c.sql).isEmpty());
         ASSERT_FALSE(live.Compare(true, ddModel).isEmpty());
-        TkrModelUpdateOptions o;
-        o.DBType = live.type;
-        o.Module = live.module.get();
-        o.Database = live.name;
-        const TkrModelUpdateResult r = UpdateModel(*live.tree, *live.model, o);
+        const TkrModelUpdateResult r =
+            UpdateModel(*live.tree, *live.model, LiveModelUpdateOptions(live.setup, *live.model, live.module.get()));
         EXPECT_TRUE(r.PassedOver.isEmpty()) << r.PassedOver.join(u'\n').toStdString();
         const QStringList again = live.Compare(true, ddModel);
         EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();

@@ -24,7 +24,9 @@
 #include "app/fsqlexec.h"
 #include "common/ddbmanager.h"
 #include "common/kroption.h"
+#include "compare/comparesetup.h"
 #include "compare/databaseside.h"
+#include "compare/livecompare.h"
 #include "compare/syncscript.h"
 #include "comparegui/fdbcompare.h"
 #include "controls/krmemo.h"
@@ -58,6 +60,44 @@ namespace {
 
 using krtest::Child;
 using krtest::SetText;
+
+// What a comparison's set-up holds, each line a setting; the connection's
+// database stands as "DB" so that set-ups of two test databases compare.
+QStringList SetupFacts(const TkrCompareSetup &s)
+{
+    const QString db = s.ConnectionDatabase;
+    QStringList defaults;
+    for (auto it = s.MyCollations.Defaults.cbegin(); it != s.MyCollations.Defaults.cend(); ++it)
+        defaults << it.key() + u'=' + it.value();
+    defaults.sort();
+    return {u"model %1"_s.arg(s.Model ? s.Model->DBOption.DBType : -1),
+            u"mapping %1"_s.arg(s.DBMappingID),
+            u"azure %1"_s.arg(s.IsAzure),
+            u"check placeholder "_s + s.RepStrChk,
+            u"logon "_s + s.LogonUser,
+            u"stand-in "_s + s.SchemaStandIn,
+            u"schema "_s + QString(s.PgDefaultSchema).replace(db, u"DB"_s),
+            u"server forms %1"_s.arg(bool(s.PgForms)),
+            u"engine "_s + s.DefaultEngine,
+            u"view texts %1"_s.arg(bool(s.ServerViewText)),
+            u"generated columns %1"_s.arg(bool(s.GeneratedColumnSame)),
+            u"names fold %1"_s.arg(s.TableNamesFold),
+            u"index order kept %1"_s.arg(s.IndexOrderKept),
+            u"collations read %1"_s.arg(s.MyCollations.Read),
+            u"database collation "_s + s.MyCollations.Schemas.value(db.toLower()),
+            u"collation defaults "_s + defaults.join(u' ')};
+}
+
+// The set-up the benchmark job makes: a module left as the logon dialog
+// leaves it, connected to the database.
+QStringList JobSetupFacts(TkrDbModule &module, TkrModelInstance &model, const TkrDbConnectParams &params)
+{
+    module.SetLogonInfo({params.user, params.host, params.database, QString::number(params.port)});
+    module.Connect(params);
+    const QStringList facts = SetupFacts(LiveCompareSetup(module, model));
+    module.Disconnect();
+    return facts;
+}
 
 class CompareWindows : public krtest::MainWindowFixture
 {
@@ -424,6 +464,30 @@ TEST_F(CompareWindows, AModelLikeItsDatabaseHasNoDifference)
     // The shop holds a definition the model cannot carry: named, and never
     // reported as no difference.
     EXPECT_EQ(answers.seen, QStringList{PassedOverText(1)});
+}
+
+// The window, the benchmark job and the live tests' helper compare through
+// one set-up: what the window holds once it shows the differences is what
+// the job and the helper get for the same kind of connection.
+TEST_F(CompareWindows, TheWindowTheJobAndTheTestsSetUpOneComparison)
+{
+    TkrModelInstance *m = WidenedEmailModel();
+    krtest::MsgBoxScript answers;
+    QStringList window;
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                              [&](QWidget *d) {
+                                  window = SetupFacts(qobject_cast<TfrmDBCompare *>(d)->Setup());
+                                  Child<QAbstractButton>(d, "btnCancel")->click();
+                              }});
+    Trigger("actDBComp");
+    ASSERT_EQ(steps.Taken, 3);
+    EXPECT_TRUE(window.contains(u"server forms 1"_s)) << window.join(u'\n').toStdString();
+    EXPECT_TRUE(window.contains(u"schema public"_s)) << window.join(u'\n').toStdString();
+    TdmPostgreSQL job;
+    EXPECT_EQ(JobSetupFacts(job, *m, dbs.ParamsFor(name)), window);
+    cmptest::LiveCompare live;
+    ASSERT_TRUE(live.Load(cmptest::kLivePg, {}));
+    EXPECT_EQ(SetupFacts(live.setup), window);
 }
 
 // An enum and a domain the model keeps in a table's pre-SQL are compared by
@@ -1169,4 +1233,34 @@ TEST_F(CompareWindowsMariaDB, AViewTheRunLeftBrokenIsNamedInTheFinalBox)
     EXPECT_TRUE(last.contains(name + u".v_b"_s)) << last.toStdString();
     // With the server's reason: the column it lacks.
     EXPECT_TRUE(last.contains(u"gone"_s)) << last.toStdString();
+}
+
+// The same one set-up on MariaDB, where the server says more: the database
+// logged on to, its view texts, generated columns, collations and the order
+// of index columns.
+TEST_F(CompareWindowsMariaDB, TheWindowTheJobAndTheTestsSetUpOneComparison)
+{
+    OpenServer("KR_TEST_MYSQL");
+    Exec({u"CREATE TABLE t (a int PRIMARY KEY, gone int)"_s});
+    TfrmERD *w = SchemaModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    delete m->Entities().FindPName(u"t"_s, false)->Attributes().FindPName(u"gone"_s, false);
+    m->SetModified(false);
+    krtest::MsgBoxScript answers;
+    QStringList window;
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                              [&](QWidget *d) {
+                                  window = SetupFacts(qobject_cast<TfrmDBCompare *>(d)->Setup());
+                                  Child<QAbstractButton>(d, "btnCancel")->click();
+                              }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    ASSERT_EQ(steps.Taken, 3);
+    for (const QString &said : {u"view texts 1"_s, u"generated columns 1"_s, u"collations read 1"_s})
+        EXPECT_TRUE(window.contains(said)) << window.join(u'\n').toStdString();
+    TdmMySQL job;
+    EXPECT_EQ(JobSetupFacts(job, *m, dbs.ParamsFor(name)), window);
+    cmptest::LiveCompare live;
+    ASSERT_TRUE(live.Load(cmptest::kLiveMy, {}));
+    EXPECT_EQ(SetupFacts(live.setup), window);
 }

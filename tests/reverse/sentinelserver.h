@@ -140,9 +140,7 @@ public:
         m.DBOption.Database = live.name;
         live.outside = &m;
         live.Compare(false, ddDatabase);
-        TkrSyncOptions options;
-        options.DBType = target.type;
-        options.Module = live.module.get();
+        TkrSyncOptions options = LiveSyncOptions(live.setup, live.module.get());
         TkrSyncScript sync = CreateSyncScript(*live.tree, m, *live.dbSide, options);
         live.module->Disconnect();
         return sync;
