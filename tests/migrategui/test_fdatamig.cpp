@@ -854,9 +854,9 @@ TEST_F(MigrationWindowToPg, ValuesTheTargetWouldChangeAreRefusedAndTheZoneRuleHo
     QTest::mouseClick(guide->Link(u"lblDataMigration"_s), Qt::LeftButton);
     TfrmDataMigration::OnShown = nullptr;
     ASSERT_TRUE(shown);
-    EXPECT_EQ(cattest::QueryRows(to, u"SELECT id, big::numeric, i::numeric, ts = '2024-03-10 02:30:00+00' "
+    EXPECT_EQ(cattest::QueryRows(to, u"SELECT id, big = 9007199254740992, i = 16777216, ts = '2024-03-10 02:30:00+00' "
                                      "FROM kinds ORDER BY id"_s),
-              QStringList{u"4|9007199254740992|16777216|true"_s});
+              QStringList{u"4|true|true|true"_s});
     // The log file of the table names each refused value.
     const QDir logs(gOption.TempFolder + u"Logs/public.kinds"_s);
     const QStringList files = logs.entryList({u"log*.txt"_s}, QDir::Files);
