@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -959,9 +960,12 @@ TDataGenResult TRun::Finish()
         m_session.rollback();
     if (m_hooks.Progress)
         m_hooks.Progress(m_result.Committed, m_result.Attempted);
-    // A run broken off leaves the rows it never tried unmade.
-    if (m_result.Failed)
-        m_result.NotMade = std::max(m_result.NotMade, m_result.Asked - m_result.Attempted);
+    // A run broken off, or ended after an error, leaves the rows it never tried unmade.
+    // Rows made but still queued when it ended were never tried either.
+    if (m_result.Failed || m_declined)
+        m_result.NotMade =
+            std::max({m_result.NotMade, m_result.Asked - m_result.Attempted,
+                      m_result.Asked - m_result.Committed - m_result.Refused - m_result.RolledBack});
     Log(QString());
     if (m_result.Failed || m_result.Stopped)
         Log(DataGenStopText(m_mode));

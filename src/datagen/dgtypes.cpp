@@ -49,7 +49,10 @@ const QSet<QString> kZeroFill = kPrefix + QSet<QString>{u"FLOAT8"_s};
 const QSet<QString> kNoGeneration = {u"BLOB"_s,   u"BIT"_s,     u"VARBIT"_s,  u"BOX"_s,     u"LINE"_s,
                                      u"BYTEA"_s,  u"CIDR"_s,    u"CIRCLE"_s,  u"INTERVAL"_s, u"INET"_s,
                                      u"LSEG"_s,   u"MACADDR"_s, u"PATH"_s,    u"POINT"_s,   u"POLYGON"_s,
-                                     u"SERIAL"_s, u"BIGSERIAL"_s};
+                                     u"SERIAL"_s, u"BIGSERIAL"_s,
+                                     // spatial values have a form of their own, which no setting makes
+                                     u"GEOMETRY"_s, u"LINESTRING"_s, u"MULTIPOINT"_s, u"MULTILINESTRING"_s,
+                                     u"MULTIPOLYGON"_s, u"GEOMETRYCOLLECTION"_s};
 
 const QSet<QString> kNoRandomString =
     kNumeric + kDateNames +

@@ -244,6 +244,13 @@ QString TDgValueGen::Cut(const TColParams &p, QString s) const
         if (dgtypes::IsSqlServerLongText(p.Attr->DataType()))
             return s.left(4000);
     }
+    // A MariaDB/MySQL BINARY(n) or VARBINARY(n) holds n bytes, whatever the characters.
+    if (m_table.DBType == dtMySQL && length > 0 &&
+        (p.Attr->DataType() == u"BINARY"_s || p.Attr->DataType() == u"VARBINARY"_s)) {
+        while (s.toUtf8().size() > length)
+            s.chop(1);
+        return s;
+    }
     if (hasLength && length > 0 && s.size() > length)
         s.truncate(length);
     return s;

@@ -29,6 +29,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "db/dmysql.h"
+#include "db/rowwriter.h"
 #include "db/serverfilled.h"
 #include "migrate/rowreader.h"
 #include "model/modelinstance.h"
@@ -463,6 +464,18 @@ bool IsDateOnlyType(TkrDatabaseType source, const QString &t)
     return source != dtOracle && t == u"DATE";
 }
 
+// A MariaDB/MySQL zero date or one with a zero month or day ("2024-00-10"),
+// which only a server of its kind reads: the year 0 is none elsewhere either.
+bool HasZeroPart(QStringView date)
+{
+    if (date.isEmpty())
+        return false;
+    for (const QStringView part : date.tokenize(u'-'))
+        if (std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'0'; }))
+            return true;
+    return false;
+}
+
 // t: the column's type in upper case.
 QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString &t, const QString &text, bool *ok)
 {
@@ -473,7 +486,7 @@ QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString 
     if (source == dtMySQL && output == dtMySQL && t == u"TIME" && IsMyTimeText(QStringView(text).trimmed()))
         return InsertQuoted(text.trimmed());
     const DateParts p = SplitDate(text);
-    if (p.Date.isEmpty() && p.Time.isEmpty()) {
+    if ((p.Date.isEmpty() && p.Time.isEmpty()) || (source == dtMySQL && output != dtMySQL && HasZeroPart(p.Date))) {
         *ok = false;
         return u"NULL"_s;
     }
@@ -571,6 +584,9 @@ struct ValuePlan
     bool National = false;
     bool Float = false;  // a float type, whose negative zero is a value of its own
     bool MyTime = false; // a MariaDB/MySQL TIME into the same kind of server
+    // A MariaDB/MySQL ENUM without the member '', whose error value '' its own
+    // output (strict) refuses.
+    bool NoEmpty = false;
     // A MariaDB/MySQL TINYINT(1) into PostgreSQL: its number quoted, which a
     // smallint and a boolean column both read (2 and -1 stay numbers).
     bool QuotedDigits = false;
@@ -916,6 +932,8 @@ bool AppendText(TRowText &out, const ValuePlan &plan, QStringView text)
     const TkrDatabaseType output = plan.Output;
     switch (plan.Class) {
     case TkrInsertClass::String:
+        if (plan.NoEmpty && text.isEmpty())
+            break;
         if (plan.National)
             out += u'N';
         return AppendQuotedOrNull(out, text, output);
@@ -1256,7 +1274,7 @@ bool AppendUtf8Field(TRowBytes &out, const ValuePlan &plan, MyRawKind kind, QByt
     TPlainAscii plain;
     switch (plan.Class) {
     case TkrInsertClass::String:
-        return AppendQuotedUtf8(out, bytes, output, plan.National);
+        return !(plan.NoEmpty && bytes.isEmpty()) && AppendQuotedUtf8(out, bytes, output, plan.National);
     case TkrInsertClass::Number:
         // A float's minus may be a negative zero's, and bits are written anew: their way.
         if (plan.BitWidth > 0 || !plain.Widen(bytes) || (plan.Float && bytes.front() == '-') ||
@@ -1361,6 +1379,10 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             // money's text follows the server's lc_monetary ("$1,234.56"); its number does not.
             else if (UpperAscii(c.Type) == u"MONEY")
                 item = q + u"::numeric::text"_s;
+            // A real's shortest text a MariaDB/MySQL reads as a double, the largest
+            // real as more than a FLOAT holds: its exact value reads as itself.
+            else if (output == dtMySQL && UpperAscii(c.Type) == u"FLOAT4")
+                item = q + u"::float8::text"_s;
             else if (k == TkrInsertClass::Number || k == TkrInsertClass::Date || k == TkrInsertClass::Other)
                 item = q + u"::text"_s;
         } else if (source == dtMySQL) {
@@ -2070,7 +2092,51 @@ QString InsertSequenceName(const QString &sequence)
     return dot < 0 ? sequence : sequence.mid(dot + 2);
 }
 
+// The columns of a PostgreSQL or MariaDB/MySQL table whose values a column
+// of fewer decimals or digits of a second takes rounded without an error
+// (a script cannot see the column it is loaded into): its numbers with a
+// fraction and its times with fractions of a second. Zone: its date-times
+// without a zone, which a column with one reads as UTC.
+struct TNarrowerColumns
+{
+    QStringList Rounded, Zoneless;
+};
+TNarrowerColumns NarrowerColumns(TkrDbSession &session, TkrDatabaseType source, const QString &schema,
+                                 const QString &table, const QList<TkrInsertColumn> &written)
+{
+    TNarrowerColumns out;
+    if (source != dtPostgreSQL && source != dtMySQL)
+        return out;
+    auto q = session.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision "
+                          u"FROM information_schema.columns WHERE table_schema = ? AND table_name = ?"_s,
+                          {schema, table});
+    QHash<QString, std::pair<bool, bool>> facts; // name: rounded, without a zone
+    while (q && q->next()) {
+        const QString type = q->value(1).toString().toLower();
+        const int scale = q->isNull(2) ? -1 : q->value(2).toInt();
+        const int second = q->isNull(3) ? 0 : q->value(3).toInt();
+        const bool dated = type.startsWith(u"time"_s) || type == u"datetime"_s;
+        const bool rounded = ((type == u"numeric"_s || type == u"decimal"_s) && scale != 0) || type == u"real"_s ||
+                             type == u"float"_s || type.startsWith(u"double"_s) || type == u"money"_s ||
+                             (dated && second > 0);
+        const bool zoneless = (source == dtMySQL && (type == u"datetime"_s || type == u"time"_s)) ||
+                              (source == dtPostgreSQL && dated && type.endsWith(u"without time zone"_s));
+        facts.insert(q->value(0).toString(), {rounded, zoneless});
+    }
+    for (const TkrInsertColumn &c : written) {
+        const auto [rounded, zoneless] = facts.value(c.Name);
+        if (rounded)
+            out.Rounded << c.Name;
+        if (zoneless)
+            out.Zoneless << c.Name;
+    }
+    return out;
+}
+
 } // namespace
+
+// The max_allowed_packet a MariaDB/MySQL server and client have unless told otherwise.
+constexpr qsizetype kMyUsualPacket = 16 * 1024 * 1024;
 
 TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<TkrInsertTable> &tables,
                                            const TkrInsertExportOptions &o)
@@ -2150,6 +2216,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             headLines << u"SET client_encoding = '"_s + charsetName + u'\'';
         // A backslash in a literal is the character itself.
         headLines << u"SET standard_conforming_strings = on"_s;
+        // A date-time without a zone is read as UTC into a column with one, as the migration reads it.
+        headLines << u"SET TIME ZONE 'UTC'"_s;
     }
     if (o.Output == dtMySQL) {
         if (!charsetName.isEmpty()) {
@@ -2286,6 +2354,17 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             passOver(u"出力できる列がありません。"_s);
             continue;
         }
+        // An ENUM's error value '' goes nowhere a strict MariaDB/MySQL reads it.
+        if (o.Source == dtMySQL && o.Output == dtMySQL &&
+            std::any_of(written.cbegin(), written.cend(),
+                        [](const TkrInsertColumn &c) { return c.Type.compare(u"enum"_s, Qt::CaseInsensitive) == 0; })) {
+            const QHash<QString, TkrMyMembers> members = krMyMemberColumns(session, t.Schema, t.Table);
+            for (qsizetype j = 0; j < written.size(); ++j)
+                if (const auto m = members.constFind(written.at(j).Name.toLower());
+                    m != members.cend() && !m->Set && !m->Members.contains(QString()))
+                    plans[j].NoEmpty = true;
+        }
+        const TNarrowerColumns narrower = NarrowerColumns(session, o.Source, t.Schema, t.Table, written);
         for (const TkrInsertColumn &c : std::as_const(written))
             if (o.Source == dtPostgreSQL && o.Output != dtPostgreSQL && UpperAscii(c.Type) == u"TIMETZ")
                 passOver(c.Name + u": 時刻の時差 (time with time zone) は出力先に書けないため、UTC の時刻で出力します。"_s);
@@ -2356,6 +2435,22 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             const QString comment = u"-- BEFORE INSERT トリガー ("_s + SQLCommentText(names) +
                                     u") が、このテーブルに読み込む行の値を書き換えることがあります。"_s;
             if (!file->Add(comment))
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        }
+        // What a column of another type would take otherwise, said in the file and the log.
+        if (!narrower.Rounded.isEmpty()) {
+            const QString names = narrower.Rounded.join(u", "_s);
+            r.Log << label + u": 列 "_s + names +
+                         u" の値は、小数部や秒の小数部の桁が少ない列 (整数の列を含む) に読み込むと、エラーにならずに丸められます。"_s;
+            if (!file->Add(QString(u"-- 列 "_s + SQLCommentText(names) +
+                                   u" の値は、小数部や秒の小数部の桁が少ない列 (整数の列を含む) に読み込むと、エラーにならずに丸められます。"_s)))
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        }
+        if (!narrower.Zoneless.isEmpty() && o.Output == dtPostgreSQL) {
+            const QString names = narrower.Zoneless.join(u", "_s);
+            r.Log << label + u": 列 "_s + names + u" の時差のない日時は、時差付きの列には UTC の日時として読み込まれます。"_s;
+            if (!file->Add(QString(u"-- 列 "_s + SQLCommentText(names) +
+                                   u" の時差のない日時は、時差付きの列には UTC の日時として読み込まれます。"_s)))
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         }
         if (!addStatements(file, guard.Before))
@@ -2438,7 +2533,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         };
         qint64 row = 0;
         bool writeFailed = false;
-        int badValues = 0;
+        int badValues = 0, longLines = 0;
         // Shown before the first row, so an empty table shows too.
         std::pair<qint64, qint64> shown{0, total};
         const auto show = [&] {
@@ -2497,13 +2592,17 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 continue;
             }
             bool added;
-            if (utf8) {
+            if (utf8)
                 bytes += lineTail8;
-                added = file->AddUtf8(bytes.view());
-            } else {
+            else
                 line += lineTail;
-                added = file->Add(line.view());
-            }
+            // The server's usual packet (and its client's) holds 16 MB: a longer statement stops the load.
+            if (o.Output == dtMySQL && (utf8 ? bytes.view().size() : line.view().size()) > kMyUsualPacket &&
+                longLines++ < 20)
+                r.Log << label + u": "_s + QString::number(row) +
+                             u"行目の INSERT 文は 16 MB を超えます。読み込むサーバーとクライアントの "
+                             u"max_allowed_packet を、この文より大きくしてください。"_s;
+            added = utf8 ? file->AddUtf8(bytes.view()) : file->Add(line.view());
             if (!added) {
                 writeFailed = true;
                 break;

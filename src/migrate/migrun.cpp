@@ -115,45 +115,107 @@ QString MigQuoted(QString text)
     return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
 }
 
+// The first name that two members of one object of the JSON text share;
+// empty when none does. Names are compared as written.
+QString MigJsonDuplicateKey(QStringView text)
+{
+    if (!text.contains(u'{'))
+        return {};
+    struct TFrame
+    {
+        bool Object = false;
+        bool KeyNext = false;
+        QSet<QString> Keys;
+    };
+    QList<TFrame> stack;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
+            const qsizetype from = ++i;
+            while (i < text.size() && text.at(i) != u'"')
+                i += text.at(i) == u'\\' ? 2 : 1;
+            if (!stack.isEmpty() && stack.last().Object && stack.last().KeyNext) {
+                const QString key = text.mid(from, std::min(i, text.size()) - from).toString();
+                if (stack.last().Keys.contains(key))
+                    return key;
+                stack.last().Keys.insert(key);
+                stack.last().KeyNext = false;
+            }
+        } else if (c == u'{' || c == u'[') {
+            stack.append({c == u'{', c == u'{', {}});
+        } else if (c == u'}' || c == u']') {
+            if (!stack.isEmpty())
+                stack.removeLast();
+        } else if (c == u',' && !stack.isEmpty() && stack.last().Object) {
+            stack.last().KeyNext = true;
+        }
+    }
+    return {};
+}
+
+// Whether a catalogue data type (lower case) holds an instant (1), a date
+// and time or a time of day without a zone (0), or no time (-1).
+int MigZoned(TkrDatabaseType type, const QString &dataType)
+{
+    if (type == dtMySQL)
+        return dataType == u"timestamp"_s ? 1 : dataType == u"datetime"_s || dataType == u"time"_s ? 0 : -1;
+    if (type == dtPostgreSQL && dataType.startsWith(u"time"_s))
+        return dataType.endsWith(u"with time zone"_s) && !dataType.endsWith(u"without time zone"_s) ? 1 : 0;
+    return -1;
+}
+
 // A column's type as the catalogue gives it: the data type in lower case,
-// its scale and the digits of a second it keeps (-1 where none is said).
+// its scale, the digits of a second it keeps and its digits in all (-1
+// where none is said).
 struct TColFacts
 {
     QString Type;
     int Scale = -1;
     int Precision = -1;
+    int Digits = -1;
 };
 
 // What a column keeps of a value's text where it keeps less than any text:
 // the server rounds or cuts what does not fit, some with a note, some silently.
 struct TKeep
 {
-    enum Kind : quint8 { Any, Integer, Scale, Date, Fraction, Single, Year };
+    enum Kind : quint8 { Any, Integer, Scale, Date, DateTime, Time, Single, Double, Year };
     Kind Holds = Any;
-    int Digits = 0; // Scale: digits after the point; Fraction: digits of a second
+    // Integer: bits of the type; Scale: digits after the point; DateTime, Time: digits of a second
+    int Digits = 0;
+    int Total = -1; // Scale: digits in all, where said
 };
 
 TKeep KeepOf(const TColFacts &f)
 {
-    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"mediumint"_s,
-                                         u"int"_s,     u"integer"_s,  u"bigint"_s};
+    static const QHash<QString, int> integers = {{u"tinyint"_s, 8}, {u"smallint"_s, 16}, {u"mediumint"_s, 24},
+                                                 {u"int"_s, 32},    {u"integer"_s, 32},  {u"bigint"_s, 64}};
     const QString &t = f.Type;
-    if (integers.contains(t))
-        return {TKeep::Integer};
+    if (const auto it = integers.constFind(t); it != integers.cend())
+        return {TKeep::Integer, *it};
     if ((t == u"decimal"_s || t == u"numeric"_s) && f.Scale >= 0)
-        return {TKeep::Scale, f.Scale};
+        return {TKeep::Scale, f.Scale, f.Digits};
+    // money keeps two decimals and, as a whole number of cents, 19 digits.
+    if (t == u"money"_s)
+        return {TKeep::Scale, 2, 19};
     if (t == u"date"_s)
         return {TKeep::Date};
-    if ((t == u"datetime"_s || t.startsWith(u"timestamp"_s) || t.startsWith(u"time"_s)) && f.Precision >= 0)
-        return {TKeep::Fraction, f.Precision};
+    if (t == u"datetime"_s || t.startsWith(u"timestamp"_s))
+        return {TKeep::DateTime, f.Precision >= 0 ? f.Precision : 6};
+    if (t.startsWith(u"time"_s))
+        return {TKeep::Time, f.Precision >= 0 ? f.Precision : 6};
     if (t == u"float"_s || t == u"real"_s)
         return {TKeep::Single};
+    if (t == u"double"_s || t == u"double precision"_s)
+        return {TKeep::Double};
     if (t == u"year"_s)
         return {TKeep::Year};
     return {};
 }
 
 // Whether every value of the source column stays whole in the target column.
+// A float holds every whole number up to 2^24, a double up to 2^53; a
+// decimal of up to 6 and 15 digits reads back the same from either.
 bool KeepsAll(const TKeep &target, const TKeep &source)
 {
     switch (target.Holds) {
@@ -165,10 +227,18 @@ bool KeepsAll(const TKeep &target, const TKeep &source)
         return source.Holds == TKeep::Integer || (source.Holds == TKeep::Scale && source.Digits <= target.Digits);
     case TKeep::Date:
         return source.Holds == TKeep::Date;
-    case TKeep::Fraction:
-        return source.Holds == TKeep::Date || (source.Holds == TKeep::Fraction && source.Digits <= target.Digits);
+    case TKeep::DateTime:
+        return source.Holds == TKeep::Date ||
+               (source.Holds == TKeep::DateTime && source.Digits <= target.Digits);
+    case TKeep::Time:
+        return source.Holds == TKeep::Time && source.Digits <= target.Digits;
     case TKeep::Single:
-        return source.Holds == TKeep::Single || source.Holds == TKeep::Integer;
+        return source.Holds == TKeep::Single || (source.Holds == TKeep::Integer && source.Digits <= 24) ||
+               (source.Holds == TKeep::Scale && source.Total >= 0 && source.Total <= 6);
+    case TKeep::Double:
+        return source.Holds == TKeep::Single || source.Holds == TKeep::Double ||
+               (source.Holds == TKeep::Integer && source.Digits <= 53) ||
+               (source.Holds == TKeep::Scale && source.Total >= 0 && source.Total <= 15);
     case TKeep::Year:
         return source.Holds == TKeep::Year;
     }
@@ -190,6 +260,93 @@ template <class T> std::string Shortest(T v)
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, r.ptr);
+}
+
+// A decimal number's text as its sign, its digits without the zeros at
+// either end and the power of ten of the first: "-012.50" and "-1.25e1"
+// both give "-125e2". Empty for text that is no decimal number.
+std::string DecimalKey(std::string_view text)
+{
+    size_t i = 0;
+    const bool negative = i < text.size() && (text[i] == '-' || text[i] == '+') && text[i++] == '-';
+    std::string digits;
+    long long point = -1, exponent = 0;
+    bool any = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (c == '0' && digits.empty()) {
+                if (point < 0)
+                    continue;
+                --exponent; // a zero after the point, before the first digit
+                continue;
+            }
+            digits += c;
+            if (point < 0)
+                ++exponent;
+        } else if (c == '.' && point < 0) {
+            point = 0;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return {};
+    if (i < text.size()) {
+        if (text[i] != 'e' && text[i] != 'E')
+            return {};
+        long long e = 0;
+        const char *b = text.data() + i + 1;
+        if (b < text.data() + text.size() && *b == '+')
+            ++b;
+        const auto r = std::from_chars(b, text.data() + text.size(), e);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+            return {};
+        exponent += e;
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty())
+        return "0";
+    return (negative ? "-" : "") + digits + 'e' + std::to_string(exponent);
+}
+
+// Why a floating point column of type T would hold the number's text as
+// another number; empty when it reads back the same (or is no number).
+template <class T> QString FloatChange(const QString &text, const QString &why)
+{
+    const QByteArray bytes = text.trimmed().toLatin1();
+    const std::string key = DecimalKey(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (key.empty())
+        return {};
+    T v{};
+    const auto r = std::from_chars(bytes.constData() + (bytes.startsWith('+') ? 1 : 0),
+                                   bytes.constData() + bytes.size(), v);
+    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && !std::isfinite(v)))
+        return why;
+    if (r.ec != std::errc())
+        return {};
+    const std::string back = Shortest(v);
+    return DecimalKey(back) == key ? QString() : why;
+}
+
+// Whether the text starts with a date ("2024-01-02", "0000-00-00").
+bool HasDate(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isDigit())
+        ++i;
+    return i > 0 && i < text.size() && text.at(i) == u'-';
+}
+
+// Digits of a second past keep, after the last colon.
+QString FractionChange(const QString &text, int keep)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    const qsizetype point = colon < 0 ? -1 : text.indexOf(u'.', colon);
+    return point >= 0 && NonZeroPast(text, point + 1, keep) ? u"秒の小数部 %1 桁を超える桁が丸められます"_s.arg(keep)
+                                                            : QString();
 }
 
 // Why the column would hold the value's text as another value; empty when it keeps it.
@@ -216,6 +373,8 @@ QString ChangedBy(const TKeep &k, const QString &text)
                    : QString();
     }
     case TKeep::Date: {
+        if (!HasDate(text))
+            return text.contains(u':') ? u"時刻には日付がありません"_s : QString();
         // "yyyy-mm-dd" and a time of day: only midnight is the same date.
         const qsizetype at = text.indexOf(u'-', 1);
         const qsizetype space = at < 0 ? -1 : text.indexOf(u' ', at);
@@ -228,22 +387,19 @@ QString ChangedBy(const TKeep &k, const QString &text)
                 return u"時刻が失われます"_s;
         return {};
     }
-    case TKeep::Fraction: {
-        const qsizetype colon = text.lastIndexOf(u':');
-        const qsizetype point = colon < 0 ? -1 : text.indexOf(u'.', colon);
-        return point >= 0 && NonZeroPast(text, point + 1, k.Digits)
-                   ? u"秒の小数部 %1 桁を超える桁が丸められます"_s.arg(k.Digits)
-                   : QString();
-    }
-    case TKeep::Single: {
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            return {};
-        const float f = float(d);
-        return !std::isfinite(f) || Shortest(f) != Shortest(d) ? u"単精度の浮動小数点数では値が変わります"_s
-                                                               : QString();
-    }
+    case TKeep::DateTime:
+        // A time of day has no date: the server would read its digits as one.
+        if (!HasDate(text) && text.contains(u':'))
+            return u"時刻には日付がありません"_s;
+        return FractionChange(text, k.Digits);
+    case TKeep::Time:
+        if (HasDate(text))
+            return u"日付が失われます"_s;
+        return FractionChange(text, k.Digits);
+    case TKeep::Single:
+        return FloatChange<float>(text, u"単精度の浮動小数点数では値が変わります"_s);
+    case TKeep::Double:
+        return FloatChange<double>(text, u"倍精度の浮動小数点数では値が変わります"_s);
     case TKeep::Year: {
         // A year of one or two digits is read as one of 1970 to 2069.
         bool ok = false;
@@ -263,19 +419,19 @@ QHash<QString, TColFacts> ColumnFacts(TkrDbSession &s, TkrDatabaseType type, con
     QHash<QString, TColFacts> out;
     std::unique_ptr<TkrDbQuery> q;
     if (type == dtPostgreSQL)
-        q = s.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision "
+        q = s.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision, numeric_precision "
                    u"FROM information_schema.columns WHERE (table_schema, table_name) = "
                    u"(SELECT n.nspname::text, c.relname::text FROM pg_class c "
                    u"JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = to_regclass(?))"_s,
                    {quoted});
     else if (type == dtMySQL)
-        q = s.open(u"SELECT COLUMN_NAME, DATA_TYPE, NUMERIC_SCALE, DATETIME_PRECISION "
+        q = s.open(u"SELECT COLUMN_NAME, DATA_TYPE, NUMERIC_SCALE, DATETIME_PRECISION, NUMERIC_PRECISION "
                    u"FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?"_s,
                    {schema, table});
     while (q && q->next())
         out.insert(q->value(0).toString().toLower(),
                    {q->value(1).toString().toLower(), q->isNull(2) ? -1 : q->value(2).toInt(),
-                    q->isNull(3) ? -1 : q->value(3).toInt()});
+                    q->isNull(3) ? -1 : q->value(3).toInt(), q->isNull(4) ? -1 : q->value(4).toInt()});
     return out;
 }
 
@@ -292,6 +448,7 @@ struct TCol
     bool TextToBits = false;     // a PostgreSQL bit string into a MariaDB BIT column
     bool UtcInstant = false;     // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
     bool NoNegativeZero = false; // the target keeps no -0 (a MariaDB/MySQL float makes it 0)
+    bool Jsonb = false;          // JSON text into a jsonb column, which keeps the last of two members of a name
     TKeep Keep;                  // what the target column keeps of a value the source's may exceed
     std::optional<TkrMyMembers> Members; // a MariaDB/MySQL ENUM or SET target: its members
 };
@@ -418,12 +575,24 @@ void TMigRun::SetSessions()
                 modes << m;
         Setting(s, u"SET SESSION sql_mode = "_s + MigQuoted(modes.join(u',')));
     };
+    // PostgreSQL in UTC too: a date-time without a zone goes into a column
+    // with one as a UTC time, and one with a zone into one without as its
+    // UTC wall clock, whatever zone the database is set to.
+    auto pgZone = [this](TkrDbSession &s) {
+        const QString zone = Read(s, u"SHOW TimeZone"_s);
+        if (!zone.isEmpty())
+            m_restore.append({&s, u"SET TimeZone = "_s + MigQuoted(zone)});
+        Setting(s, u"SET TimeZone = 'UTC'"_s);
+    };
     if (m_job.FromType == dtPostgreSQL) {
         const QString style = Read(*m_job.From, u"SHOW DateStyle"_s);
         if (!style.isEmpty())
             m_restore.append({m_job.From, u"SET DateStyle = "_s + MigQuoted(style)});
         Setting(*m_job.From, u"SET DateStyle = 'ISO, YMD'"_s);
+        pgZone(*m_job.From);
     }
+    if (m_job.ToType == dtPostgreSQL && m_to && m_to != m_job.From)
+        pgZone(*m_to);
     if (m_job.FromType == dtMySQL && m_job.From != m_to)
         my(*m_job.From, false);
     if (m_job.ToType == dtMySQL && m_to)
@@ -599,7 +768,7 @@ void TMigRun::Table(int index)
             if (a->ColumnType() != stLogical && std::max(0, a->MigSetType()) == 0)
                 targetTypes.insert(a->ColumnName().toUpper(), a->DataType());
         if (m_job.FromType == dtPostgreSQL || m_job.FromType == dtMySQL) {
-            auto q = from.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision "
+            auto q = from.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision, numeric_precision "
                                u"FROM information_schema.columns "
                                u"WHERE table_schema = ? AND table_name = ? ORDER BY ordinal_position"_s,
                                {t.SourceSchema, t.SourceTable});
@@ -613,7 +782,7 @@ void TMigRun::Table(int index)
                 names << name;
                 types << type;
                 sourceFacts.append({type, q->isNull(2) ? -1 : q->value(2).toInt(),
-                                    q->isNull(3) ? -1 : q->value(3).toInt()});
+                                    q->isNull(3) ? -1 : q->value(3).toInt(), q->isNull(4) ? -1 : q->value(4).toInt()});
                 const QString qn = TkrRowReader::QuoteName(m_job.FromType, name);
                 selects << MigSourceSelect(m_job.FromType, m_job.ToType, qn, type,
                                            targetTypes.value(name.toUpper()));
@@ -670,8 +839,9 @@ void TMigRun::Table(int index)
                 Both(u"%1.%2: BEFORE INSERT トリガー (%3) が移行する行の値を書き換えることがあります。"
                      u"「移行先DBの外部キーを無視する」を選ぶと、トリガーを外して移行します。"_s.arg(
                          schema, table, names.join(u", "_s)));
+                // No row is missing for it: the table is counted as one a trigger ran on.
                 ++m_r.Warnings;
-                passedOver = true;
+                ++m_r.TablesTriggered;
             }
         }
         QStringList targets;
@@ -723,9 +893,22 @@ void TMigRun::Table(int index)
                     c.BitsToText = false;
                 if (c.TextToBits && target != u"BIT"_s)
                     c.TextToBits = false;
-                c.Keep = KeepOf(targetFacts.value(a->ColumnName().toLower()));
-                if (KeepsAll(c.Keep, KeepOf(sourceFacts.value(c.Source))))
+                const TColFacts &targetFact = targetFacts.value(a->ColumnName().toLower());
+                const TColFacts &sourceFact = sourceFacts.value(c.Source);
+                c.Keep = KeepOf(targetFact);
+                if (KeepsAll(c.Keep, KeepOf(sourceFact)))
                     c.Keep = {};
+                c.Jsonb = m_job.ToType == dtPostgreSQL && targetFact.Type == u"jsonb"_s && sourceFact.Type != u"jsonb"_s;
+                // One zone rule whichever way: the sessions are in UTC.
+                const int zonedFrom = MigZoned(m_job.FromType, sourceFact.Type);
+                const int zonedTo = MigZoned(m_job.ToType, targetFact.Type);
+                if (zonedFrom == 0 && zonedTo == 1)
+                    Both(u"%1.%2: 時差のない日時 (%3) は UTC の日時として移行します。"_s.arg(table, a->ColumnName(),
+                                                                                          sourceFact.Type));
+                else if (zonedFrom == 1 && zonedTo == 0 &&
+                         !(m_job.FromType == dtPostgreSQL && m_job.ToType != dtPostgreSQL))
+                    Both(u"%1.%2: 時差付きの日時 (%3) は UTC の日時で移行します。"_s.arg(table, a->ColumnName(),
+                                                                                     sourceFact.Type));
             }
             cols << c;
             targets << Q(a->ColumnName());
@@ -825,6 +1008,7 @@ void TMigRun::Table(int index)
             source << reader->Value(i);
         refuse(source, message);
     };
+    int jsonNotes = 0;
     // The values written for one source row (value(i) gives the source's
     // column i); rowError set where the row cannot go.
     auto makeRow = [&](const auto &value, QString &rowError) -> QVariantList {
@@ -885,6 +1069,15 @@ void TMigRun::Table(int index)
             }
             if (!rowError.isEmpty())
                 break;
+            if (c.Jsonb && !v.isNull()) {
+                if (const QString key = MigJsonDuplicateKey(v.toString()); !key.isEmpty()) {
+                    // The row goes, as jsonb keeps it: said, so the run does not end plain.
+                    ++m_r.Warnings;
+                    if (++jsonNotes <= 20)
+                        Both(u"%1.%2: JSON の値にキー \"%3\" のメンバーが複数あります。jsonb には最後のメンバーだけが入ります。"_s
+                                 .arg(table, c.Attr->ColumnName(), key));
+                }
+            }
             // Into an ENUM or SET: the member's text, which the server stores
             // as it is; any other value it would take for an index or change.
             if (c.Members && !v.isNull()) {
@@ -944,7 +1137,7 @@ void TMigRun::Table(int index)
         if (c.Kind == 0) {
             const unsigned type = sourceTypes.value(c.Source);
             if ((type == 17 && !c.Binary) || c.TextSource || c.CheckBC || c.BitsToText || c.TextToBits ||
-                c.UtcInstant || c.NoNegativeZero || c.Keep.Holds != TKeep::Any)
+                c.UtcInstant || c.NoNegativeZero || c.Keep.Holds != TKeep::Any || c.Jsonb)
                 raw = false;
             rc.Source = c.Source;
             // The length of a value read as text is checked, as the way of values does.
@@ -1289,6 +1482,10 @@ QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString 
     // money's text follows the server's lc_monetary ("$1,234.56"): its number reads the same everywhere.
     if (from == dtPostgreSQL && type == u"money"_s)
         return quoted + u"::numeric AS "_s + quoted;
+    // A real's text is its shortest, which MariaDB/MySQL reads as a double:
+    // the largest real reads as more than a FLOAT holds. Its exact value does not.
+    if (from == dtPostgreSQL && to == dtMySQL && type == u"real"_s && targetType.trimmed().toUpper() == u"FLOAT"_s)
+        return quoted + u"::float8 AS "_s + quoted;
     // Dates as text too: a zero date, one before the common era or past
     // 9999 has no date value of the driver's.
     const bool timeType = type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) ||
@@ -1301,7 +1498,6 @@ QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString 
     // value goes in UTC, as the INSERT script writes it, whatever the target
     // column (a MariaDB TIMESTAMP's session the run keeps in UTC). A time of
     // day with its own offset goes in UTC too (the run names both).
-    Q_UNUSED(targetType);
     if (to != dtPostgreSQL && type.endsWith(u"with time zone"_s)) {
         if (!type.startsWith(u"timestamp"_s))
             return u"("_s + quoted + u" AT TIME ZONE 'UTC')::time::text AS "_s + quoted;
@@ -1496,6 +1692,8 @@ QString MigFinalText(const TkrMigResult &r)
         text += u"／切替失敗 %1 件"_s.arg(r.SwitchFailures.size());
     if (r.Warnings > 0)
         text += u"／警告 %1 件"_s.arg(r.Warnings);
+    if (r.TablesTriggered > 0)
+        text += u"／BEFORE INSERT トリガーが値を書き換えた可能性のあるテーブル %1"_s.arg(r.TablesTriggered);
     return text;
 }
 

@@ -90,6 +90,7 @@ struct TkrMigResult
     bool Interrupted = false; // the target connection was lost
     QStringList SwitchFailures;
     int Warnings = 0;       // the target's warnings on values it took
+    int TablesTriggered = 0; // whole, but a BEFORE INSERT trigger of the target may have set values anew
     QStringList PassedOver; // columns that were not carried, one line each
     QString Refusal;        // the job was refused before anything ran
     QString FinalText;

@@ -320,6 +320,100 @@ TEST(DefaultsLiveKeys, ABooleanKeyTakesItsTwoValuesAndAFailedStartCountsTheRowsA
         << failed.join(u'\n').toStdString();
 }
 
+// The window's defaults on MariaDB columns of the types a string or a
+// number does not fit as it comes: a BINARY(n) value holds n bytes at most,
+// a spatial column is named and left NULL; every row counted as made is in.
+TEST(DefaultsLiveKeys, BinaryAndSpatialColumnsTakeValuesTheyHold)
+{
+    cattest::TestDatabases dbs;
+    if (!dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+        GTEST_SKIP() << dbs.Failure().toStdString();
+    const QString database = dbs.Create("dgbin", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
+    ASSERT_TRUE(session.execute(
+        u"CREATE TABLE shapes (id INT PRIMARY KEY, b4 BINARY(4), vb VARBINARY(6), tb TINYBLOB, g GEOMETRY, "
+        u"p POINT, ls LINESTRING, pg POLYGON, mp MULTIPOINT, gc GEOMETRYCOLLECTION, note VARCHAR(12))"_s))
+        << session.lastError().text.toStdString();
+    const std::unique_ptr<TkrModelInstance> root = cattest::NewModel(dtMySQL);
+    const std::unique_ptr<TkrDbModule> reader = cattest::NewLiveModule(dtMySQL);
+    reader->Connect(dbs.ParamsFor(database));
+    ReadSchema(*reader, *root, database);
+    reader->Disconnect();
+    TkrEntityInstance *e = root->Entities().FindPName(u"shapes"_s, false);
+    ASSERT_TRUE(e);
+    TDataGenJob job;
+    job.Table.Model = root.get();
+    job.Table.Entity = e;
+    job.Table.DBType = dtMySQL;
+    job.Table.Schema = e->Schema();
+    job.Table.Name = e->PhysicalName();
+    InitColParams(job.Settings, *e);
+    ClassifyColumns(job.Settings, job.Table, nullptr, QDateTime::currentDateTime());
+    job.Settings.Count = 40;
+    ASSERT_FALSE(CheckSettings(job.Settings, job.Table, false).isRefused());
+    QStringList log;
+    TDataGenHooks hooks;
+    hooks.Log = [&log](const QString &line) { log << line; };
+    hooks.AskContinue = [](const QString &, bool &ignore) {
+        ignore = true;
+        return true;
+    };
+    TkrDgRandom random(5);
+    const TDataGenResult r = RunDataGen(session, job, hooks, random);
+    const std::string text = log.join(u'\n').toStdString();
+    EXPECT_EQ(r.Refused, 0) << text;
+    EXPECT_EQ(r.Committed, 40) << text;
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT COUNT(*) FROM shapes WHERE g IS NULL AND p IS NULL AND "
+                                          u"ls IS NULL AND pg IS NULL AND mp IS NULL AND gc IS NULL"_s),
+              QStringList{u"40"_s});
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT COUNT(*) FROM shapes WHERE LENGTH(vb) > 6"_s),
+              QStringList{u"0"_s});
+}
+
+// A run the user ends after a refused row shows the rows it never tried as not made.
+TEST(DefaultsLiveKeys, RowsNeverTriedAfterARefusalAreNotMade)
+{
+    cattest::TestDatabases dbs;
+    if (!dbs.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << dbs.Failure().toStdString();
+    const QString database = dbs.Create("dgstop");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
+    ASSERT_TRUE(session.execute(u"CREATE TABLE never (id INTEGER PRIMARY KEY, note VARCHAR(10) "
+                                u"CHECK (note = 'never'))"_s))
+        << session.lastError().text.toStdString();
+    const std::unique_ptr<TkrModelInstance> root = cattest::NewModel(dtPostgreSQL);
+    const std::unique_ptr<TkrDbModule> reader = cattest::NewLiveModule(dtPostgreSQL);
+    reader->Connect(dbs.ParamsFor(database));
+    ReadSchema(*reader, *root, u"public"_s);
+    reader->Disconnect();
+    TkrEntityInstance *e = root->Entities().FindPName(u"never"_s, false);
+    ASSERT_TRUE(e);
+    TDataGenJob job;
+    job.Table.Model = root.get();
+    job.Table.Entity = e;
+    job.Table.DBType = dtPostgreSQL;
+    job.Table.Schema = e->Schema();
+    job.Table.Name = e->PhysicalName();
+    InitColParams(job.Settings, *e);
+    ClassifyColumns(job.Settings, job.Table, nullptr, QDateTime::currentDateTime());
+    job.Settings.Count = 30;
+    ASSERT_FALSE(CheckSettings(job.Settings, job.Table, false).isRefused());
+    QStringList log;
+    TDataGenHooks hooks;
+    hooks.Log = [&log](const QString &line) { log << line; };
+    hooks.AskContinue = [](const QString &, bool &) { return false; };
+    TkrDgRandom random(3);
+    const TDataGenResult r = RunDataGen(session, job, hooks, random);
+    const std::string text = log.join(u'\n').toStdString();
+    EXPECT_GE(r.Refused, 1) << text;
+    EXPECT_EQ(r.Committed, 0) << text;
+    EXPECT_EQ(r.NotMade, 30 - r.Refused - r.RolledBack) << text;
+    EXPECT_GT(r.NotMade, 0) << text;
+    EXPECT_TRUE(log.join(u'\n').contains(u"／未作成 %1 件"_s.arg(r.NotMade))) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemas, DefaultsLive, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -283,12 +283,14 @@ TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
     EXPECT_TRUE(r.Stopped);
     EXPECT_EQ(r.Committed, 59);
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 60) << Log();
-    EXPECT_EQ(log.last(), u"作成要求 100 件／確定 59 件／エラー 1 件"_s) << Log();
+    // The rows never tried are said as not made.
+    EXPECT_EQ(log.last(), u"作成要求 100 件／確定 59 件／エラー 1 件／未作成 40 件"_s) << Log();
+    EXPECT_EQ(r.NotMade, 40);
     EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s));
     EXPECT_FALSE(log.contains(u"データ作成処理が終了しました。"_s));
 
     // No, with the rows of the next batch already made while the refused
-    // row's batch was out: they are not sent and not counted as tried.
+    // row's batch was out: they are not sent and not counted as tried, but as not made.
     job = prepare(200);
     TDataGenHooks noMore = no;
     std::pair<qint64, qint64> shown;
@@ -299,7 +301,7 @@ TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
     EXPECT_EQ(r.Attempted, 60);
     EXPECT_EQ(shown, std::make_pair(qint64(59), qint64(60)));
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 60) << Log();
-    EXPECT_EQ(log.last(), u"作成要求 200 件／確定 59 件／エラー 1 件"_s) << Log();
+    EXPECT_EQ(log.last(), u"作成要求 200 件／確定 59 件／エラー 1 件／未作成 140 件"_s) << Log();
 
     // Ignoring further errors: asked once, however many rows fail.
     Exec(u"INSERT INTO orders VALUES (170, 0, 0)"_s);

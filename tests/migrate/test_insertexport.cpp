@@ -501,6 +501,7 @@ TEST(InsertExport, OptionEncodingWithoutByteOrderMark)
         // that set, and that a backslash in a literal is the character.
         const QString head = enc == 0 ? u"SET client_encoding = 'SJIS'\r\n;\r\n"_s : QString();
         EXPECT_TRUE(krDecodeText(bytes, e).startsWith(head + u"SET standard_conforming_strings = on\r\n;\r\n"
+                                                             u"SET TIME ZONE 'UTC'\r\n;\r\n"
                                                              u"INSERT INTO \"T\" (\"ID\""_s))
             << enc;
         EXPECT_TRUE(krDecodeText(bytes, e).endsWith(u"\r\n"_s)) << enc;

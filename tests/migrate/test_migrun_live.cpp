@@ -434,6 +434,32 @@ TEST_P(LiveMig, ABeforeInsertTriggerOfTheTargetIsNamedWhenItStaysOn)
     EXPECT_FALSE(r.Clean()) << Memo();
     EXPECT_NE(r.FinalText, u"すべてのデータ移行が終了しました。"_s);
     EXPECT_TRUE(memo.join(u'\n').contains(u"BEFORE INSERT トリガー (tb_note)"_s)) << Memo();
+    // No row is missing: the table is whole, and the final line says what may have happened to its values.
+    EXPECT_EQ(r.TablesWhole, 1) << r.FinalText.toStdString();
+    EXPECT_EQ(r.TablesDone, 0) << r.FinalText.toStdString();
+    EXPECT_TRUE(r.FinalText.contains(u"BEFORE INSERT トリガーが値を書き換えた可能性のあるテーブル 1"_s))
+        << r.FinalText.toStdString();
+}
+
+// jsonb keeps the last of two members of one name: the row goes as jsonb
+// takes it, and the run says so.
+TEST_P(LiveMig, JsonWithADuplicateKeyIntoJsonbIsNoted)
+{
+    if (To() != dtPostgreSQL)
+        GTEST_SKIP() << "a jsonb target";
+    Source(u"CREATE TABLE js (id INTEGER PRIMARY KEY, doc %1)"_s.arg(From() == dtPostgreSQL ? u"JSON"_s
+                                                                                           : u"LONGTEXT"_s));
+    Source(u"INSERT INTO js VALUES (1, '{\"a\": 1, \"b\": {\"a\": 0}, \"a\": 2}'), (2, '{\"a\": [1, {\"a\": 1}]}')"_s);
+    Target(u"CREATE TABLE js (id INTEGER PRIMARY KEY, doc JSONB)"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"js"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"doc"_s, u"JSONB"_s).Get();
+    const TkrMigResult r = Run(Job(m, {{e, fromSchema, u"js"_s}}));
+    EXPECT_FALSE(r.Clean()) << Memo();
+    EXPECT_EQ(r.Warnings, 1) << Memo();
+    EXPECT_EQ(r.RowsWritten, 2) << Memo();
+    EXPECT_TRUE(memo.join(u'\n').contains(u"キー \"a\" のメンバーが複数あります"_s)) << Memo();
+    EXPECT_EQ(Rows(u"SELECT doc::text FROM js ORDER BY id"_s),
+              (QStringList{u"{\"a\": 2, \"b\": {\"a\": 0}}"_s, u"{\"a\": [1, {\"a\": 1}]}"_s}));
 }
 
 TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)

@@ -119,6 +119,9 @@ QString SelectList(TkrDatabaseType t, const QList<int> &cols)
         // A MariaDB FLOAT as text has six digits; as a double it is whole.
         if (c.kind == Kind::F4 && t == dtMySQL)
             items << u"("_s + n + u" + 0e0)"_s;
+        // An instant as its UTC time: a date-time without a zone is read as one.
+        else if (c.kind == Kind::Tstz && t == dtPostgreSQL)
+            items << u"("_s + n + u" AT TIME ZONE 'UTC')::text"_s;
         else
             items << (!asText             ? n
                       : t == dtPostgreSQL ? QString(n + u"::text"_s)
@@ -1867,3 +1870,401 @@ TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
 }
 
 } // namespace movematrix
+
+// Values of one kind into a column of another between the live servers:
+// whole numbers and decimals into floating point and money, times, dates and
+// date-times into each other, date-times with and without a zone, each with
+// the boundary values of its types. By the migration in four directions, and
+// by the INSERT script loaded with the servers' clients: every value arrives
+// as it was, or its row is refused (and counted) and never arrives changed.
+
+// A namespace of its own: the unity build joins this file with others.
+namespace valuekinds {
+
+using namespace Qt::StringLiterals;
+
+// How two texts of a value are the same value.
+enum class Same { Number, Float, Double, Text, Instant };
+
+struct Type
+{
+    const char *pg, *my;           // the column's type on each server; "" where it has none
+    const char *modelPg, *modelMy; // the attribute's type in the model
+    Same same;
+};
+
+const Type kInt{"INTEGER", "INT", "INTEGER", "INT", Same::Number};
+const Type kSmall{"SMALLINT", "SMALLINT", "SMALLINT", "SMALLINT", Same::Number};
+const Type kBig{"BIGINT", "BIGINT", "BIGINT", "BIGINT", Same::Number};
+const Type kUBig{"", "BIGINT UNSIGNED", "", "BIGINT UNSIGNED", Same::Number};
+const Type kDec30{"NUMERIC(30,0)", "DECIMAL(30,0)", "NUMERIC", "DECIMAL", Same::Number};
+const Type kDec103{"NUMERIC(10,3)", "DECIMAL(10,3)", "NUMERIC", "DECIMAL", Same::Number};
+const Type kDec2010{"NUMERIC(20,10)", "DECIMAL(20,10)", "NUMERIC", "DECIMAL", Same::Number};
+const Type kMoney{"MONEY", "", "MONEY", "", Same::Number};
+const Type kF8{"DOUBLE PRECISION", "DOUBLE", "DOUBLE PRECISION", "DOUBLE", Same::Double};
+const Type kF4{"REAL", "FLOAT", "REAL", "FLOAT", Same::Float};
+const Type kTime{"TIME(6)", "TIME(6)", "TIME", "TIME", Same::Text};
+const Type kDate{"DATE", "DATE", "DATE", "DATE", Same::Text};
+const Type kDateTime{"TIMESTAMP(6)", "DATETIME(6)", "TIMESTAMP", "DATETIME", Same::Text};
+const Type kZoned{"TIMESTAMP(6) WITH TIME ZONE", "TIMESTAMP(6)", "TIMESTAMPTZ", "TIMESTAMP", Same::Instant};
+const Type kInterval{"INTERVAL", "", "INTERVAL", "", Same::Text};
+
+// Servers as bits: where a value is written from, where it arrives.
+constexpr int kPg = 1, kMy = 2, kBoth = 3;
+
+struct Value
+{
+    const char *text; // as the source's literal, read as UTC
+    int from;         // the source servers that hold it
+    int arrives;      // the target servers whose column takes it unchanged
+    const char *as = nullptr; // what arrives, where another text than the literal's
+};
+
+struct Case
+{
+    const char *name;
+    Type source, target;
+    std::vector<Value> values;
+};
+
+const std::vector<Case> &Cases()
+{
+    static const std::vector<Case> cases = {
+        // Whole numbers and decimals into floating point: a double holds
+        // whole numbers up to 2^53, a float up to 2^24.
+        {"dec_f8", kDec30, kF8,
+         {{"12345678901234567890", kBoth, 0},
+          {"9007199254740992", kBoth, kBoth},
+          {"9007199254740993", kBoth, 0},
+          {"99", kBoth, kBoth}}},
+        {"big_f8", kBig, kF8,
+         {{"9007199254740993", kBoth, 0},
+          {"-9007199254740993", kBoth, 0},
+          {"9223372036854775807", kBoth, 0},
+          {"-9007199254740992", kBoth, kBoth}}},
+        {"ubig_f8", kUBig, kF8, {{"18446744073709551615", kMy, 0}, {"4294967296", kMy, kBoth}}},
+        {"int_f4", kInt, kF4,
+         {{"16777217", kBoth, 0},
+          {"-16777217", kBoth, 0},
+          {"16777216", kBoth, kBoth},
+          {"2147483647", kBoth, 0},
+          {"-2147483648", kBoth, kBoth}}},
+        {"small_f4", kSmall, kF4, {{"32767", kBoth, kBoth}, {"-32768", kBoth, kBoth}}},
+        {"dec_f8_fraction", kDec2010, kF8, {{"0.1", kBoth, kBoth}, {"1234567890.0123456789", kBoth, 0}}},
+        {"f8_f4", kF8, kF4, {{"0.1", kBoth, kBoth}, {"0.30000000000000004", kBoth, 0}, {"1e300", kBoth, 0}}},
+        {"f4_f4", kF4, kF4, {{"3.4028235e38", kPg, kBoth}, {"16777216", kBoth, kBoth}, {"-0.5", kBoth, kBoth}}},
+        {"dec_money", kDec103, kMoney, {{"1.005", kBoth, 0}, {"1.250", kBoth, kPg}, {"-9999999.990", kBoth, kPg}}},
+        {"big_big", kBig, kBig,
+         {{"9223372036854775807", kBoth, kBoth}, {"-9223372036854775808", kBoth, kBoth}}},
+        {"dec_dec", kDec30, kDec30, {{"-999999999999999999999999999999", kBoth, kBoth}}},
+        // A time has no date; a date-time into a time loses its date.
+        {"time_dt", kTime, kDateTime, {{"11:11:11", kBoth, 0}, {"10:00:00", kBoth, 0}, {"00:00:00", kBoth, 0}}},
+        {"time_date", kTime, kDate, {{"11:11:11", kBoth, 0}}},
+        {"dt_time", kDateTime, kTime, {{"2024-01-02 11:11:11", kBoth, 0}, {"2024-01-02 00:00:00", kBoth, 0}}},
+        {"time_time", kTime, kTime,
+         {{"23:59:59.999999", kBoth, kBoth},
+          {"24:00:00", kPg, kBoth},
+          {"838:59:59", kMy, kMy},
+          {"-838:59:59", kMy, kMy},
+          {"00:00:00", kBoth, kBoth}}},
+        {"date_dt", kDate, kDateTime,
+         {{"2024-02-29", kBoth, kBoth, "2024-02-29 00:00:00"},
+          {"0001-01-01", kBoth, kBoth, "0001-01-01 00:00:00"},
+          {"0000-00-00", kMy, kMy, "0000-00-00 00:00:00"},
+          {"2024-00-10", kMy, kMy, "2024-00-10 00:00:00"}}},
+        {"dt_date", kDateTime, kDate,
+         {{"2024-01-01 10:00:00", kBoth, 0}, {"2024-01-01 00:00:00", kBoth, kBoth, "2024-01-01"}}},
+        {"date_date", kDate, kDate,
+         {{"9999-12-31", kBoth, kBoth}, {"0000-00-00", kMy, kMy}, {"2024-00-00", kMy, kMy}}},
+        // Without a zone into a column with one: read as UTC, also across a
+        // change of summer time in the target database's zone.
+        {"dt_zoned", kDateTime, kZoned,
+         {{"2024-03-10 02:30:00", kBoth, kBoth}, {"2024-11-03 01:30:00", kBoth, kBoth},
+          {"2024-03-31 02:30:00.5", kBoth, kBoth}}},
+        {"zoned_dt", kZoned, kDateTime, {{"2024-03-10 02:30:00", kBoth, kBoth}, {"2038-01-19 03:14:07", kBoth, kBoth}}},
+        {"zoned_zoned", kZoned, kZoned, {{"2024-03-10 02:30:00", kBoth, kBoth}, {"1970-01-01 00:00:01", kBoth, kBoth}}},
+        {"interval", kInterval, kInterval, {{"1 day 02:00:00", kPg, kPg}, {"-838:59:59", kPg, kPg}}},
+    };
+    return cases;
+}
+
+QString TypeOn(TkrDatabaseType t, const Type &type)
+{
+    return QString::fromLatin1(t == dtPostgreSQL ? type.pg : type.my);
+}
+
+int Bit(TkrDatabaseType t)
+{
+    return t == dtPostgreSQL ? kPg : kMy;
+}
+
+// The value's digits and power of ten, for texts of one number in other shapes.
+std::string NumberKey(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(u'$');
+    t.remove(u',');
+    bool negative = t.startsWith(u'-');
+    if (negative || t.startsWith(u'+'))
+        t.remove(0, 1);
+    qsizetype e = t.indexOf(u'e', 0, Qt::CaseInsensitive);
+    long long exponent = e < 0 ? 0 : t.mid(e + 1).toLongLong();
+    if (e >= 0)
+        t.truncate(e);
+    const qsizetype point = t.indexOf(u'.');
+    QString digits = t;
+    digits.remove(u'.');
+    exponent += point < 0 ? t.size() : point;
+    while (digits.startsWith(u'0')) {
+        digits.remove(0, 1);
+        --exponent;
+    }
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    if (digits.isEmpty())
+        return "0";
+    return (negative ? "-" : "") + digits.toStdString() + "e" + std::to_string(exponent);
+}
+
+// A time's fraction of a second without its zeros at the end.
+QString PlainTime(QString t)
+{
+    const qsizetype colon = t.lastIndexOf(u':');
+    const qsizetype dot = colon < 0 ? -1 : t.indexOf(u'.', colon);
+    if (dot < 0)
+        return t;
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
+bool SameValue(Same same, const QString &expected, const QString &got)
+{
+    switch (same) {
+    case Same::Number:
+        return NumberKey(expected) == NumberKey(got);
+    case Same::Float:
+        return float(expected.toDouble()) == float(got.toDouble());
+    case Same::Double:
+        return expected.toDouble() == got.toDouble();
+    case Same::Text:
+    case Same::Instant:
+        return PlainTime(expected) == PlainTime(got);
+    }
+    return false;
+}
+
+// What the target's column holds, as text to compare: floats as doubles,
+// date-times with a zone as UTC (the session is in UTC).
+QString ReadBack(TkrDatabaseType t, const Type &type)
+{
+    if (t == dtPostgreSQL)
+        return type.same == Same::Float || type.same == Same::Double ? u"v::float8::text"_s
+               : TypeOn(t, type) == u"MONEY"_s                      ? u"v::numeric::text"_s
+               : type.same == Same::Instant                         ? u"(v AT TIME ZONE 'UTC')::text"_s
+                                                                     : u"v::text"_s;
+    return type.same == Same::Float || type.same == Same::Double ? u"CAST(v + 0e0 AS CHAR)"_s : u"CAST(v AS CHAR)"_s;
+}
+
+struct Server
+{
+    const char *env, *driver;
+    TkrDatabaseType type;
+};
+const Server kServers[] = {{"KR_TEST_PG", "QPSQL", dtPostgreSQL}, {"KR_TEST_MYSQL", "QMYSQL", dtMySQL}};
+
+struct Direction
+{
+    const char *name;
+    Server from, to;
+};
+const Direction kDirections[] = {
+    {"PostgreSQLToPostgreSQL", kServers[0], kServers[0]},
+    {"PostgreSQLToMariaDB", kServers[0], kServers[1]},
+    {"MariaDBToPostgreSQL", kServers[1], kServers[0]},
+    {"MariaDBToMariaDB", kServers[1], kServers[1]},
+};
+
+// A database of its own, its session in UTC; a PostgreSQL one set to a zone
+// with summer time, so that reading a value in the database's zone shows.
+struct Db
+{
+    cattest::TestDatabases dbs;
+    QString name;
+    TkrQtSqlSession session;
+    TkrDatabaseType type = dtPostgreSQL;
+
+    bool Open(const Server &s, const char *tag, const char *zone)
+    {
+        type = s.type;
+        if (!dbs.Open(s.env, QString::fromLatin1(s.driver)))
+            return false;
+        name = dbs.Create(tag, type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+        if (type == dtPostgreSQL)
+            dbs.admin.execute(u"ALTER DATABASE %1 SET timezone = '%2'"_s.arg(name, QLatin1String(zone)));
+        if (!session.connect(dbs.ParamsFor(name)))
+            return false;
+        // Zero dates go in as values of their own.
+        return session.execute(type == dtPostgreSQL ? u"SET TimeZone = 'UTC'"_s
+                                                    : u"SET time_zone = '+00:00', sql_mode = 'STRICT_ALL_TABLES'"_s);
+    }
+    QString Exec(const QString &sql)
+    {
+        return session.execute(sql) ? QString() : sql + u": "_s + session.lastError().text;
+    }
+};
+
+// The source tables of the cases the direction has, one per case, with the
+// values the source holds; answers the cases made.
+std::vector<const Case *> MakeSources(Db &from, TkrDatabaseType to, bool sameTypeOnly)
+{
+    std::vector<const Case *> made;
+    for (const Case &c : Cases()) {
+        if (TypeOn(from.type, c.source).isEmpty() || TypeOn(to, c.target).isEmpty())
+            continue;
+        if (sameTypeOnly && std::string_view(c.source.pg) != std::string_view(c.target.pg))
+            continue;
+        const QString table = QString::fromLatin1(c.name);
+        EXPECT_EQ(from.Exec(u"CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2)%3"_s.arg(
+                      table, TypeOn(from.type, c.source),
+                      from.type == dtMySQL ? u" ENGINE=InnoDB"_s : QString())),
+                  QString());
+        for (size_t i = 0; i < c.values.size(); ++i)
+            if (c.values[i].from & Bit(from.type))
+                EXPECT_EQ(from.Exec(u"INSERT INTO %1 VALUES (%2, '%3')"_s.arg(table).arg(i + 1).arg(
+                              QLatin1String(c.values[i].text))),
+                          QString());
+        made.push_back(&c);
+    }
+    return made;
+}
+
+// Each value of the case in the target's table as it was, or not at all;
+// answers the number of rows that were not to arrive.
+int CheckArrived(Db &to, TkrDatabaseType fromType, const Case &c, const std::string &how)
+{
+    SCOPED_TRACE(how + " " + c.name);
+    QHash<int, QString> got;
+    auto q = to.session.open(u"SELECT id, %1 FROM %2"_s.arg(ReadBack(to.type, c.target), QLatin1String(c.name)));
+    EXPECT_TRUE(q) << to.session.lastError().text.toStdString();
+    while (q && q->next())
+        got.insert(q->value(0).toInt(), q->isNull(1) ? u"<null>"_s : q->value(1).toString());
+    int refused = 0;
+    for (size_t i = 0; i < c.values.size(); ++i) {
+        const Value &v = c.values[i];
+        if (!(v.from & Bit(fromType)))
+            continue;
+        const int id = int(i + 1);
+        if (v.arrives & Bit(to.type)) {
+            const QString expected = QLatin1String(v.as ? v.as : v.text);
+            EXPECT_TRUE(got.contains(id)) << v.text << " did not arrive";
+            if (got.contains(id))
+                EXPECT_TRUE(SameValue(c.target.same, expected, got.value(id)))
+                    << v.text << " arrived as " << got.value(id).toStdString();
+        } else {
+            ++refused;
+            EXPECT_FALSE(got.contains(id)) << v.text << " arrived as " << got.value(id).toStdString();
+        }
+    }
+    return refused;
+}
+
+class ValueKinds : public ::testing::TestWithParam<Direction>
+{
+protected:
+    void SetUp() override
+    {
+        const Direction &d = GetParam();
+        ASSERT_TRUE(from.Open(d.from, "vkf", "Asia/Tokyo")) << from.dbs.Failure().toStdString();
+        ASSERT_TRUE(to.Open(d.to, "vkt", "America/New_York")) << to.dbs.Failure().toStdString();
+        ASSERT_TRUE(dir.isValid());
+    }
+    Db from, to;
+    QTemporaryDir dir;
+};
+
+TEST_P(ValueKinds, ByMigrationEachValueArrivesAsItWasOrItsRowIsRefused)
+{
+    const std::vector<const Case *> cases = MakeSources(from, to.type, false);
+    ddlt::TestModel m(to.type);
+    QList<TkrMigTable> tables;
+    for (const Case *c : cases) {
+        const QString table = QString::fromLatin1(c->name);
+        ASSERT_EQ(to.Exec(u"CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2)"_s.arg(table, TypeOn(to.type, c->target))),
+                  QString());
+        TkrEntityInstance *e =
+            m.Table(table)
+                .Col(u"id"_s, u"INTEGER"_s)
+                .Key()
+                .Col(u"v"_s, QString::fromLatin1(to.type == dtPostgreSQL ? c->target.modelPg : c->target.modelMy))
+                .Get();
+        tables.append({e, cattest::LiveSchema(from.type, from.name), table});
+    }
+    // The sessions as a user's: in the databases' own zones.
+    TkrQtSqlSession source, target;
+    ASSERT_TRUE(source.connect(from.dbs.ParamsFor(from.name)));
+    ASSERT_TRUE(target.connect(to.dbs.ParamsFor(to.name)));
+    TkrMigJob job;
+    job.Model = &m.Root();
+    job.FromType = from.type;
+    job.ToType = to.type;
+    job.From = &source;
+    job.To = &target;
+    job.UserTo = to.dbs.db.user;
+    job.DBNameTo = to.name;
+    job.Tables = tables;
+    job.LogRoot = dir.filePath(u"Logs"_s);
+    QStringList memo;
+    TkrMigHooks hooks;
+    hooks.Log = [&memo](const QString &l) { memo << l; };
+    const TkrMigResult r = RunMigration(job, hooks);
+    int refused = 0;
+    for (const Case *c : cases)
+        refused += CheckArrived(to, from.type, *c, "migration");
+    EXPECT_EQ(r.RowsRefused, refused) << memo.join(u'\n').toStdString();
+    EXPECT_FALSE(r.Clean());
+    EXPECT_TRUE(r.FinalText.contains(u"拒否 %1 件"_s.arg(refused))) << r.FinalText.toStdString();
+    // The zone rule is said for the columns it reads.
+    const QString log = memo.join(u'\n');
+    EXPECT_TRUE(log.contains(u"dt_zoned.v: 時差のない日時"_s)) << log.toStdString();
+}
+
+// The INSERT script between columns of the same type: loaded with the
+// target's own client, stopping at the first error, in a session of the
+// database's zone. A value the script's output cannot hold is left out at
+// export and counted there.
+TEST_P(ValueKinds, ByScriptEachValueArrivesAsItWasOrIsLeftOutAtExport)
+{
+    const std::vector<const Case *> cases = MakeSources(from, to.type, true);
+    for (const Case *c : cases)
+        ASSERT_EQ(to.Exec(u"CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2)"_s.arg(QLatin1String(c->name),
+                                                                                 TypeOn(to.type, c->target))),
+                  QString());
+    QList<TkrInsertTable> tables;
+    for (const Case *c : cases)
+        tables.append({cattest::LiveSchema(from.type, from.name), QString::fromLatin1(c->name)});
+    TkrQtSqlSession source;
+    ASSERT_TRUE(source.connect(from.dbs.ParamsFor(from.name)));
+    TkrInsertExportOptions o;
+    o.Source = from.type;
+    o.Output = to.type;
+    o.Folder = dir.path();
+    const TkrInsertExportResult r = TkrInsertExport::Run(source, tables, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    const QString file = QDir(dir.path()).filePath(u"insert.sql"_s);
+    ASSERT_TRUE(QFile::exists(file));
+    const QString loaded =
+        to.type == dtPostgreSQL ? to.dbs.RunPgFile(to.name, file) : to.dbs.RunMyFile(to.name, file);
+    ASSERT_EQ(loaded, QString()) << r.Log.join(u'\n').toStdString();
+    int refused = 0;
+    for (const Case *c : cases)
+        refused += CheckArrived(to, from.type, *c, "script");
+    EXPECT_EQ(r.PassedOver, refused) << r.Log.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ValueKinds, ::testing::ValuesIn(kDirections),
+                         [](const ::testing::TestParamInfo<Direction> &i) { return std::string(i.param.name); });
+
+} // namespace valuekinds

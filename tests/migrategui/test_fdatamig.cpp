@@ -799,6 +799,75 @@ TEST_F(MigrationWindowToPg, ANewUserMigratesFromMariaDBIntoPostgreSQLWithTheTrig
     EXPECT_EQ(t->value(0).toString(), u"O"_s);
 }
 
+// Values the target's columns would hold as others: a whole number past
+// 2^53 into double precision, past 2^24 into real, a time of day into a
+// date-time. Each row is refused and named, the run ends without its success
+// line; a date-time without a zone arrives as the same instant in a database
+// whose zone is Asia/Tokyo.
+TEST_F(MigrationWindowToPg, ValuesTheTargetWouldChangeAreRefusedAndTheZoneRuleHolds)
+{
+    for (const QString &sql :
+         {u"CREATE TABLE kinds (id INTEGER PRIMARY KEY, big BIGINT, i INTEGER, tm TIME, ts DATETIME) "
+          "ENGINE=InnoDB"_s,
+          u"INSERT INTO kinds VALUES (1, 9007199254740993, 5, NULL, NULL), (2, 3, 16777217, NULL, NULL), "
+          "(3, 4, 6, '11:11:11', NULL), (4, 9007199254740992, 16777216, NULL, '2024-03-10 02:30:00')"_s})
+        ASSERT_TRUE(from.execute(sql)) << from.lastError().text.toStdString();
+    ASSERT_TRUE(pg.admin.execute(u"ALTER DATABASE %1 SET timezone = 'Asia/Tokyo'"_s.arg(toDb)));
+    ASSERT_TRUE(to.execute(u"CREATE TABLE kinds (id INTEGER PRIMARY KEY, big DOUBLE PRECISION, i REAL, "
+                           "tm TIMESTAMP, ts TIMESTAMPTZ)"_s))
+        << to.lastError().text.toStdString();
+    TfrmERD *w = krtest::PgSchemaModel(main.get(), pg.ParamsFor(toDb));
+    ASSERT_TRUE(w->Model()->Instance()->Entities().FindPName(u"kinds"_s, false));
+    krtest::MsgBoxScript answers;
+    Trigger("actDataMigrate");
+    TfrmDataMigNavigation *guide = MigrationGuide(main.get());
+    ASSERT_TRUE(guide);
+    guide->pagNavi->setCurrentIndex(5);
+    bool shown = false;
+    TfrmDataMigration::OnShown = [&](TfrmDataMigration *f) {
+        shown = true;
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        const int row = f->RowOf(u"kinds"_s);
+        ASSERT_GT(row, 0);
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        const TkrMigResult &r = f->LastResult();
+        const QString log = f->txtLog->text();
+        EXPECT_FALSE(r.Clean()) << log.toStdString();
+        EXPECT_EQ(r.RowsRefused, 3) << log.toStdString();
+        EXPECT_FALSE(log.contains(u"すべてのデータ移行が終了しました。"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"拒否 3 件"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"kinds.ts: 時差のない日時 (datetime) は UTC の日時として移行します。"_s))
+            << log.toStdString();
+        EXPECT_EQ(f->grdTableList->Cells(mgResult, row), u"1/4件成功"_s);
+        f->btnCancel->click();
+    };
+    QTest::mouseClick(guide->Link(u"lblDataMigration"_s), Qt::LeftButton);
+    TfrmDataMigration::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(cattest::QueryRows(to, u"SELECT id, big = 9007199254740992, i = 16777216, ts = '2024-03-10 02:30:00+00' "
+                                     "FROM kinds ORDER BY id"_s),
+              QStringList{u"4|true|true|true"_s});
+    // The log file of the table names each refused value.
+    const QDir logs(gOption.TempFolder + u"Logs/public.kinds"_s);
+    const QStringList files = logs.entryList({u"log*.txt"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << logs.path().toStdString();
+    QFile lf(logs.filePath(files.first()));
+    ASSERT_TRUE(lf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(lf.readAll());
+    for (const QString &named : {u"9007199254740993"_s, u"16777217"_s, u"11:11:11"_s})
+        EXPECT_TRUE(text.contains(named)) << named.toStdString() << "\n" << text.toStdString();
+}
+
 // A user who picks the same database on both sides keeps the rows: the run
 // is refused before the target is emptied, and the table is named.
 TEST_F(MigrationWindowToPg, TheSameDatabaseOnBothSidesIsRefusedAndTheRowsStay)
