@@ -14,6 +14,7 @@
 #include "db/rebuildscript.h"
 #include "forward/ddl_index.h"
 #include "forward/ddl_tabletext.h"
+#include "model/spelledpairs.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -78,7 +79,7 @@ QHash<const M *, D *> PairNames(const TkrCompareSetup &s, const QList<M *> &mode
         wanted << modelName(m);
     for (const D *d : db)
         held << dbName(d);
-    const QList<qsizetype> at = PairHeldNames(wanted, held, NameRule(s), space, spelled);
+    const QList<qsizetype> at = PairHeldNamesSpelled(wanted, held, NameRule(s), space, spelled);
     QHash<const M *, D *> out;
     out.reserve(model.size());
     for (qsizetype i = 0; i < model.size(); ++i)

@@ -1,4 +1,5 @@
 #include "model/nameservices.h"
+#include "model/spelledpairs.h"
 
 
 #include <QHash>
@@ -689,7 +690,13 @@ QString TkrNameRule::Key(const QString &held, TkrNameSpace space) const
 }
 
 QList<qsizetype> PairHeldNames(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
-                               TkrNameSpace space, const QStringList &spelled)
+                               TkrNameSpace space)
+{
+    return PairHeldNamesSpelled(wanted, held, rule, space, {});
+}
+
+QList<qsizetype> PairHeldNamesSpelled(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
+                                      TkrNameSpace space, const QStringList &spelled)
 {
     QHash<QString, qsizetype> byKey, byFold;
     QSet<QString> twoFold;

@@ -51,11 +51,9 @@ struct TkrNameRule
 // the rule pairs first; a name left over then pairs with the only held name
 // left that differs from it in letter case alone (a model that lost a
 // name's quoting, another server's folding). Two held names that differ
-// only in case never pair with a third spelling. spelled, where given, holds
-// the model's own spelling of each wanted name: on PostgreSQL one spelled in
-// lower case pairs only with itself.
+// only in case never pair with a third spelling.
 QList<qsizetype> PairHeldNames(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
-                               TkrNameSpace space, const QStringList &spelled = {});
+                               TkrNameSpace space);
 
 class TkrTableNames
 {
