@@ -14,6 +14,7 @@
 #include "db/rebuildscript.h"
 #include "forward/ddl_index.h"
 #include "forward/ddl_tabletext.h"
+#include "model/spelledpairs.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -68,7 +69,8 @@ TkrNameRule NameRule(const TkrCompareSetup &s)
 // makes, the database's as read.
 template <class M, class D, class MName, class DName>
 QHash<const M *, D *> PairNames(const TkrCompareSetup &s, const QList<M *> &model, const QList<D *> &db,
-                                MName modelName, DName dbName, TkrNameSpace space = TkrNameSpace::Inner)
+                                MName modelName, DName dbName, TkrNameSpace space = TkrNameSpace::Inner,
+                                const QStringList &spelled = {})
 {
     QStringList wanted, held;
     wanted.reserve(model.size());
@@ -77,12 +79,23 @@ QHash<const M *, D *> PairNames(const TkrCompareSetup &s, const QList<M *> &mode
         wanted << modelName(m);
     for (const D *d : db)
         held << dbName(d);
-    const QList<qsizetype> at = PairHeldNames(wanted, held, NameRule(s), space);
+    const QList<qsizetype> at = PairHeldNamesSpelled(wanted, held, NameRule(s), space, spelled);
     QHash<const M *, D *> out;
     out.reserve(model.size());
     for (qsizetype i = 0; i < model.size(); ++i)
         if (at[i] >= 0)
             out.insert(model[i], db[at[i]]);
+    return out;
+}
+
+// The model's own spelling of each column, which decides on PostgreSQL
+// whether a name in another case may still be the column.
+QStringList ColumnSpellings(const QList<TkrAttribute *> &columns)
+{
+    QStringList out;
+    out.reserve(columns.size());
+    for (const TkrAttribute *a : columns)
+        out << a->ColumnName();
     return out;
 }
 
@@ -355,6 +368,42 @@ QString MyColumnCollation(const TkrMyCollations &c, const QString &schema, const
     return c.Defaults.value(set, set);
 }
 
+// PostgreSQL: a collation by the name the server finds it under. A bare
+// name folds to lower case, a quoted one keeps its spelling, the catalogue's
+// own schema may be left out, and "default" is no collation of its own.
+QString PgCollationKey(const QString &text)
+{
+    QString t = TrimBlank(text);
+    if (t.startsWith(u"COLLATE "_s, Qt::CaseInsensitive))
+        t = TrimBlank(t.mid(8));
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        if (quoted) {
+            if (ch == u'"' && i + 1 < t.size() && t.at(i + 1) == u'"')
+                part += ch, ++i;
+            else if (ch == u'"')
+                quoted = false;
+            else
+                part += ch;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u'.') {
+            parts << part;
+            part.clear();
+        } else if (!ch.isSpace()) {
+            part += ch >= u'A' && ch <= u'Z' ? QChar(ch.unicode() + 32) : ch;
+        }
+    }
+    parts << part;
+    if (parts.size() == 2 && parts.first() == u"pg_catalog"_s)
+        parts.removeFirst();
+    const QString key = parts.join(u'.');
+    return key == u"default"_s ? QString() : key;
+}
+
 QString NamedCheckText(const QString &name, const QString &condition)
 {
     return u"CONSTRAINT "_s + name + u" CHECK ("_s + condition + u')';
@@ -434,7 +483,10 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
     if (type == dtSQLServer || type == dtSQLAzure)
         tree.AddDiffNode(node, u"照合順序"_s, m->Collate(), d->Collate());
-    else if (type == dtMySQL && s.MyCollations.Read) {
+    else if (type == dtPostgreSQL) {
+        if (PgCollationKey(m->Collate()) != PgCollationKey(d->Collate()))
+            tree.AddDiffNode(node, u"照合順序"_s, m->Collate(), d->Collate());
+    } else if (type == dtMySQL && s.MyCollations.Read) {
         const QString schema = EffectiveSchema(s, m->Entity() ? m->Entity()->Schema() : QString());
         if (MyColumnCollation(s.MyCollations, schema, m->Collate()) !=
             MyColumnCollation(s.MyCollations, schema, d->Collate()))
@@ -459,7 +511,7 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
     const QList<TkrAttribute *> mlist = ListOf<TkrAttribute>(ma), dlist = ListOf<TkrAttribute>(da);
     const QHash<const TkrAttribute *, TkrAttribute *> twins = PairNames(
         s, mlist, dlist, [&](const TkrAttribute *a) { return StoredName(s, a->ColumnName()); },
-        [](const TkrAttribute *a) { return a->ColumnName(); });
+        [](const TkrAttribute *a) { return a->ColumnName(); }, TkrNameSpace::Inner, ColumnSpellings(mlist));
     QSet<const TkrAttribute *> paired;
     for (const TkrAttribute *twin : twins)
         paired.insert(twin);
@@ -600,6 +652,12 @@ QString ActionText(TkrRIAction a)
 {
     static const QString texts[] = {u"何もしない"_s, u"連鎖"_s, u"禁止"_s, u"NULL"_s};
     return a <= raSetNull ? texts[a] : QString();
+}
+
+// A key's deferral as its DDL writes it.
+QString DeferralText(bool deferrable, bool immediate)
+{
+    return !deferrable ? QString() : immediate ? u"INITIALLY IMMEDIATE"_s : u"INITIALLY DEFERRED"_s;
 }
 
 // "TRUE", "1", "T", "Y", "YES", "ON" read as true; anything else as false
@@ -1216,6 +1274,11 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
         tree.AddDiffNode(node, u"ファンクション索引"_s, mExpr, dExpr);
     if (type == dtSQLServer && m->ColumnStore() != d->ColumnStore())
         tree.AddDiffNode(node, u"カラムストア"_s, BoolToText(m->ColumnStore()), BoolToText(d->ColumnStore()));
+    // PostgreSQL keys the DDL writes DEFERRABLE; an index is never deferred.
+    auto keyed = [](TkrIndexType t) { return t == itPrimary || t == itUniqueC; };
+    if (type == dtPostgreSQL && keyed(m->IndexType()) && keyed(d->IndexType()))
+        tree.AddDiffNode(node, u"DEFERRABLE"_s, DeferralText(m->Deferrable(), m->InitiallyImmediate()),
+                         DeferralText(d->Deferrable(), d->InitiallyImmediate()));
     CompareStorage(tree, s, node, m->Storage(), d->Storage());
     return tree.Close(node);
 }
@@ -1269,6 +1332,9 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     if (type != dtOracle)
         tree.AddDiffNode(node, u"親の変更"_s, ActionText(m->ParentUpdate()), ActionText(d->ParentUpdate()));
     tree.AddDiffNode(node, u"親の削除"_s, ActionText(m->ParentDelete()), ActionText(d->ParentDelete()));
+    if (type == dtPostgreSQL)
+        tree.AddDiffNode(node, u"DEFERRABLE"_s, DeferralText(m->Deferrable(), m->InitiallyImmediate()),
+                         DeferralText(d->Deferrable(), d->InitiallyImmediate()));
     AddNameDiff(tree, s, node, u"使用キー"_s, KeyText(s, m, true), KeyText(s, d, false));
     return tree.Close(node);
 }

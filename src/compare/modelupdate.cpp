@@ -550,7 +550,8 @@ void TUpdater::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da
             } else if (l == u"定義"_s) {
                 a->SetDefinition(da->Definition());
             } else if (l == u"照合順序"_s &&
-                       (O.DBType == dtSQLServer || O.DBType == dtSQLAzure || O.DBType == dtMySQL)) {
+                       (O.DBType == dtSQLServer || O.DBType == dtSQLAzure || O.DBType == dtMySQL ||
+                        O.DBType == dtPostgreSQL)) {
                 a->SetCollate(da->Collate());
             } else if (l == u"IM列ストア（列単位）"_s) {
                 a->InMemory().SetUsed(da->InMemory().Used());
@@ -710,6 +711,9 @@ void TUpdater::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
                 mi->SetIndexType(di->IndexType());
             } else if (l == u"クラスタ化"_s) {
                 mi->SetClustered(di->Clustered());
+            } else if (l == u"DEFERRABLE"_s) {
+                mi->SetDeferrable(di->Deferrable());
+                mi->SetInitiallyImmediate(di->InitiallyImmediate());
             } else if (l == u"カラム名"_s) {
                 const bool primary = e->PrimaryKey() == mi;
                 QStringList missing;
@@ -891,6 +895,8 @@ void TUpdater::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelati
     r->SetChildInsert(dr->ChildInsert());
     r->SetChildUpdate(dr->ChildUpdate());
     r->SetChildDelete(dr->ChildDelete());
+    r->SetDeferrable(dr->Deferrable());
+    r->SetInitiallyImmediate(dr->InitiallyImmediate());
     r->TellChanged();
 }
 

@@ -194,6 +194,28 @@ QString TSyncPgWriter::RebuildCopyValue(const TkrAttribute *a, const TkrAttribut
     return PgCopyValue(a, da);
 }
 
+// Every row stays, with the new columns' defaults: a NOT NULL column
+// without one was asked of the rows before the run and refused the rebuild.
+void TSyncPgWriter::RebuildCopyNone(TRebuild &r)
+{
+    FMain << u"INSERT INTO "_s + r.Live << u"    SELECT FROM "_s + Prefix(r.Model->Schema()) + Q(r.Backup) << FTerm;
+}
+
+// A new column that the rows there are refuse is named, not written.
+bool TSyncPgWriter::ColumnStopped(const TkrDiffNode *n, const TkrEntityInstance *d)
+{
+    const auto *a = SyncAs<TkrAttribute>(n->Data);
+    if (!a || n->Data2.Get() || n->Code() != scDatabase || FMarked.contains(n))
+        return false;
+    for (const TPgRowItem &item : PgColumnItems(n, a, nullptr))
+        if (const QString why = PgRowsRefuse(d, item); !why.isEmpty()) {
+            ConsumeTree(n);
+            PassOver(Path(n), why);
+            return true;
+        }
+    return false;
+}
+
 void TSyncPgWriter::AfterRebuildCopy(TRebuild &r)
 {
     const TkrEntityInstance *e = r.Model;
@@ -362,6 +384,14 @@ void TSyncPgWriter::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tk
                   << FTerm;
         } else if (l == kSyncRules) {
             ColumnCheck(r, e, d, a, da);
+        } else if (l == u"照合順序"_s) {
+            // The type restated with the collation; none is the type's own.
+            Consume(r);
+            DependentViews(d);
+            FMain << line
+                  << u"    ALTER COLUMN "_s + c + u" TYPE "_s + PgColumnType(a->GetStrType()).Base +
+                         (a->Collate().isEmpty() ? u" COLLATE \"default\""_s : CollateClause(a->Collate(), FTarget))
+                  << FTerm;
         }
     }
 }
@@ -433,10 +463,16 @@ void TSyncPgWriter::WholeTransaction()
     }
     for (const QString &kept : std::as_const(FKeptOnRollback))
         note += u'\n' + kept;
+    // A client that runs the whole file as one transaction would hold the
+    // values back from the statements that use them: the head says so.
+    QStringList head;
+    if (!FEnumAdds.isEmpty())
+        head << u"-- 列挙型の値の追加 (ALTER TYPE ... ADD VALUE) は BEGIN の前にそれぞれ確定します。"_s
+             << u"-- psql --single-transaction のように、ファイル全体を一つのトランザクションで実行しないでください。"_s;
     // Groups inside it are of no more use: any failure undoes it all.
-    const qsizetype at = FEnumAdds.size();
+    const qsizetype at = head.size() + FEnumAdds.size();
     FOut.StopGroups = {{at, at + FOut.Lines.size(), {u"ROLLBACK"_s}, note, -1, true}};
-    FOut.Lines = FEnumAdds + FOut.Lines;
+    FOut.Lines = head + FEnumAdds + FOut.Lines;
 }
 
 
@@ -761,6 +797,24 @@ bool TSyncPgWriter::ReplaceKeepsColumns(const TkrViewInstance *v, const TkrViewI
 }
 
 
+// The sequence a nextval default draws on, as written in its literal.
+QString PgNextvalSequence(const QString &dv)
+{
+    const QString t = TrimBlank(dv);
+    return t.startsWith(u"nextval('"_s) ? t.mid(9).section(u'\'', 0, 0) : QString();
+}
+
+// Two spellings of one sequence: the schema the reader writes may be left
+// out, a bare name is folded.
+bool PgSameSequence(const QString &a, const QString &b)
+{
+    auto last = [](const QString &s) {
+        const QString n = s.section(u'.', -1);
+        return n.startsWith(u'"') ? n.mid(1, n.size() - 2).replace(u"\"\""_s, u"\""_s) : n.toLower();
+    };
+    return !a.isEmpty() && !b.isEmpty() && last(a) == last(b);
+}
+
 QString TSyncPgWriter::PgSetvalLine(const TkrEntityInstance *e, const TkrAttribute *a, const QString &start) const
 {
     // Rows already numbered: the sequence goes on after the highest.
@@ -792,7 +846,10 @@ void TSyncPgWriter::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, con
         alter(u"DROP EXPRESSION"_s);
     if (!db.Identity.isEmpty() && m.Identity.isEmpty())
         alter(u"DROP IDENTITY"_s);
-    if (db.Serial && !m.Serial) {
+    // A model column whose default draws on the column's own sequence (a
+    // small serial, which the model holds as its default) keeps both.
+    const bool keepsSequence = !sequence.isEmpty() && PgSameSequence(PgNextvalSequence(a->DefaultValue()), sequence);
+    if (db.Serial && !m.Serial && !keepsSequence) {
         alter(u"DROP DEFAULT"_s);
         defaulted = false;
         // Its name is free again for an identity's sequence.
@@ -813,7 +870,7 @@ void TSyncPgWriter::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, con
         alter(u"TYPE "_s + m.Base + (cast.isEmpty() ? QString() : u" USING "_s + cast));
         if (plainDefault && !TrimBlank(a->DefaultValue()).isEmpty())
             alter(u"SET DEFAULT "_s + a->DefaultValue());
-        if (db.Serial && m.Serial && !sequence.isEmpty())
+        if (db.Serial && (m.Serial || keepsSequence))
             statement(u"ALTER SEQUENCE "_s + sequence + u" AS "_s + m.Base);
     }
     if (!m.Identity.isEmpty()) {
@@ -840,6 +897,10 @@ void TSyncPgWriter::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, con
             // The sequence the column draws on becomes its own, of its type.
             const QString named = dv.mid(9).section(u'\'', 0, 0);
             statement(u"ALTER SEQUENCE "_s + named + u" AS "_s + m.Base + u" OWNED BY "_s + TableName(e) + u'.' + c);
+            // The type change let the default go: it draws on the same
+            // sequence again, from where it stood.
+            if (!defaulted)
+                alter(u"SET DEFAULT "_s + dv);
         } else {
             const QString qualified = Prefix(e->Schema()) + Q(e->PhysicalName() + u'_' + a->ColumnName() + u"_seq"_s);
             statement(u"CREATE SEQUENCE "_s + qualified + u" AS "_s + m.Base + u" OWNED BY "_s + TableName(e) +

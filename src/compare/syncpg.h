@@ -28,6 +28,7 @@ protected:
     void TableDrop(TkrEntityInstance *d, QStringList &out) override;
     void AfterNewTable(const TkrDiffNode *n, const TkrEntityInstance *e) override;
     bool TableRow(const TkrDiffNode *c, const TkrEntityInstance *e, const TkrEntityInstance *d) override;
+    bool ColumnStopped(const TkrDiffNode *n, const TkrEntityInstance *d) override;
     QString CheckRefused(const TkrEntityInstance *d, const QString &name, const QString &check) override;
     bool RowNeedsRebuild(const TkrDiffNode *row) const override;
     bool RebuildRefused(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d) override;
@@ -35,6 +36,7 @@ protected:
     void RebuildDrop(TRebuild &r) override;
     void AfterRebuildCreate(TRebuild &r) override;
     QString RebuildCopyValue(const TkrAttribute *a, const TkrAttribute *da, bool &overriding) override;
+    void RebuildCopyNone(TRebuild &r) override;
     void AfterRebuildCopy(TRebuild &r) override;
     void RebuildStops(TRebuild &r) override;
     void RebuildTriggers(TRebuild &r) override;
@@ -55,6 +57,8 @@ protected:
     QString KeyRowsRefuse(const TkrEntityInstance *d, const TkrIndex *mi) override;
     QString ParentRowsRefuse(const TkrEntityInstance *d, const TkrRelationInstance *r) override;
     void AfterIndexDrop(const TkrIndex *mi, const TkrIndex *di) override;
+    // A key's DEFERRABLE is said only by making the key again.
+    bool IndexRowRemakes(const TkrDiffNode *r) const override { return r->Text == u"DEFERRABLE"; }
     void DropTrigger(const TkrTrigger *t) override;
 
 private:

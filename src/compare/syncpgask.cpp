@@ -173,8 +173,25 @@ QList<TSyncPgWriter::TPgRowItem> TSyncPgWriter::PgColumnItems(const TkrDiffNode 
                                                             const TkrAttribute *da) const
 {
     QList<TPgRowItem> out;
-    if (!a || !da)
+    if (!a)
         return out;
+    if (!da) {
+        // A new column no value fills: every row there is refuses it, added
+        // in place or by a rebuild that has no column to copy it from.
+        const TkrPgColumnType m = PgColumnType(a->GetStrType());
+        if ((a->NotNull() || a->IsPrimaryKey()) && TrimBlank(a->DefaultValue()).isEmpty() && !m.Serial &&
+            m.Identity.isEmpty() && m.Generated.isEmpty() && a->ColumnType() != stLogical) {
+            const QString name = a->ColumnName();
+            out.append({u"count(*)"_s, [name](qint64 rows, const QString &said) {
+                            return said.isEmpty()
+                                       ? u"列 %1 は NOT NULL で既定値がないため、行が %2 行あるテーブルには追加できません"_s
+                                             .arg(name)
+                                             .arg(rows)
+                                       : u"列 %1 は追加できません (%2)"_s.arg(name, said);
+                        }});
+        }
+        return out;
+    }
     bool typed = false, required = false, ruled = false;
     for (const auto &rp : n->Children)
         if (rp->Code() == scDatabase) {
@@ -436,7 +453,15 @@ void TSyncPgWriter::PgUserTypes(const QList<TkrDiffNode *> &order)
             continue;
         }
         if (st.Enum) {
-            PgEnumValues(Path(n), st, held.value(key));
+            // Named as every other statement names its objects: in the
+            // schema of the table whose pre-SQL defines it.
+            TkrPgTypeStatement qualified = st;
+            const TkrEntityInstance *owner = nullptr;
+            for (const TkrDiffNode *p = n; p && !owner; p = p->Parent)
+                owner = SyncAs<TkrEntityInstance>(p->Data);
+            if (owner && !st.Name.contains(u'.'))
+                qualified.Name = Prefix(owner->Schema()) + st.Name;
+            PgEnumValues(Path(n), qualified, held.value(key));
             continue;
         }
         PgDomainChange(Path(n), st, forms.Held().value(key), forms.Made(st));

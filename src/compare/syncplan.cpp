@@ -14,6 +14,7 @@
 #include "db/rebuildscript.h"
 #include "forward/ddl_tabletext.h"
 #include "forward/forwardscript.h"
+#include "model/spelledpairs.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -143,12 +144,14 @@ TSyncPlan::TSyncPlan(const TkrDiffTree &tree, TkrModelInstance &m, TkrModelInsta
 
 TSyncPlan::TColumnPairs TSyncPlan::PairColumns(const TkrEntityInstance *e, const TkrEntityInstance *d) const
 {
-    QStringList wanted, held;
-    for (const TkrAttribute *a : e->Attributes())
+    QStringList wanted, held, spelled;
+    for (const TkrAttribute *a : e->Attributes()) {
         wanted << HeldName(M, a->ColumnName(), FQuoteAll);
+        spelled << a->ColumnName();
+    }
     for (const TkrAttribute *a : d->Attributes())
         held << a->ColumnName();
-    const QList<qsizetype> at = PairHeldNames(wanted, held, TkrNameRule{FTarget}, TkrNameSpace::Inner);
+    const QList<qsizetype> at = PairHeldNamesSpelled(wanted, held, TkrNameRule{FTarget}, TkrNameSpace::Inner, spelled);
     TColumnPairs out;
     for (qsizetype i = 0; i < at.size(); ++i)
         if (at[i] >= 0)
@@ -690,7 +693,10 @@ void TSyncPlan::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityIns
                 from << value;
             }
         BeforeRebuildCopy(r);
-        // No column carries over: the rows stay in the backup alone.
+        // No column carries over: the rows stay in the backup, unless the
+        // server keeps them with the new columns' defaults.
+        if (r.Copied && cols.isEmpty())
+            RebuildCopyNone(r);
         if (r.Copied && !cols.isEmpty()) {
             FMain << u"INSERT INTO "_s + (r.Swap ? r.Fresh : r.Live) << u"    ("_s + cols.join(u", "_s) + u')';
             if (overriding)

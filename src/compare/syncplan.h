@@ -132,6 +132,8 @@ protected:
     // column takes none. overriding: the INSERT overrides the server's values.
     virtual QString RebuildCopyValue(const TkrAttribute *a, const TkrAttribute *da, bool &overriding);
     virtual void BeforeRebuildCopy(TRebuild &r) { Q_UNUSED(r) }
+    // The copy back where no column of the table carries over.
+    virtual void RebuildCopyNone(TRebuild &r) { Q_UNUSED(r) }
     virtual void AfterRebuildCopy(TRebuild &r) { Q_UNUSED(r) }
     virtual void RebuildStops(TRebuild &r);
     virtual void RebuildTriggers(TRebuild &r);

@@ -90,6 +90,13 @@ const QString kConstraintsSql =
 
 // Column 11: every operator class of the index is its type's default one.
 #define INDEX_DEFAULT_CLASSES u"not (i.indclass::oid[] && array(select oc.oid from pg_opclass oc where not oc.opcdefault))"
+// Column 12: a unique index that takes one NULL only (a server from 15 on
+// has the flag; asked through the row so that an older one answers too).
+#define INDEX_NULLS_NOT_DISTINCT u"coalesce((to_jsonb(i) ->> 'indnullsnotdistinct')::boolean, false)"
+// A key column sorted by a collation other than its column's.
+#define INDEX_OWN_COLLATION                                                                                           \
+    u"exists (select 1 from unnest(i.indkey::int2[], i.indcollation::oid[]) k(n, co) join pg_attribute ka "        \
+    u"on ka.attrelid = i.indrelid and ka.attnum = k.n where k.n > 0 and k.co <> ka.attcollation)"
 // The server's text of an index (column 9) is made only where the reader
 // uses it: another access method, expressions, a WHERE part, INCLUDE
 // columns, a sort order or an operator class, or an index of a
@@ -99,8 +106,9 @@ const QString kIndexesSql =
     u"i.indexprs is not null, i.indpred is not null, i.indnkeyatts, i.indnatts, "
     u"array_to_string(i.indoption, ','), case when am.amname <> 'btree' or i.indexprs is not null "
     u"or i.indpred is not null or i.indnkeyatts <> i.indnatts or array_to_string(i.indoption, ',') ~ '[1-9]' "
-    u"or not " INDEX_DEFAULT_CLASSES u" or t.relkind = 'm' then pg_get_indexdef(i.indexrelid) end, am.amname, "
-    INDEX_DEFAULT_CLASSES u" "
+    u"or not " INDEX_DEFAULT_CLASSES u" or t.relkind = 'm' or c.reloptions is not null "
+    u"or " INDEX_NULLS_NOT_DISTINCT u" or " INDEX_OWN_COLLATION u" then pg_get_indexdef(i.indexrelid) end, am.amname, "
+    INDEX_DEFAULT_CLASSES u", " INDEX_NULLS_NOT_DISTINCT u", c.reloptions is null and not " INDEX_OWN_COLLATION u" "
     u"from pg_index i inner join pg_class c on i.indexrelid = c.oid "
     u"inner join pg_class t on t.oid = i.indrelid inner join pg_namespace n on t.relnamespace = n.oid "
     u"inner join pg_am am on am.oid = c.relam "
@@ -777,7 +785,29 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         }
     };
     QSet<QString> keyNames;
-    for (const Row &row : c.constraints.rows.value(tblid)) {
+    // A column's own check (CHECK written on the column) gets the name the
+    // server makes for it, <table>_<column>_check: such a check takes its
+    // column first, so that a named table check on the same column stays
+    // the table's, as the DDL wrote both.
+    const QList<Row> constraintRows = c.constraints.rows.value(tblid);
+    auto columnsOwn = [&](const Row &row) {
+        const QList<int> cols = ColumnNumbers(RowText(row, 3));
+        const TkrAttribute *a = cols.size() == 1 ? m_attnums.value(cols.first()) : nullptr;
+        static const QRegularExpression suffix(u"^_check[0-9]*$"_s);
+        const QString head = AEntity->PhysicalName() + u'_' + (a ? a->ColumnName() : QString());
+        const QString name = RowText(row, 1);
+        return a && RowText(row, 2) == u"c" && name.startsWith(head) && suffix.match(name.mid(head.size())).hasMatch();
+    };
+    QList<const Row *> ordered;
+    ordered.reserve(constraintRows.size());
+    for (const Row &row : constraintRows)
+        if (columnsOwn(row))
+            ordered << &row;
+    for (const Row &row : constraintRows)
+        if (!columnsOwn(row))
+            ordered << &row;
+    for (const Row *rowAt : std::as_const(ordered)) {
+        const Row &row = *rowAt;
         const QString name = RowText(row, 1);
         AModel->KeepQuotedName(name);
         const QString kind = RowText(row, 2);
@@ -847,7 +877,9 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         const QString def = RowText(row, 9);
         const QString head = u" USING "_s + method + u" ("_s;
         const qsizetype at = def.indexOf(head);
-        if (method != u"btree" && at >= 0) {
+        // NULLS NOT DISTINCT follows the column list, where the model's
+        // index text cannot hold it: the server's own statement is kept.
+        if ((method != u"btree" || RowFlag(row, 12)) && at >= 0) {
             // The model's indexes have no access method: the index is made after the table.
             m_extras.post << (RowFlag(row, 2) ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s) +
                                  AModel->DQuote(name) + u" ON "_s + m_extras.table + head + def.mid(at + head.size())
@@ -870,7 +902,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         for (int opt : options)
             plainOrder = plainOrder && (opt == 0 || opt == 3);
         const bool plain = !RowFlag(row, 4) && !RowFlag(row, 5) && keyCount == RowInt(row, 7) && plainOrder &&
-                           RowFlag(row, 11);
+                           RowFlag(row, 11) && RowFlag(row, 13);
         if (!plain) {
             // Expressions, a WHERE part, INCLUDE columns, a sort order or an
             // operator class: the server's own text from the column list on,

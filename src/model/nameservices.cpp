@@ -1,4 +1,5 @@
 #include "model/nameservices.h"
+#include "model/spelledpairs.h"
 
 
 #include <QHash>
@@ -273,6 +274,10 @@ QString TkrModelInstance::QuoteSpelling(const QString &S) const
     if (FQuoteSpellings.isEmpty() && FQuoteKeep.isEmpty() && !FQuoteFold)
         return S;
     if (FQuoteKeep.contains(S) || FQuotedNames.contains(S))
+        return S;
+    // A PostgreSQL name in the lower case bare names fold to is that name,
+    // never the database's spelling of another in other letters ("Name").
+    if (DBOption.DBType == dtPostgreSQL && FoldUnquotedName(S, dtPostgreSQL) == S)
         return S;
     if (auto it = FQuoteSpellings.constFind(FoldAZ(S)); it != FQuoteSpellings.cend())
         return *it;
@@ -687,6 +692,12 @@ QString TkrNameRule::Key(const QString &held, TkrNameSpace space) const
 QList<qsizetype> PairHeldNames(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
                                TkrNameSpace space)
 {
+    return PairHeldNamesSpelled(wanted, held, rule, space, {});
+}
+
+QList<qsizetype> PairHeldNamesSpelled(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
+                                      TkrNameSpace space, const QStringList &spelled)
+{
     QHash<QString, qsizetype> byKey, byFold;
     QSet<QString> twoFold;
     byKey.reserve(held.size());
@@ -711,9 +722,14 @@ QList<qsizetype> PairHeldNames(const QStringList &wanted, const QStringList &hel
     }
     // Then a name the server holds in another spelling only (a model that
     // lost a name's quoting, another server's folding): the one name that
-    // differs only in case, unless a name of its own spelling took it.
+    // differs only in case, unless a name of its own spelling took it. A
+    // PostgreSQL name the model spells in the lower case bare names fold to
+    // is the one a bare name makes; another spelling was made quoted and is
+    // another name ("Name" beside name).
     for (qsizetype i = 0; i < wanted.size(); ++i) {
-        if (out[i] >= 0 || wanted[i].isEmpty())
+        if (out[i] >= 0 || wanted[i].isEmpty() ||
+            (rule.Type == dtPostgreSQL && i < spelled.size() &&
+             FoldUnquotedName(spelled[i], rule.Type) == spelled[i]))
             continue;
         const QString f = wanted[i].toCaseFolded();
         const qsizetype at = twoFold.contains(f) ? -1 : byFold.value(f, -1);

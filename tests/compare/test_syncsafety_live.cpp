@@ -126,9 +126,16 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
             delete LiveColumn(*live.model, s.table, u"must"_s);
             FailingCopyBack(*live.model, s.table, u"table_name"_s, 2);
         }
+        // PostgreSQL asks the rows before the run and names a NOT NULL
+        // column no row can fill: the rows come only once the script is
+        // written, so that its copy back fails as it runs.
+        if (live.type == dtPostgreSQL)
+            ASSERT_TRUE(live.Exec({u"DELETE FROM tag"_s}).isEmpty());
         const TSyncRun r = SyncAndRun(live, false, true, [&] {
             if (live.type == dtMySQL)
                 EXPECT_TRUE(live.Exec({u"UPDATE audit_log SET table_name = 'orders'"_s}).isEmpty());
+            else
+                EXPECT_TRUE(live.Exec({kPgSeed[1]}).isEmpty());
         });
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(AskOne(live, count), before) << r.log.toStdString();
@@ -181,7 +188,10 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
     // A change that runs before the rebuild, and one that cannot be filled.
     LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
     MustColumn(*live.model, u"customer"_s, u"must"_s, u"INTEGER"_s, 1);
-    const TSyncRun r = SyncAndRun(live);
+    // The rows come once the script is written: asked before, they name
+    // the rebuild instead.
+    ASSERT_TRUE(live.Exec({u"DELETE FROM customer"_s}).isEmpty());
+    const TSyncRun r = SyncAndRun(live, false, true, [&] { EXPECT_TRUE(live.Exec({kPgSeed[0]}).isEmpty()); });
     ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
     const QString script = r.script.Lines.join(u'\n');
     ASSERT_TRUE(script.contains(u"DROP CONSTRAINT \"fk_orders_customer\""_s)) << r.text;
