@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -63,6 +65,37 @@ QString displayText(const QString &text)
     return out;
 }
 
+// Breaks each line of a message that is wider than a box's label may be
+// into lines of that width, at word boundaries or, in Japanese, anywhere. The
+// box then sizes its label to the lines as they are: left to wrap them itself,
+// it measures the label at one width and shows it at another, and the last
+// lines (with a question's verb) fall below the label or under its check
+// boxes. Lines of blanks, which reserve room for the check boxes, stay.
+QString wrappedText(const QString &text, const QFont &font, int width)
+{
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            out << line;
+            continue;
+        }
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(width);
+            QString piece = line.mid(l.textStart(), l.textLength());
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            out << piece;
+        }
+        layout.endLayout();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 // Keeps the check boxes over the blank lines at the bottom of the message
 // label, the last one 2 pixels above its bottom edge.
 class CheckBoxPlacer : public QObject
@@ -112,8 +145,16 @@ QMessageBox *krBuildMessageBox(const TkrMsgRequest &request, QWidget *parent)
     auto *box = new QMessageBox(parent);
     box->setWindowTitle(request.caption);
     box->setTextFormat(Qt::PlainText);
-    box->setText(displayText(request.text));
     box->setIcon(boxIcon(request.style.icon));
+    {
+        // Narrower than the width at which the box starts to wrap (half the
+        // screen, at most 500 px) with its icon beside the text.
+        const QScreen *screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+        const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+        const int width = std::max(200, std::min(screenWidth / 2, 500) - 80);
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        box->setText(wrappedText(displayText(request.text), label ? label->font() : box->font(), width));
+    }
 
     QList<QAbstractButton *> buttons;
     QAbstractButton *defaultButton = nullptr;
