@@ -235,20 +235,27 @@ TEST(MsgBoxGui, LongQuestionsShowWhole)
                 if (!line.trimmed().isEmpty())
                     EXPECT_LE(fm.horizontalAdvance(line), inside.width())
                         << qPrintable(font.family()) << ": " << qPrintable(line);
-            const int flags = Qt::AlignLeft | Qt::AlignVCenter | (label->wordWrap() ? Qt::TextWordWrap : 0);
-            const QRect whole = fm.boundingRect(QRect(0, 0, inside.width(), 100000), flags, label->text());
-            EXPECT_LE(whole.height(), inside.height()) << qPrintable(font.family()) << ": " << qPrintable(c.question);
+            // As tall as the label itself says its text needs at its width.
+            auto needs = [&](const QString &text) {
+                QLabel probe;
+                probe.setFont(label->font());
+                probe.setTextFormat(Qt::PlainText);
+                probe.setWordWrap(label->wordWrap());
+                probe.setText(text);
+                return label->wordWrap() ? probe.heightForWidth(label->width()) : probe.sizeHint().height();
+            };
+            const int whole = needs(label->text());
+            EXPECT_LE(whole, label->height()) << qPrintable(font.family()) << ": " << qPrintable(c.question);
             const QList<QCheckBox *> checks = box->findChildren<QCheckBox *>();
             if (checks.isEmpty())
                 continue;
             // The question's own lines end above the first check box.
             const QString question = label->text().left(label->text().indexOf(QStringLiteral("\n\n  ")));
-            const QRect asked2 = fm.boundingRect(QRect(0, 0, inside.width(), 100000), flags, question);
-            const int top = label->y() + inside.top() + (inside.height() - whole.height()) / 2;
+            const int top = label->y() + std::max(0, (label->height() - whole) / 2);
             int first = INT_MAX;
             for (const QCheckBox *check : checks)
                 first = std::min(first, check->y());
-            EXPECT_LE(top + asked2.height(), first) << qPrintable(font.family()) << ": " << qPrintable(c.question);
+            EXPECT_LE(top + needs(question), first) << qPrintable(font.family()) << ": " << qPrintable(c.question);
         }
     }
 }
