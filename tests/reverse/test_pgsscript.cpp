@@ -99,7 +99,7 @@ TEST(PgsScriptTest, CreateTableConstraints)
          {u"T t: c CHAR(3,0)"_s, u"  UC t_c_key(c)"_s}},
         {"column unique with a constraint name",
          u"CREATE TABLE t (c int CONSTRAINT c_uk UNIQUE);"_s,
-         {u"T t: c INT"_s, u"  UC c_uk(c)"_s}},
+         {u"T t: c INT"_s, u"  UC c_uk(c) L=IX_t"_s}},
         {"unnamed uniques named by their columns, as on the server",
          u"CREATE TABLE t (a int UNIQUE, b int, UNIQUE (a, b));"_s,
          {u"T t: a INT; b INT"_s, u"  UC t_a_key(a)"_s, u"  UC t_a_b_key(a,b)"_s}},
