@@ -1,6 +1,4 @@
 #include "controls/krcomctrls.h"
-
-#include <QActionEvent>
 #include "common/krutils.h"
 
 #include "controls/krstdctl.h"
@@ -338,13 +336,4 @@ void TkrTreeView::mousePressEvent(QMouseEvent *e)
 TkrToolBar::TkrToolBar(QWidget *parent)
     : QToolBar(parent)
 {
-}
-
-void TkrToolBar::actionEvent(QActionEvent *event)
-{
-    if (event->type() == QEvent::ActionAdded)
-        if (QAction *a = event->action(); a && a->shortcut().isEmpty())
-            if (const QKeySequence key = QKeySequence::mnemonic(a->text()); !key.isEmpty())
-                a->setShortcut(key);
-    QToolBar::actionEvent(event);
 }
