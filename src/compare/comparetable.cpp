@@ -249,6 +249,23 @@ QString DefaultForCompareOnce(const QString &text)
     }
 }
 
+// MySQL: a default with its ON UPDATE clause, each part as the server gives
+// it back ("CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP" is held as
+// "current_timestamp() ON UPDATE current_timestamp()"), and TRUE and FALSE
+// as the numbers the server keeps for them.
+QString MyDefaultForCompare(const QString &text)
+{
+    static const QRegularExpression onUpdate(u"\\s+ON\\s+UPDATE\\s+"_s, QRegularExpression::CaseInsensitiveOption);
+    auto part = [](const QString &p) {
+        const QString d = DefaultForCompareOnce(p);
+        return d == u"TRUE" ? u"1"_s : d == u"FALSE" ? u"0"_s : d;
+    };
+    const QString s = TrimBlank(text);
+    if (const QRegularExpressionMatch m = onUpdate.match(s); m.hasMatch() && !s.left(m.capturedStart()).contains(u'\''))
+        return part(s.left(m.capturedStart())) + u" ON UPDATE "_s + part(s.mid(m.capturedEnd()));
+    return part(s);
+}
+
 // A type as the server gives it back: NUMERIC(10) is held as NUMERIC(10,0);
 // MariaDB adds an integer's default display width (INT(11)); PostgreSQL
 // names a type by its own short name (INT4, FLOAT8, BOOL) and an array as
@@ -263,6 +280,10 @@ QString TypeForCompareOnce(const QString &type, TkrDatabaseType target)
     if (const QRegularExpressionMatch m = zeroScale.match(t); m.hasMatch())
         t.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + u'(' + m.captured(2) + u')');
     if (target == dtMySQL) {
+        // BOOLEAN and BOOL are the server's names for TINYINT(1).
+        static const QRegularExpression boolean(u"^BOOL(?:EAN)?$"_s, QRegularExpression::CaseInsensitiveOption);
+        if (boolean.match(t).hasMatch())
+            return u"TINYINT(1)"_s;
         static const QRegularExpression width(
             u"^(TINYINT|SMALLINT|MEDIUMINT|INT|INTEGER|BIGINT|YEAR)\\s*\\(\\s*(\\d+)\\s*\\)(\\s*UNSIGNED)?"_s,
             QRegularExpression::CaseInsensitiveOption);
@@ -325,10 +346,12 @@ bool HoldsGeneration(const QString &type)
     return clause.match(type).hasMatch();
 }
 
-QString DefaultForCompare(const QString &text)
+QString DefaultForCompare(const QString &text, TkrDatabaseType target = dtPostgreSQL)
 {
     thread_local QHash<QString, QString> cache;
-    return Remembered(cache, text, [&] { return DefaultForCompareOnce(text); });
+    if (target == dtMySQL)
+        return Remembered(cache, QChar(u'm') + text, [&] { return MyDefaultForCompare(text); });
+    return Remembered(cache, QChar(u'-') + text, [&] { return DefaultForCompareOnce(text); });
 }
 
 QString TypeForCompare(const QString &type, TkrDatabaseType target)
@@ -458,8 +481,8 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     // Compared as the database reports them again, so that "0" and "((0))"
     // agree while "1" and "10" do not.
     if (DefaultForCompare(PgFormOf(forms ? &forms->Defaults : nullptr,
-                                   m->ColumnName() + QChar(0x1f) + m->DefaultValue(), m->DefaultValue())) !=
-        DefaultForCompare(d->DefaultValue()))
+                                   m->ColumnName() + QChar(0x1f) + m->DefaultValue(), m->DefaultValue()),
+                          type) != DefaultForCompare(d->DefaultValue(), type))
         tree.AddDiffNode(node, u"デフォルト"_s, TrimBlank(m->DefaultValue()), TrimBlank(d->DefaultValue()));
     if (type != dtMySQL) {
         QString mine = ModelCheckText(s, m);
@@ -1216,8 +1239,16 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     auto oneSided = [](const TkrIndex *ix) {
         return ix->Columns().Count() > 0 || ix->FuncIdx();
     };
-    auto bareCaption = [](const TkrIndex *ix) {
-        return TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName();
+    // A row names its index: one without a name by its table and columns.
+    auto bareCaption = [](const TkrIndex *ix) -> QString {
+        if (!TrimBlank(ix->PhysicalName()).isEmpty())
+            return ix->PhysicalName();
+        if (!TrimBlank(ix->Name()).isEmpty())
+            return ix->Name();
+        QStringList columns;
+        for (const TkrAttribute *a : ix->Columns())
+            columns << a->ColumnName();
+        return (ix->Entity() ? ix->Entity()->PhysicalName() : QString()) + u'(' + columns.join(u", "_s) + u')';
     };
     // An index or key of the model without columns is a difference too: the
     // script names it as one it cannot write, never a silent one.
@@ -1232,8 +1263,9 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
                            : nullptr;
     if (!HasIndexContent(m) && !HasIndexContent(d))
         return nullptr;
-    const QString caption = TrimBlank(m->PhysicalName()).isEmpty() ? m->Name()
-                                                                   : SchemaPrefix(m->Entity()) + m->PhysicalName();
+    const QString caption = TrimBlank(m->PhysicalName()).isEmpty()
+                                ? (TrimBlank(m->Name()).isEmpty() ? bareCaption(d) : m->Name())
+                                : SchemaPrefix(m->Entity()) + m->PhysicalName();
     TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageIndex, m, d);
     const TkrDatabaseType type = Target(s);
     const bool bothPrimary = m->Entity() && d->Entity() && m->Entity()->PrimaryKey() == m &&
@@ -1288,15 +1320,23 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
 {
     if (!m && !d)
         return nullptr;
+    // A row names its key: one without a name by its tables.
+    auto caption = [](const TkrRelationInstance *r) -> QString {
+        if (!TrimBlank(r->PhysicalName()).isEmpty())
+            return r->PhysicalName();
+        auto table = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
+        return table(r->ChildEntity()) + u" → "_s + table(r->ParentEntity());
+    };
     if (!d)
         return m->RelationType() == rtMoreToMore
                    ? nullptr
-                   : tree.AddValues(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, nullptr,
-                                    m->PhysicalName(), {});
+                   : tree.AddValues(parent, caption(m), TkrDiffNode::nkObject, kImageRelation, m, nullptr,
+                                    caption(m), {});
     if (!m)
-        return tree.AddValues(parent, d->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, nullptr, d, {},
-                              d->PhysicalName());
-    TkrDiffNode *node = tree.Add(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, d);
+        return tree.AddValues(parent, caption(d), TkrDiffNode::nkObject, kImageRelation, nullptr, d, {},
+                              caption(d));
+    TkrDiffNode *node = tree.Add(parent, TrimBlank(m->PhysicalName()).isEmpty() ? caption(d) : caption(m),
+                                 TkrDiffNode::nkObject, kImageRelation, m, d);
     const TkrDatabaseType type = Target(s);
     auto name = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
     // The two children are the tables the comparison paired, whatever the

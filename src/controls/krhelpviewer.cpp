@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,15 +47,38 @@ public:
         layout->addWidget(m_text);
         resize(720, 640);
     }
-    void Show(const QUrl &url)
+    void Show(const QUrl &url, const QWidget *near)
     {
         m_text->setSource(url);
+        if (!isVisible())
+            PlaceOnScreen(near);
         show();
         raise();
         activateWindow();
     }
 
 private:
+    // Whole on the screen of the window that asked, title bar included,
+    // centred on that window where there is room: a help window taller than
+    // the screen room below a dialog showed its top only.
+    void PlaceOnScreen(const QWidget *near)
+    {
+        const QScreen *screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect room = screen->availableGeometry();
+        // The frame is not known before the window is shown: room for a title bar and borders.
+        constexpr int kFrameW = 16, kFrameH = 48;
+        const QSize size(std::min(width(), room.width() - kFrameW), std::min(height(), room.height() - kFrameH));
+        resize(size);
+        const QPoint centre = near ? near->frameGeometry().center() : room.center();
+        const int x = std::clamp(centre.x() - size.width() / 2, room.left(),
+                                 std::max(room.left(), room.right() + 1 - size.width() - kFrameW));
+        const int y = std::clamp(centre.y() - size.height() / 2, room.top(),
+                                 std::max(room.top(), room.bottom() + 1 - size.height() - kFrameH));
+        move(x, y);
+    }
+
     QTextBrowser *m_text;
 };
 
@@ -73,7 +99,8 @@ bool ShowHelpViewer(const QUrl &url)
         owner = nullptr;
     if (gHelpWindow->parentWidget() != owner)
         gHelpWindow->setParent(owner, gHelpWindow->windowFlags() | Qt::Window);
-    gHelpWindow->Show(url);
+    QWidget *near = owner ? owner : QApplication::activeWindow();
+    gHelpWindow->Show(url, near == gHelpWindow ? nullptr : near);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextStream>
 #include <QWhatsThis>
@@ -45,9 +46,28 @@ THTMLHelp::THTMLHelp(QObject *owner)
     };
     FViewer.ShowPopup = [](const QPoint &pos, const QString &text) { QWhatsThis::showText(pos, text); };
     gApplicationHelp = this;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 THTMLHelp::~THTMLHelp() = default;
+
+bool THTMLHelp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the key the window's own commands left alone: a window with an
+    // F1 command of its own keeps it.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+        return false;
+    // The key goes to the focused control first.
+    const int context = HelpContextOf(static_cast<QWidget *>(watched));
+    if (context <= 0)
+        return false;
+    ShowHelpContext(quintptr(context));
+    return true;
+}
 
 THTMLHelp *THTMLHelp::ApplicationHelp()
 {
@@ -163,6 +183,14 @@ void ShowHelpContext(quintptr context)
         bool callHelp = true;
         help->OnApplicationHelp(HELP_CONTEXT, context, callHelp);
     }
+}
+
+int HelpContextOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (const int context = w->property("HelpContext").toInt(); context > 0)
+            return context;
+    return 0;
 }
 
 void SetFormHelp(QWidget *form, QAbstractButton *button, quintptr context)

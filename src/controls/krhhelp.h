@@ -60,6 +60,11 @@ public:
     QPoint PopupPos() const { return FPopupPos; }
     void SetViewer(TkrHelpViewer viewer);
 
+protected:
+    // F1 shows the page of the focused window: the help context of the focus
+    // widget or of the nearest widget around it that has one.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool showTopic(const QString &helpFile, const QString &page);
     bool showPopupText(const QString &helpFile, quintptr id);
@@ -74,6 +79,11 @@ private:
 void ShowHelpContext(quintptr context);
 // Shows a page of the help folder likewise.
 void ShowHelpPage(const QString &page);
+
+class QWidget;
+// The help context of a widget: its own "HelpContext" or that of the nearest
+// widget around it that has one; 0 for none.
+int HelpContextOf(const QWidget *widget);
 
 class QAbstractButton;
 class QWidget;

@@ -4,9 +4,13 @@
 
 #include "diagram/modelview.h"
 
+#include <QSet>
+
 #include <algorithm>
 
+#include "common/kroption.h"
 #include "common/krutils.h"
+#include "diagram/clearroute.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
@@ -212,15 +216,54 @@ void TkrModelView::MoveSelection(int dx, int dy)
     const QList<TkrDrawObject *> items = FSelection.Items();
     BeginUpdate();
     std::vector<Saved> lines;
+    QSet<const TkrLineObject *> recorded;
     for (TkrDrawObject *F : items) {
         if (F->IsRectObject()) {
             FUndoBuffer.AddRectObject(static_cast<TkrRectObject *>(F));
         } else {
             auto *line = static_cast<TkrLineObject *>(F);
             FUndoBuffer.AddLineObject(line);
+            recorded.insert(line);
             const TkrConnectLine &l = line->Line();
             lines.push_back({line, l.ParentAnchor(), l.ChildAnchor(), l.ParentPos(), l.ChildPos(), l.OrgPoints()});
         }
+    }
+    // The moved boxes' links and the links a moved box comes to stand on go
+    // around the boxes afterwards, as an import's do; undo takes them back.
+    QList<TkrLineObject *> reroute;
+    {
+        QList<TRect> landed;
+        TRect all{0, 0, 0, 0};
+        for (TkrDrawObject *F : items) {
+            if (!F->IsRectObject())
+                continue;
+            const TRect r = F->OrgRect();
+            const TRect n{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+            all = landed.isEmpty() ? n
+                                   : TRect{std::min(all.Left, n.Left), std::min(all.Top, n.Top),
+                                           std::max(all.Right, n.Right), std::max(all.Bottom, n.Bottom)};
+            landed << n;
+            for (TkrLineObject *line : static_cast<TkrRectObject *>(F)->Connects())
+                if (!recorded.contains(line)) {
+                    recorded.insert(line);
+                    reroute << line;
+                }
+        }
+        auto meets = [](const TRect &a, const TRect &b) {
+            return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+        };
+        if (!landed.isEmpty())
+            for (TkrLineObject *line : FLItems)
+                if (!recorded.contains(line) && line->Visible() && meets(line->OrgRect(), all) &&
+                    std::any_of(landed.cbegin(), landed.cend(),
+                                [&](const TRect &n) { return meets(line->OrgRect(), n); })) {
+                    recorded.insert(line);
+                    reroute << line;
+                }
+        for (TkrLineObject *line : std::as_const(reroute))
+            FUndoBuffer.AddLineObject(line);
+        for (const Saved &s : lines)
+            reroute << s.line;
     }
     FUndoBuffer.Lock();
     struct Unlock
@@ -271,6 +314,8 @@ void TkrModelView::MoveSelection(int dx, int dy)
         else
             s.line->CalcRect();
     }
+    if (gOption.AjustLine)
+        ClearLinksAndJunctions(this, {}, reroute);
     if (items.size() == 1)
         SetGrabPos();
 }

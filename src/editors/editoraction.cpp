@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "controls/formgeometry.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 
 // An action named for the window tests; the hint is "short|long".
@@ -21,8 +22,8 @@ QAction *NewEditorAction(QWidget *owner, const char *name, const QString &captio
     return a;
 }
 
-// "OK" (the default button), "キャンセル" (rejects) and "ヘルプ" (no help
-// file: disabled), right-aligned at the end of layout.
+// "OK" (the default button), "キャンセル" (rejects) and "ヘルプ" (the page
+// of the form's help context), right-aligned at the end of layout.
 TkrDialogButtons AddOkCancelHelpRow(QDialog *form, QBoxLayout *layout)
 {
     auto *buttons = new QHBoxLayout;
@@ -30,8 +31,9 @@ TkrDialogButtons AddOkCancelHelpRow(QDialog *form, QBoxLayout *layout)
     QPushButton *ok = AddNamedButton(form, buttons, "btnOk", QStringLiteral("OK"));
     ok->setDefault(true);
     QPushButton *cancel = AddNamedButton(form, buttons, "btnCancel", QStringLiteral("キャンセル"));
-    AddNamedButton(form, buttons, "btnHelp", QStringLiteral("ヘルプ"))->setEnabled(false);
+    QPushButton *help = AddNamedButton(form, buttons, "btnHelp", QStringLiteral("ヘルプ"));
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, form, [form] { ShowHelpContext(quintptr(HelpContextOf(form))); });
     return {ok, cancel};
 }

@@ -20,6 +20,7 @@
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "common/krutils.h"
+#include "controls/krhhelp.h"
 #include "controls/formgeometry.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdcombo.h"
@@ -113,7 +114,7 @@ TfrmInsertOutPut::TfrmInsertOutPut(TkrModelHost *owner, QWidget *parent)
     cmbDatabaseType = new TkrComboBox(tabOption);
     cmbDatabaseType->setObjectName(u"cmbDatabaseType"_s);
     cmbDatabaseType->addItems({u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Amazon Aurora"_s, u"DB2"_s,
-                               u"SQL Azure"_s, u"HiRDB"_s, u"Symfoware"_s});
+                               u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s});
     lblType->setBuddy(cmbDatabaseType);
     optionLayout->addWidget(cmbDatabaseType, 0, 1);
     auto *lblFolder = new QLabel(u"出力先"_s, tabOption);
@@ -171,7 +172,7 @@ TfrmInsertOutPut::TfrmInsertOutPut(TkrModelHost *owner, QWidget *parent)
     btnOk->setDefault(true);
     btnCancel = AddNamedButton(this, bottom, "btnCancel", u"キャンセル"_s);
     btnHelp = AddNamedButton(this, bottom, "btnHelp", u"ヘルプ"_s);
-    btnHelp->setEnabled(false);
+    SetFormHelp(this, btnHelp, 15700);
     layout->addLayout(bottom);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmInsertOutPut::btnOkClick);

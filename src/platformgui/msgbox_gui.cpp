@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -63,6 +65,37 @@ QString displayText(const QString &text)
     return out;
 }
 
+// Breaks each line of a message that is wider than a box's label may be
+// into lines of that width, at word boundaries or, in Japanese, anywhere. The
+// box then sizes its label to the lines as they are: left to wrap them itself,
+// it measures the label at one width and shows it at another, and the last
+// lines (with a question's verb) fall below the label or under its check
+// boxes. Lines of blanks, which reserve room for the check boxes, stay.
+QString wrappedText(const QString &text, const QFont &font, int width)
+{
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            out << line;
+            continue;
+        }
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(width);
+            QString piece = line.mid(l.textStart(), l.textLength());
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            out << piece;
+        }
+        layout.endLayout();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 // Keeps the check boxes over the blank lines at the bottom of the message
 // label, the last one 2 pixels above its bottom edge.
 class CheckBoxPlacer : public QObject
@@ -105,6 +138,45 @@ private:
     QList<QCheckBox *> m_checks;
 };
 
+// Grows the box until its label is as tall as its own text needs: the box
+// sizes itself by measures taken before the label wraps at its final width,
+// and a line with glyphs of a fallback font is taller than it counted.
+class LabelFitter : public QObject
+{
+public:
+    explicit LabelFitter(QMessageBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const auto *label = m_box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label || label->width() <= 0)
+            return;
+        // Measured as the text is laid out, whatever the label last counted.
+        const QMargins margins = label->contentsMargins();
+        const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const int width = label->width() - margins.left() - margins.right() - 2 * label->margin();
+        const int needs = QFontMetrics(label->font()).boundingRect(QRect(0, 0, width, 1 << 20), flags, label->text()).height() +
+                          margins.top() + margins.bottom() + 2 * label->margin();
+        if (needs > label->height())
+            m_box->setFixedHeight(m_box->height() + needs - label->height());
+    }
+
+    QMessageBox *m_box;
+};
+
 } // namespace
 
 QMessageBox *krBuildMessageBox(const TkrMsgRequest &request, QWidget *parent)
@@ -112,8 +184,29 @@ QMessageBox *krBuildMessageBox(const TkrMsgRequest &request, QWidget *parent)
     auto *box = new QMessageBox(parent);
     box->setWindowTitle(request.caption);
     box->setTextFormat(Qt::PlainText);
-    box->setText(displayText(request.text));
     box->setIcon(boxIcon(request.style.icon));
+    new LabelFitter(box); // owned by the box
+    {
+        // Narrower than the width at which the box starts to wrap (half the
+        // screen, at most 500 px) with its icon beside the text.
+        const QScreen *screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+        const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+        const int width = std::max(200, std::min(screenWidth / 2, 500) - 120);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        const QFont font = label ? label->font() : box->font();
+        const QString text = wrappedText(displayText(request.text), font, width);
+        box->setText(text);
+        // The label is never narrower than its widest line, so the box's own
+        // wrapping (which it turns on past half the screen) breaks none again.
+        if (label) {
+            const QFontMetrics fm(font);
+            int widest = 0;
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    widest = std::max(widest, fm.horizontalAdvance(line) + 2);
+            label->setMinimumWidth(std::max(label->minimumWidth(), widest));
+        }
+    }
 
     QList<QAbstractButton *> buttons;
     QAbstractButton *defaultButton = nullptr;

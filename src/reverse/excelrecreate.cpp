@@ -36,12 +36,13 @@ struct TkrRecreatedEntity
     QString Schema, Table;
     QString KeyName;
     QStringList Indexes; // physical names of the other indexes
+    QHash<QString, QString> Expressions; // an index's name -> its own text (an expression, FULLTEXT ...)
 };
 
 QString RecreateWarningText()
 {
     return u"既存のエンティティはブックの内容で作り直します。ブックにないサブタイプ、インデックス一覧にない"
-           u"インデックスと主キー名、チェック制約、トリガー、前SQL・後SQL、見積りの件数、データ移行の移行元テ"
+           u"インデックスと主キー名、ブックにないインデックスの式、チェック制約、トリガー、前SQL・後SQL、見積りの件数、データ移行の移行元テ"
            u"ーブル名は削除されます。リレーションシップはキー列のないものと、"
            u"キー列が残るものを付け直します。削除したものはログに記録します。"_s;
 }
@@ -326,12 +327,14 @@ QStringList TkrRecreatedEntities::Keep(TkrEntityInstance *old, TkrEntityInstance
         gone(u"見積りの件数"_s);
     if (!old->MigSchema().isEmpty() || !old->MigTableName().isEmpty())
         gone(u"データ移行の移行元テーブル名"_s);
-    auto e = std::make_shared<TkrRecreatedEntity>(TkrRecreatedEntity{old->Schema(), table, {}, {}});
+    auto e = std::make_shared<TkrRecreatedEntity>(TkrRecreatedEntity{old->Schema(), table, {}, {}, {}});
     for (const TkrIndex *x : old->Indexes()) {
         if (x == old->PrimaryKey())
             e->KeyName = x->PhysicalName();
         else
             e->Indexes << x->PhysicalName();
+        if (x->FuncIdx() && !x->FuncIdxDefinition().trimmed().isEmpty())
+            e->Expressions.insert(x->PhysicalName(), x->FuncIdxDefinition());
     }
     m_entities << e;
     return lines;
@@ -354,10 +357,17 @@ TkrRecreatedEntities::TResult TkrRecreatedEntities::Restore(
             e->PrimaryKey()->PhysicalName() != r.KeyName)
             result.Gone << (u"エンティティ[ %1 ] は再作成したため、主キー名[ %2 ] を削除しました。"_s.arg(
                 r.Table, r.KeyName));
-        for (const QString &name : r.Indexes)
-            if (e->Indexes().FindPName(name, false) == nullptr)
+        for (const QString &name : r.Indexes) {
+            const TkrIndex *x = e->Indexes().FindPName(name, false);
+            if (x == nullptr)
                 result.Gone << (u"エンティティ[ %1 ] は再作成したため、インデックス[ %2 ] を削除しました。"_s
                                     .arg(r.Table, name));
+            else if (const QString was = r.Expressions.value(name);
+                     !was.isEmpty() && (!x->FuncIdx() || x->FuncIdxDefinition().trimmed() != was.trimmed()))
+                // The sheet kept the index but not its own text (FULLTEXT, an expression).
+                result.Gone << (u"エンティティ[ %1 ] は再作成したため、インデックス[ %2 ] の式[ %3 ] を削除しました。"_s
+                                    .arg(r.Table, name, was));
+        }
     }
     for (const auto &kept : std::as_const(m_relations)) {
         const TkrKeptRelation &k = *kept;

@@ -365,8 +365,13 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
     }
     if (Is("FOREIGN") && Is("KEY", 1)) {
         m_at += 2;
-        if (!Is("("))
-            ReadIdentifier(); // the name of the index the server makes for it
+        // The name of the index the server makes for it, which also names the
+        // key where CONSTRAINT does not.
+        if (!Is("(")) {
+            const QString index = ReadIdentifier();
+            if (name.isEmpty())
+                name = index;
+        }
         const QStringList cols = ReadColumnList();
         ReadReferences(E, cols, name);
         SkipToListEnd();

@@ -1053,14 +1053,14 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
         } else if (Is("PRIMARY") && Is("KEY", 1)) {
             m_at += 2;
             PrimaryKeyToChange(E);
-            NamePrimaryKey(E, constraintName, true);
+            NamePrimaryKey(E, constraintName, constraintName.isEmpty() ? UnnamedKeysByOption() : true);
             a->SetIsPrimaryKey(true);
             E->RefreshPrimaryKey();
             constraintName.clear();
             ReadKeyHead(E->PrimaryKey());
             ReadKeyTail(E->PrimaryKey());
         } else if (Accept("UNIQUE")) {
-            TkrIndex *x = NewUniqueKey(E, constraintName, true);
+            TkrIndex *x = NewUniqueKey(E, constraintName, constraintName.isEmpty() ? UnnamedKeysByOption() : true);
             x->Columns().Add(a);
             x->IsDescending() << QStringLiteral("0");
             constraintName.clear();

@@ -145,9 +145,10 @@ protected:
     // What follows an index's column list, up to the statement's end, the new
     // index at hand; the default passes it over.
     virtual void ReadIndexOptions(TkrIndex *x);
-    // Whether a table's PRIMARY KEY or UNIQUE element without a name takes
-    // one from the key options.
-    virtual bool UnnamedKeysByOption() const { return true; }
+    // Whether a PRIMARY KEY or UNIQUE without a name takes one from the key
+    // options. A PostgreSQL or MariaDB/MySQL key takes the name the server
+    // gives it, once the run is read (reverse/keynames.h).
+    virtual bool UnnamedKeysByOption() const { return Dialect() != dtPostgreSQL && Dialect() != dtMySQL; }
     // The condition a CHECK stores, from its source text with the
     // parentheses: without the pair the DDL writes around it again.
     virtual QString CheckText(const QString &source) const;

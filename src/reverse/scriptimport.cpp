@@ -18,6 +18,7 @@
 #include "model/nametable.h"
 #include "platform/abort.h"
 #include "common/krenv.h"
+#include "reverse/keynames.h"
 #include "reverse/scriptgrammar.h"
 
 namespace {
@@ -202,6 +203,7 @@ struct Run
         }
         if (o.InferFKIndex || o.InferFKName)
             result.Log << QStringLiteral("《正常終了》");
+        GiveServerNames(model, grammar->Dialect(), target.newEntities);
         // Logical names through the name dictionary, for the objects of this
         // run only: names the user gave to tables already there stay.
         if (o.EntityNameType == ntNameTable || o.AttrNameType == ntNameTable) {

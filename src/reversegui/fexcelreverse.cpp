@@ -60,8 +60,8 @@ namespace {
 const QString kExcelReverseLayoutKey = u"GUI\\SCRIPTREV"_s;
 constexpr int kExcelReverseHelpContext = 15800;
 
-// The workbooks the file list offers.
-const QStringList kWorkbookFilters = {u"*.xlsx"_s, u"*.xls"_s};
+// The workbooks the file list offers: the run reads .xlsx books only.
+const QStringList kWorkbookFilters = {u"*.xlsx"_s};
 
 // The three lists as the window last closed, for its next opening in this
 // run of the program.
@@ -75,7 +75,7 @@ bool IsWorkbookName(const QString &path)
 {
     const QFileInfo info(path);
     const QString ext = info.suffix().toLower();
-    return !info.isDir() && (ext == u"xls"_s || ext == u"xlsx"_s);
+    return !info.isDir() && ext == u"xlsx"_s;
 }
 
 QListWidget *NewFileEntries(QTabWidget *tabs, const char *name, const char *tab, const QString &caption)

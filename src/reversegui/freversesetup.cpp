@@ -19,6 +19,7 @@
 #include "common/krreg.h"
 #include "common/krutils.h"
 #include "controls/formgeometry.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
 #include "controls/mainhost.h"
@@ -164,7 +165,7 @@ TfrmReverseSetup::TfrmReverseSetup(QWidget *parent)
     btnOk = AddNamedButton(this, bottom, "btnOk", u"開始"_s);
     btnOk->setDefault(true);
     auto *btnCancel = AddNamedButton(this, bottom, "btnCancel", u"キャンセル"_s);
-    AddNamedButton(this, bottom, "btnHelp", u"ヘルプ"_s)->setEnabled(false);
+    SetFormHelp(this, AddNamedButton(this, bottom, "btnHelp", u"ヘルプ"_s), 12600);
     layout->addLayout(bottom);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmReverseSetup::btnOkClick);

@@ -81,7 +81,7 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     cmbDatabaseType = new TkrComboBox(this);
     cmbDatabaseType->setObjectName(u"cmbDatabaseType"_s);
     cmbDatabaseType->addItems({u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Amazon Aurora"_s,
-                               u"DB2"_s, u"SQL Azure"_s, u"HiRDB"_s, u"Symfoware"_s});
+                               u"DB2"_s, u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s});
     Label3->setBuddy(cmbDatabaseType);
     Panel1->addWidget(cmbDatabaseType);
     Panel1->addStretch();

@@ -154,7 +154,50 @@ void ImportForwardAndCompare(const LiveServer &server, const QString &fixture)
     RunAndCompare(live, server, *m);
 }
 
+// A model read from a script compares equal with the database the server's
+// own client made from the same script: keys the script leaves unnamed carry
+// the names the server gives them, and forms the server holds as the same
+// (BOOLEAN as TINYINT(1), its TRUE as 1, CURRENT_TIMESTAMP as
+// current_timestamp()) are no difference; taking the database's side changes
+// nothing in the model.
+void ScriptAndItsDatabaseCompareEqual(const LiveServer &server, const QString &fixture)
+{
+    SCOPED_TRACE(fixture.toStdString());
+    QString text;
+    ASSERT_TRUE(LoadScriptText(cattest::FixturePath(fixture), 2, text));
+    LiveCompare live;
+    if (!live.Load(server, fixture))
+        return;
+    std::unique_ptr<TkrModelInstance> m = cattest::NewModel(server.type);
+    m->DBOption.Database = live.name;
+    const TkrScriptImportResult r = ImportScriptText(*m, text, server.type);
+    ASSERT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    live.outside = m.get();
+    const QStringList rows = live.Compare();
+    EXPECT_EQ(rows, QStringList()) << rows.join(u'\n').toStdString();
+    QStringList types;
+    for (const TkrEntityInstance *e : m->Entities())
+        for (const TkrAttribute *a : e->Attributes())
+            types << e->PhysicalName() + u'.' + a->ColumnName() + u' ' + a->GetStrType() + u' ' + a->DefaultValue();
+    TkrModelUpdateOptions o;
+    o.DBType = live.type;
+    o.Module = live.module.get();
+    o.Database = live.name;
+    UpdateModel(*live.tree, *m, o);
+    QStringList after;
+    for (const TkrEntityInstance *e : m->Entities())
+        for (const TkrAttribute *a : e->Attributes())
+            after << e->PhysicalName() + u'.' + a->ColumnName() + u' ' + a->GetStrType() + u' ' + a->DefaultValue();
+    EXPECT_EQ(after, types);
+}
+
 } // namespace
+
+TEST(CompareFixturesLive, ScriptsCompareEqualWithTheDatabasesTheyMade)
+{
+    ScriptAndItsDatabaseCompareEqual(kLiveMy, u"mysql_own_source.sql"_s);
+    ScriptAndItsDatabaseCompareEqual(kLivePg, u"postgresql_own_source.sql"_s);
+}
 
 TEST(CompareFixturesLive, PostgreSQL)
 {

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -243,4 +246,66 @@ TEST(Help, TheHelpWindowOfAModalDialogTakesClicks)
     ASSERT_NE(HelpViewerWindow(), nullptr);
     EXPECT_EQ(HelpViewerWindow()->parentWidget(), nullptr);
     delete HelpViewerWindow();
+}
+
+// F1 anywhere in a window shows the page of the window's help context: the
+// focused control's own, else the nearest around it that has one.
+TEST_F(HelpTest, F1ShowsThePageOfTheFocusedWindow)
+{
+    write(QStringLiteral("help/11200.html"), "<p>list</p>");
+    write(QStringLiteral("help/10300.html"), "<p>editor</p>");
+    QDialog list;
+    list.setProperty("HelpContext", 11200);
+    auto *inner = new QWidget(&list);
+    auto *edit = new QLineEdit(inner);
+    QDialog editor;
+    editor.setProperty("HelpContext", 10300);
+    auto *field = new QLineEdit(&editor);
+    list.show();
+    editor.show();
+    QTest::keyClick(edit, Qt::Key_F1);
+    QTest::keyClick(field, Qt::Key_F1);
+    QTest::keyClick(field, Qt::Key_F1, Qt::ShiftModifier); // not plain F1
+    ASSERT_EQ(rec.opened.size(), 2);
+    EXPECT_EQ(rec.opened[0], QUrl::fromLocalFile(dir.filePath(QStringLiteral("help/11200.html"))));
+    EXPECT_EQ(rec.opened[1], QUrl::fromLocalFile(dir.filePath(QStringLiteral("help/10300.html"))));
+    // A window without a context leaves the key alone.
+    QWidget plain;
+    auto *other = new QLineEdit(&plain);
+    plain.show();
+    QTest::keyClick(other, Qt::Key_F1);
+    EXPECT_EQ(rec.opened.size(), 2);
+    EXPECT_TRUE(rec.boxes.isEmpty());
+}
+
+// The help window opens whole on the screen, whatever window asked: near
+// the bottom of the screen it was pushed below the screen's edge.
+TEST(Help, TheHelpWindowOpensOnTheScreen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("help"));
+    QFile f(dir.filePath(QStringLiteral("help/15400.html")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body>page</body></html>");
+    f.close();
+    THTMLHelp help;
+    help.SetHelpFile(dir.filePath(QStringLiteral("app.chm")));
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint at : {room.bottomRight() - QPoint(200, 120), room.topLeft(), room.center()}) {
+        QDialog dialog;
+        dialog.resize(300, 200);
+        dialog.move(at);
+        QRect shown;
+        QTimer::singleShot(0, &dialog, [&] {
+            ShowHelpContext(15400);
+            if (QWidget *w = HelpViewerWindow())
+                shown = w->frameGeometry();
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_TRUE(room.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                          << shown.height() << " on " << room.width() << "x" << room.height();
+        delete HelpViewerWindow();
+    }
 }

@@ -394,3 +394,43 @@ TEST_F(ArrangeTest, LinksSharingAChannelRunInLanesOfTheirOwn)
         EXPECT_TRUE(inTheWay.isEmpty()) << inTheWay.join(u'\n').toStdString();
     }
 }
+
+// Sixteen boxes in four rows, linked to their neighbours and across the
+// page. Each box in turn is moved into the crossing of the gaps next to it
+// and back: after every move no link runs through a box it does not join,
+// and undo puts the box back.
+TEST_F(ArrangeTest, AMovedBoxsLinksGoAroundTheBoxes)
+{
+    QList<ObjectBox *> boxes;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            boxes.append(Box(Entity(), Bounds(col * 300, row * 250, 120, 80)));
+    QList<std::pair<int, int>> links;
+    for (int i = 0; i < 16; ++i) {
+        if (i % 4 < 3)
+            links.append({i, i + 1});
+        if (i < 12)
+            links.append({i, i + 4});
+    }
+    links << std::pair{3, 12} << std::pair{1, 14} << std::pair{4, 7} << std::pair{2, 10};
+    for (const auto &[p, ch] : links)
+        new TkrRelation(view, nullptr, boxes[p], boxes[ch]);
+    ClearLinksAndJunctions(view, {}, view->LItems());
+    const QStringList before = krtest::LinksAndJunctionsInTheWay(view);
+    ASSERT_TRUE(before.isEmpty()) << before.join(u'\n').toStdString();
+    for (int i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        view->Selection().Clear();
+        view->Selection().Add(boxes[i]);
+        view->ClearUndo();
+        view->MoveSelection(150, 125);
+        const QStringList moved = krtest::LinksAndJunctionsInTheWay(view);
+        EXPECT_TRUE(moved.isEmpty()) << moved.join(u'\n').toStdString();
+        view->Undo();
+        EXPECT_EQ(boxes[i]->OrgLeft(), (i % 4) * 300);
+        view->MoveSelection(150, 125);
+        view->MoveSelection(-150, -125);
+        const QStringList back = krtest::LinksAndJunctionsInTheWay(view);
+        EXPECT_TRUE(back.isEmpty()) << back.join(u'\n').toStdString();
+    }
+}

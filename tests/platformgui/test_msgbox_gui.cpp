@@ -176,3 +176,86 @@ TEST(MsgBoxGui, InstalledHandlerShowsMsgBox)
     EXPECT_EQ(MsgBox(QStringLiteral("x"), MB_OKCANCEL), IDCANCEL);
     krSetMsgBoxHandler(previous);
 }
+
+// A long question, with or without check boxes, shows every character: each
+// of its lines fits the label's width, the label is as tall as all of them,
+// and the check boxes stand below the last line of the question.
+TEST(MsgBoxGui, LongQuestionsShowWhole)
+{
+    const QString cjk = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(cjk.isEmpty());
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    bool a = true, b = true;
+    struct Case
+    {
+        QString question;
+        TkrCheckItems items;
+    };
+    const QString recreate =
+        QStringLiteral("EXCELファイルを取り込みますか？\r\n\r\n既存のエンティティはブックの内容で作り直します。"
+                       "ブックにないサブタイプ、インデックス一覧にないインデックスと主キー名、チェック制約、トリガー、"
+                       "前SQL・後SQL、見積りの件数、データ移行の移行元テーブル名は削除されます。リレーションシップは"
+                       "キー列のないものと、キー列が残るものを付け直します。削除したものはログに記録します。");
+    const Case cases[] = {
+        {recreate,
+         {{QStringLiteral("正常終了したEXCELファイルをリストから削除する"), &a},
+          {QStringLiteral("エラーが発生した時点で処理を中断する"), &b}}},
+        {QStringLiteral("データベースが変更されました。\r\nモデルの全てのデータ型、日付型デフォルト関数を自動変換しますか？"),
+         {{QStringLiteral("データ型を変更"), &a}, {QStringLiteral("日付型デフォルト関数を変更"), &b}}},
+        {recreate, {}},
+        {QStringLiteral("A long message without Japanese that goes on and on past any width a message box has, "
+                        "so that it must be broken at its blanks into several lines to be read whole."),
+         {}},
+    };
+    for (const QFont &font : {before, QFont(cjk, 9)}) {
+        QApplication::setFont(font);
+        for (const Case &c : cases) {
+            TkrMsgRequest r;
+            r.checkDialog = !c.items.isEmpty();
+            r.caption = QStringLiteral("Krerano");
+            r.text = r.checkDialog ? krMsgDlgCheckText(c.question, c.items) : c.question;
+            r.flags = MB_YESNO | MB_ICONQUESTION;
+            r.style = r.checkDialog ? krMsgDlgCheckStyle(r.flags) : krMsgBoxStyle(r.flags);
+            r.items = c.items;
+            std::unique_ptr<QMessageBox> box(krBuildMessageBox(r));
+            box->show();
+            QApplication::processEvents();
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            // Every character of the question is in the label's text.
+            QString shown = label->text(), asked = c.question;
+            shown.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+            asked.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+            EXPECT_TRUE(shown.startsWith(asked)) << qPrintable(label->text());
+            const QFontMetrics fm(label->font());
+            const QRect inside = label->contentsRect();
+            const QStringList lines = label->text().split(QLatin1Char('\n'));
+            for (const QString &line : lines)
+                if (!line.trimmed().isEmpty())
+                    EXPECT_LE(fm.horizontalAdvance(line), inside.width())
+                        << qPrintable(font.family()) << ": " << qPrintable(line);
+            // As tall as the label itself says its text needs at its width.
+            auto needs = [&](const QString &text) {
+                QLabel probe;
+                probe.setFont(label->font());
+                probe.setTextFormat(Qt::PlainText);
+                probe.setWordWrap(label->wordWrap());
+                probe.setText(text);
+                return label->wordWrap() ? probe.heightForWidth(label->width()) : probe.sizeHint().height();
+            };
+            const int whole = needs(label->text());
+            EXPECT_LE(whole, label->height()) << qPrintable(font.family()) << ": " << qPrintable(c.question);
+            const QList<QCheckBox *> checks = box->findChildren<QCheckBox *>();
+            if (checks.isEmpty())
+                continue;
+            // The question's own lines end above the first check box.
+            const QString question = label->text().left(label->text().indexOf(QStringLiteral("\n\n  ")));
+            const int top = label->y() + std::max(0, (label->height() - whole) / 2);
+            int first = INT_MAX;
+            for (const QCheckBox *check : checks)
+                first = std::min(first, check->y());
+            EXPECT_LE(top + needs(question), first) << qPrintable(font.family()) << ": " << qPrintable(c.question);
+        }
+    }
+}

@@ -561,6 +561,38 @@ TEST_F(ExcelImportTest, TypeAndDefaultCellsThatWouldEndTheirStatementAreRefused)
     }
 }
 
+// A re-created table's index that the index list brings back without its own
+// text (a MariaDB FULLTEXT key) has lost that text: the log names it.
+TEST_F(ExcelImportTest, ARecreatedIndexWithoutItsOwnTextIsNamed)
+{
+    TestModel t(dtMySQL);
+    TkrEntityInstance *doc = t.Table(u"DOC"_s, u"文書"_s)
+                                 .Col(u"ID"_s, u"integer"_s)
+                                 .Key()
+                                 .Col(u"BODY"_s, u"text"_s)
+                                 .Index(u"FT_BODY"_s, {u"BODY"_s})
+                                 .Get();
+    TkrIndex *ft = doc->Indexes().FindPName(u"FT_BODY"_s, false);
+    ASSERT_NE(ft, nullptr);
+    ft->SetFuncIdx(true);
+    ft->SetFuncIdxDefinition(u"FULLTEXT `BODY`"_s);
+    TkrExcelImportOptions o = Options();
+    o.Choices.AddReverse = true;
+    o.Choices.AddRevReplace = true;
+    o.EntityFiles << Book({EntitySheet(u"文書"_s, u"DOC"_s,
+                                       {{u"ID"_s, u"ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1},
+                                        {u"本文"_s, u"BODY"_s, u"text"_s}})});
+    o.IndexFiles << Book(
+        {IndexSheet({{u"文書"_s, u"DOC"_s, u"全文"_s, u"FT_BODY"_s, u"重複可能キー"_s, {}, u"BODY"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.ErrorCount, 0) << log;
+    EXPECT_TRUE(r.Log.contains(
+        u"エンティティ[ DOC ] は再作成したため、インデックス[ FT_BODY ] の式[ FULLTEXT `BODY` ] を削除しました。"_s))
+        << log;
+    EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+}
+
 TEST_F(ExcelImportTest, StopAtFirstErrorEndsTheRunWithoutCompletion)
 {
     TkrExcelImportOptions o = Options();

@@ -129,9 +129,9 @@ TEST(MysScriptTest, Keys)
 {
     scripttest::PrefixedKeyNames keyNames;
     const Case cases[] = {
-        {"column key named by the option",
+        {"a column key is named PRIMARY, as the server names every primary key",
          u"CREATE TABLE t (id int PRIMARY KEY);"_s,
-         {u"T t: id INT NN"_s, u"  PK PK_t/PK_t(id)"_s}},
+         {u"T t: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s}},
         {"column key with a constraint name",
          u"CREATE TABLE t (id int CONSTRAINT pk_x PRIMARY KEY);"_s,
          {u"T t: id INT NN"_s, u"  PK pk_x/pk_x(id)"_s}},
@@ -148,7 +148,10 @@ TEST(MysScriptTest, Keys)
           u"  PK PRIMARY/PRIMARY(body,v,m)"_s}},
         {"unique keys with and without names",
          u"CREATE TABLE t (a int, b int, UNIQUE KEY `uq_a` (`a`), CONSTRAINT c_b UNIQUE (b), UNIQUE INDEX (a, b));"_s,
-         {u"T t: a INT; b INT"_s, u"  UC uq_a(a)"_s, u"  UC c_b(b)"_s, u"  UC (a,b)"_s}},
+         {u"T t: a INT; b INT"_s, u"  UC uq_a(a)"_s, u"  UC c_b(b)"_s, u"  UC a(a,b)"_s}},
+        {"unnamed keys take their first column's name, numbered where it is taken",
+         u"CREATE TABLE t (a int, b int, KEY (a), KEY (a, b), UNIQUE (b), KEY (A));"_s,
+         {u"T t: a INT; b INT"_s, u"  IX a(a)"_s, u"  IX a_2(a,b)"_s, u"  UC b(b)"_s, u"  IX a_3(a)"_s}},
         {"two keys and index options",
          u"CREATE TABLE t (a int, b int, KEY `k1` (`a`,`b`) USING BTREE, INDEX k2 (b DESC) COMMENT 'x');"_s,
          {u"T t: a INT; b INT"_s, u"  IX k1(a,b)"_s, u"  IX k2(b) desc=1"_s}},
@@ -161,11 +164,18 @@ TEST(MysScriptTest, Keys)
          "UPDATE CASCADE);"_s,
          {u"T p: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s, u"T c: pid INT"_s,
           u"R fk_x p->c nonid del=setnull upd=cascade [pid=id]"_s}},
-        {"a foreign key without CONSTRAINT, with an index name",
+        {"a foreign key without CONSTRAINT, with an index name, which names the key",
          u"CREATE TABLE p (id int PRIMARY KEY);\n"
          "CREATE TABLE c (pid int, FOREIGN KEY ix_p (pid) REFERENCES p (id));"_s,
-         {u"T p: id INT NN"_s, u"  PK PK_p/PK_p(id)"_s, u"T c: pid INT"_s,
-          u"R  p->c nonid del=restrict upd=restrict [pid=id]"_s}},
+         {u"T p: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s, u"T c: pid INT"_s,
+          u"R ix_p p->c nonid del=restrict upd=restrict [pid=id]"_s}},
+        {"an unnamed foreign key and the index the server makes for it",
+         u"CREATE TABLE p (id int PRIMARY KEY);\n"
+         "CREATE TABLE c (pid int, FOREIGN KEY (pid) REFERENCES p (id));\n"
+         "CREATE TABLE d (pid int, FOREIGN KEY (pid) REFERENCES p (id), KEY (pid));"_s,
+         {u"T p: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s, u"T c: pid INT"_s, u"  IX pid(pid)"_s,
+          u"T d: pid INT"_s, u"  IX pid(pid)"_s, u"R c_ibfk_1 p->c nonid del=restrict upd=restrict [pid=id]"_s,
+          u"R d_ibfk_1 p->d nonid del=restrict upd=restrict [pid=id]"_s}},
         // A column's rule holds its ENUM or SET values here, so a check on
         // one column stays a check: as a rule it would not be written back.
         {"a check element",
@@ -200,7 +210,7 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
         {"primary key added",
          t + u"ALTER TABLE t ADD CONSTRAINT pk_t PRIMARY KEY (`a`);"_s,
          {u"T t: a INT NN; b INT; c TEXT"_s, u"  PK PRIMARY/PRIMARY(a)"_s}},
-        {"unique key added", t + u"ALTER TABLE t ADD UNIQUE (`b`);"_s, {cols, u"  UC (b)"_s}},
+        {"unique key added", t + u"ALTER TABLE t ADD UNIQUE (`b`);"_s, {cols, u"  UC b(b)"_s}},
         {"keys and a foreign key added in one statement",
          t + u"CREATE TABLE p (id int, PRIMARY KEY (id));\n"
              "ALTER TABLE t ADD KEY k (a), ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES p (id);"_s,

@@ -194,7 +194,7 @@ TEST(ScriptFaultsTest, AlterClausesAreAppliedOrNamed)
         {"PostgreSQL rename table", dtPostgreSQL,
          pg + u"CREATE TABLE c (x int REFERENCES t (a));\nALTER TABLE t RENAME TO u;\n"
               u"ALTER TABLE u ADD PRIMARY KEY (a);"_s,
-         {u"T u: a INT NN; b INT"_s, u"  PK PK_u/PK_u(a)"_s, u"T c: x INT"_s, u"R  u->c nonid del=none upd=none [x=a]"_s},
+         {u"T u: a INT NN; b INT"_s, u"  PK u_pkey/u_pkey(a)"_s, u"T c: x INT"_s, u"R c_x_fkey u->c nonid del=none upd=none [x=a]"_s},
          {}, 0, 0},
         {"PostgreSQL clause it cannot keep", dtPostgreSQL, pg + u"ALTER TABLE t SET WITHOUT OIDS;"_s,
          {u"T t: a INT; b INT"_s}, {kClause + u"SET WITHOUT OIDS"_s}, 0, 1},
@@ -225,9 +225,9 @@ TEST(ScriptFaultsTest, QuotedNamesThatDifferInCaseAreDifferentTables)
         {"PostgreSQL", dtPostgreSQL,
          u"CREATE TABLE t (a int PRIMARY KEY);\nCREATE TABLE \"T\" (b int PRIMARY KEY);\n"
          u"CREATE TABLE c (x int REFERENCES \"T\" (b), y int REFERENCES t (a));"_s,
-         {u"T t: a INT NN"_s, u"  PK PK_t/PK_t(a)"_s, u"T T/T1: b INT NN"_s, u"  PK PK_T/PK_T1(b)"_s,
+         {u"T t: a INT NN"_s, u"  PK t_pkey/t_pkey(a)"_s, u"T T/T1: b INT NN"_s, u"  PK T_pkey/T_pkey(b)"_s,
           u"T c: x INT; y INT"_s,
-          u"R  T->c nonid del=none upd=none [x=b]"_s, u"R  t->c nonid del=none upd=none [y=a]"_s},
+          u"R c_x_fkey T->c nonid del=none upd=none [x=b]"_s, u"R c_y_fkey t->c nonid del=none upd=none [y=a]"_s},
          {}, 0, 0},
     });
 }
@@ -241,24 +241,24 @@ TEST(ScriptFaultsTest, InferredRelationshipsCarryTheirColumns)
                            u"CREATE TABLE q (id int PRIMARY KEY);\n"
                            u"CREATE TABLE c (cid int PRIMARY KEY, id int);\n"
                            u"CREATE TABLE d (did int PRIMARY KEY, id int);\nCREATE INDEX d_id ON d (id);\n"_s;
-    const QStringList tables = {u"T p: id INT NN"_s,           u"  PK PK_p/PK_p(id)"_s,
-                                u"T q: id INT NN"_s,           u"  PK PK_q/PK_q(id)"_s,
-                                u"T c: cid INT NN; id INT"_s,  u"  PK PK_c/PK_c(cid)"_s,
-                                u"T d: did INT NN; id INT"_s,  u"  PK PK_d/PK_d(did)"_s,
+    const QStringList tables = {u"T p: id INT NN"_s,           u"  PK p_pkey/p_pkey(id)"_s,
+                                u"T q: id INT NN"_s,           u"  PK q_pkey/q_pkey(id)"_s,
+                                u"T c: cid INT NN; id INT"_s,  u"  PK c_pkey/c_pkey(cid)"_s,
+                                u"T d: did INT NN; id INT"_s,  u"  PK d_pkey/d_pkey(did)"_s,
                                 u"  IX d_id(id)"_s};
     RunLogCases({{"by name", dtPostgreSQL, script,
-                  tables + QStringList{u"R  p->c nonid del=none upd=none [id=id]"_s,
-                                       u"R  p->d nonid del=none upd=none [id=id]"_s,
-                                       u"R  q->c nonid del=none upd=none [id=id]"_s,
-                                       u"R  q->d nonid del=none upd=none [id=id]"_s},
+                  tables + QStringList{u"R c_id_fkey p->c nonid del=none upd=none [id=id]"_s,
+                                       u"R d_id_fkey p->d nonid del=none upd=none [id=id]"_s,
+                                       u"R c_id_fkey1 q->c nonid del=none upd=none [id=id]"_s,
+                                       u"R d_id_fkey1 q->d nonid del=none upd=none [id=id]"_s},
                   {}, 0, 0}},
                 [](TkrModelInstance &m) { m.DBOption.InferFKName = true; });
     // By index: the index of d; p and q, keyed alike, are not each other's children.
     RunLogCases({{"by index",
                   dtPostgreSQL,
                   script,
-                  tables + QStringList{u"R  p->d nonid del=none upd=none [id=id]"_s,
-                                       u"R  q->d nonid del=none upd=none [id=id]"_s},
+                  tables + QStringList{u"R d_id_fkey p->d nonid del=none upd=none [id=id]"_s,
+                                       u"R d_id_fkey1 q->d nonid del=none upd=none [id=id]"_s},
                   {},
                   0,
                   0}},

@@ -118,7 +118,7 @@ TEST(ScriptImportTest, FilesInEncodingsAndStatementsAcrossThem)
     EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
     // The second run knows the first run's table; its foreign key is made.
     const QStringList d = scripttest::Dump(m.Root());
-    EXPECT_TRUE(d.contains(u"R  顧客->注文 nonid del=none upd=none [顧客id=id]"_s))
+    EXPECT_TRUE(d.contains(u"R 注文_顧客id_fkey 顧客->注文 nonid del=none upd=none [顧客id=id]"_s))
         << d.join(u'\n').toStdString();
     EXPECT_EQ(r.Log.mid(0, 4), (QStringList{QString(), u"スクリプト取込 [ b.sql ]"_s,
                                             u"テーブル情報を読込中..."_s, u"《正常終了》"_s}));
@@ -379,7 +379,7 @@ TEST(ScriptImportTest, CompletionInfersKeysAndRelationships)
     const QStringList d = scripttest::Dump(m.Root());
     EXPECT_EQ(scripttest::Text(d.mid(0, 3)),
               scripttest::Text({u"T p: id INT NN"_s, u"  PK p_uk/p_uk(id)"_s, u"T c: id INT"_s}));
-    EXPECT_TRUE(d.value(3).startsWith(u"R  p->c nonid"_s)) << scripttest::Text(d);
+    EXPECT_TRUE(d.value(3).startsWith(u"R c_id_fkey p->c nonid"_s)) << scripttest::Text(d);
     EXPECT_TRUE(r.Log.contains(u"主キーを推定中..."_s));
     EXPECT_TRUE(r.Log.contains(u"リレーションを推定中..."_s));
 }
