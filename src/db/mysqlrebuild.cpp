@@ -135,7 +135,7 @@ TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
         c && c->next())
         s.collation = c->value(0).toString();
     read(s.triggers,
-         u"select EVENT_OBJECT_TABLE, TRIGGER_NAME, SQL_MODE from information_schema.TRIGGERS "
+         u"select EVENT_OBJECT_TABLE, TRIGGER_NAME, cast(SQL_MODE as char(1024)) from information_schema.TRIGGERS "
          u"where EVENT_OBJECT_SCHEMA = ?"_s,
          {schema}, 3);
     // The server keeps a view's text with every table name qualified.
