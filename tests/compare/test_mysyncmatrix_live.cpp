@@ -156,6 +156,30 @@ QString MxCreateText(LiveCompare &live, const QString &table, const QStringList 
     return lines.join(u'\n');
 }
 
+// The script of the comparison's rows, the text a failure shows, and the
+// passed-over lines checked against the words expected (none: nothing).
+struct TMxScripted
+{
+    QStringList diff;
+    TkrSyncScript script;
+    std::string text;
+};
+TMxScripted MxScripted(LiveCompare &live, const QStringList &passedOver)
+{
+    TMxScripted out;
+    out.diff = live.Compare(true, ddDatabase);
+    out.script = SyncScriptOf(live);
+    const QString passed = out.script.PassedOver.join(u'\n');
+    out.text = QString(out.diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') +
+                       u"\n--- passed over\n"_s + passed)
+                   .toStdString();
+    if (passedOver.isEmpty())
+        EXPECT_TRUE(out.script.PassedOver.isEmpty()) << out.text;
+    for (const QString &w : passedOver)
+        EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << out.text;
+    return out;
+}
+
 // The script run once, by the program's runner or by the client as a DBA
 // runs it, going on past an error.
 void MxRunScript(LiveCompare &live, const TkrSyncScript &script, RunBy by, const std::string &text)
@@ -185,17 +209,10 @@ void MxRunCase(const TMxCase &c, RunBy by)
     for (const QString &t : tables)
         before.insert(t, MxRowBytes(live, t, c.added));
     c.change(*live.model);
-    const QStringList diff = live.Compare(true, ddDatabase);
-    ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    const TkrSyncScript script = SyncScriptOf(live);
-    const QString passed = script.PassedOver.join(u'\n');
-    const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') +
-                                     u"\n--- passed over\n"_s + passed)
-                                 .toStdString();
-    if (c.passedOver.isEmpty())
-        EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
-    for (const QString &w : c.passedOver)
-        EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << text;
+    const TMxScripted scripted = MxScripted(live, c.passedOver);
+    ASSERT_FALSE(scripted.diff.isEmpty()) << "the change shows no difference";
+    const TkrSyncScript &script = scripted.script;
+    const std::string &text = scripted.text;
     MxRunScript(live, script, by, text);
     for (const QString &bk : script.BackupTables)
         EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
@@ -1533,17 +1550,10 @@ void MkRunCase(const TMkCase &c, MkRunBy by)
     const QStringList kept = MkKeptNames(live);
     const QStringList baseCreates = MkCreates(live);
 
-    const QStringList diff = live.Compare(true, ddDatabase);
-    ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    const TkrSyncScript script = SyncScriptOf(live);
-    const QString passed = script.PassedOver.join(u'\n');
-    const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') +
-                                     u"\n--- passed over\n"_s + passed)
-                                 .toStdString();
-    if (c.passedOver.isEmpty())
-        EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
-    for (const QString &w : c.passedOver)
-        EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << text;
+    const TMxScripted scripted = MxScripted(live, c.passedOver);
+    ASSERT_FALSE(scripted.diff.isEmpty()) << "the change shows no difference";
+    const TkrSyncScript &script = scripted.script;
+    const std::string &text = scripted.text;
     const TScriptRunResult run = RunSyncScript(live, script, by == MkRunBy::Runner ? RunBy::Runner : RunBy::Client,
                                                {.forced = by == MkRunBy::ClientForced});
     ExpectRanClean(run, text);
