@@ -73,6 +73,7 @@ void InstallCompareCommands(TfrmMain *main)
         out.Undone = s.undone;
         out.Notes = s.notes;
         out.Warnings = s.warnings;
+        out.Done = s.done;
         return out;
     };
     main->SetCommand(QStringLiteral("actDBComp"), [main] {

@@ -237,6 +237,6 @@ void TfrmSQLExec::Ended()
 {
     if (auto tell = std::move(FOnEnded)) {
         FOnEnded = nullptr;
-        tell(Summary{FResult, FRun->OK(), FRun->NG(), FRun->Undone(), FRun->Notes(), FRun->Warnings()});
+        tell(Summary{FResult, FRun->OK(), FRun->NG(), FRun->Undone(), FRun->Notes(), FRun->Warnings(), FRun->Done()});
     }
 }

@@ -49,6 +49,8 @@ public:
         // The server's warnings on statements that ran, each headed by its
         // statement's first line.
         QStringList warnings;
+        // Each statement that ran and stays, on one line.
+        QStringList done;
     };
     // ShowWindow for a script whose caller goes on only after it: stopGroups
     // are the entry ranges where a failure stops the run whatever the stop

@@ -183,8 +183,24 @@ QString ObjectCaption(const QString &mapping, const QString &schema, const QStri
 // The forms a server gives back for a default it was given: a number with
 // the column's scale ("0" as "0.00"), a date function with or without its
 // empty parentheses and in its own letter case ("current_timestamp()").
-QString SameNiladicAndNumber(const QString &s)
+QString SameNiladicAndNumber(QString s)
 {
+    // A number in exponent form as its digits: MariaDB gives 1e10 back as
+    // 10000000000.
+    static const QRegularExpression exponent(u"^([+-]?)(\\d*)(?:\\.(\\d*))?[eE]([+-]?\\d{1,3})$"_s);
+    if (const QRegularExpressionMatch m = exponent.match(s); m.hasMatch() && m.capturedLength(2) + m.capturedLength(3) > 0) {
+        const QString digits = m.captured(2) + m.captured(3);
+        const qsizetype point = m.captured(2).size() + m.captured(4).toInt();
+        QString plain;
+        if (point >= digits.size())
+            plain = digits + QString(point - digits.size(), u'0');
+        else if (point <= 0)
+            plain = u"0."_s + QString(-point, u'0') + digits;
+        else
+            plain = digits.left(point) + u'.' + digits.mid(point);
+        const QString rest = SameNiladicAndNumber(plain);
+        return m.captured(1) == u"-" && rest != u"0" ? u'-' + rest : rest;
+    }
     static const QRegularExpression number(u"^[+]?(\\d*)(?:\\.(\\d*))?$"_s);
     if (const QRegularExpressionMatch m = number.match(s);
         m.hasMatch() && !s.isEmpty() && s != u"." && s != u"+") {
@@ -198,13 +214,18 @@ QString SameNiladicAndNumber(const QString &s)
         return fraction.isEmpty() ? whole : whole + u'.' + fraction;
     }
     static const QRegularExpression niladic(u"^(CURRENT_TIMESTAMP|CURRENT_DATE|CURRENT_TIME|LOCALTIMESTAMP|"
-                                            u"LOCALTIME|CURRENT_USER|NOW|TRUE|FALSE|NULL)"
+                                            u"LOCALTIME|CURRENT_USER|NOW|CURDATE|CURTIME|TRUE|FALSE|NULL)"
                                             u"(?:\\s*\\(\\s*(\\d*)\\s*\\))?$"_s,
                                             QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch m = niladic.match(s); m.hasMatch()) {
         QString name = m.captured(1).toUpper();
+        // MariaDB's own names for them: CURRENT_DATE is given back as curdate().
         if (name == u"NOW")
             name = u"CURRENT_TIMESTAMP"_s;
+        else if (name == u"CURDATE")
+            name = u"CURRENT_DATE"_s;
+        else if (name == u"CURTIME")
+            name = u"CURRENT_TIME"_s;
         return m.captured(2).isEmpty() ? name : name + u'(' + m.captured(2) + u')';
     }
     return s;

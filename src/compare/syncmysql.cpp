@@ -17,11 +17,13 @@
 #include "db/dmysql.h"
 #include "db/mysqlkeyindex.h"
 #include "db/mysqlrebuild.h"
+#include "forward/ddl_index.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/relationship.h"
 #include "model/storage.h"
+#include "model/trigger.h"
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
@@ -111,6 +113,13 @@ QStringList SwapGuardLines(const QString &guard, const QString &fresh, const QSt
     return {u"CREATE TABLE "_s + guard, u"    AS SELECT (SELECT 1 UNION ALL "_s + missing + u") AS filled"_s};
 }
 
+// A type text that makes its column generated ("INT AS (a * 2)").
+bool MySqlTypeGenerates(const QString &type)
+{
+    static const QRegularExpression clause(u"\\bAS\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
+    return clause.match(type).hasMatch();
+}
+
 class TSyncMyWriter final : public TSyncPlan
 {
 public:
@@ -146,8 +155,45 @@ protected:
     bool DropColumnStopped(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column) override;
     bool IndexDropStopped(const TkrDiffNode *n, TkrIndex *di) override;
     bool KeyRemade(TkrIndex *mi, TkrIndex *di) override;
+    bool CheckChanged(const TkrEntityInstance *e, const TkrEntityInstance *d, const QString &dbName,
+                      const QString &dbValue, const QString &name, const QString &value) override;
+    QString KeyRowsRefuse(const TkrEntityInstance *d, const TkrIndex *mi) override;
+    QString ParentRowsRefuse(const TkrEntityInstance *d, const TkrRelationInstance *r) override;
+    void NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttribute *a) override;
+    void DropColumnLines(TkrEntityInstance *d, const QString &c) override;
+    void RebuildTriggers(TRebuild &r) override;
 
 private:
+    // The column of the database's table whose own check (MariaDB keeps a
+    // column's check in the column) has the name; null when none.
+    const TkrAttribute *MySqlColumnOfCheck(const TkrEntityInstance *d, const QString &name);
+    // Whether the text names a column of the database's table the script
+    // drops: a check over it must go before the column.
+    bool MySqlReadsDroppedColumn(const TkrEntityInstance *e, const TkrEntityInstance *d, const QString &text) const;
+    // Changed column checks, by folded table and column: the MODIFY of the
+    // column states the new one; those no column change writes are made by
+    // a MODIFY of their own after the walk.
+    struct TMyColumnCheck
+    {
+        const TkrEntityInstance *Table;
+        const TkrAttribute *Column;
+        QString Check;
+        bool Written = false;
+    };
+    QHash<QString, TMyColumnCheck> FMyColumnChecks;
+    void MySqlColumnChecksLeft();
+    // The primary key a dropped column is part of goes in the column's own
+    // statement, with the model's: by the column's quoted name, the clause.
+    QHash<QString, QString> FMyDropKeyClauses;
+    // Model keys a column's drop made in its own statement.
+    QSet<const TkrIndex *> FMyKeysMade;
+    // A column the model gives no collation has the database's default, as
+    // the model's CREATE TABLE makes it; an ADD or MODIFY without one would
+    // take the table's: where the two differ the clause names it.
+    QString MySqlDefaultCollation(const TkrEntityInstance *d, const TkrAttribute *a);
+    void MySqlStateDefaultCollation(const TkrEntityInstance *d, const TkrAttribute *a, qsizetype from,
+                                    const QString &head);
+
     // The index the server made for a dropped key stays behind it, unseen
     // by the comparison; it goes with the key unless a key that stays needs
     // it or the key comes back. Whether the server holds that index is
@@ -302,6 +348,10 @@ QString TSyncMyWriter::CheckRefused(const TkrEntityInstance *d, const QString &n
 
 bool TSyncMyWriter::RowNeedsRebuild(const TkrDiffNode *row) const
 {
+    // MariaDB has no MODIFY that makes a column generated or changes what
+    // generates it.
+    if (row->Text == u"データタイプ"_s)
+        return MySqlTypeGenerates(row->SubItems[0]) || MySqlTypeGenerates(row->SubItems[2]);
     return row->Text == u"デフォルト"_s && (row->SubItems[0].toUpper().contains(u"AUTO_INCREMENT"_s) ||
                                             row->SubItems[2].toUpper().contains(u"AUTO_INCREMENT"_s));
 }
@@ -346,7 +396,8 @@ void TSyncMyWriter::AfterRebuildCreate(TRebuild &r)
 
 QString TSyncMyWriter::RebuildCopyValue(const TkrAttribute *a, const TkrAttribute *da, bool &overriding)
 {
-    if (MySqlServerGenerated(a->ColumnName()))
+    // A generated column takes no value, the server's or the model's.
+    if (MySqlServerGenerated(a->ColumnName()) || MySqlTypeGenerates(a->GetStrType()))
         return {};
     return TSyncPlan::RebuildCopyValue(a, da, overriding);
 }
@@ -424,6 +475,7 @@ TkrMySqlKeyTable TSyncMyWriter::KeyTableOf(const QString &schema, const QString 
 
 void TSyncMyWriter::AfterWalk()
 {
+    MySqlColumnChecksLeft();
     QList<std::pair<QString, QString>> keyTables;
     auto keyTable = [&](const QString &schema, const QString &table) {
         const QString k = schema + QChar(0x1f) + table;
@@ -516,8 +568,10 @@ void TSyncMyWriter::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tk
         const QString &l = r->Text;
         if (l == u"属性名"_s || l == u"定義"_s) {
             // The comment's statement restates the column.
-            if (const qsizetype at = ColumnComment(comment, r, e, a, true, true); at >= 0)
+            if (const qsizetype at = ColumnComment(comment, r, e, a, true, true); at >= 0) {
                 MySqlKeepColumnCheck(d, da, at);
+                MySqlStateDefaultCollation(d, a, at, u" MODIFY "_s);
+            }
         } else if (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s || l == u"照合順序"_s) {
             Consume(r);
             // One statement restates the whole column.
@@ -527,6 +581,7 @@ void TSyncMyWriter::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tk
                 const qsizetype before = FMain.size();
                 e->GetSQLColComment(a, FMain, true, true, true);
                 MySqlKeepColumnCheck(d, da, before);
+                MySqlStateDefaultCollation(d, a, before, u" MODIFY "_s);
             }
         }
     }
@@ -534,7 +589,42 @@ void TSyncMyWriter::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tk
 
 bool TSyncMyWriter::DropColumnStopped(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
 {
-    return MySqlDropBreaksView(n, d, column);
+    if (MySqlDropBreaksView(n, d, column))
+        return true;
+    // The primary key the column is part of goes in the column's own
+    // statement, the model's with it: alone, its drop is refused while the
+    // column is AUTO_INCREMENT, and the model's key may fail after it.
+    TkrIndex *dpk = d->PrimaryKey();
+    const TkrAttribute *da = d->Attributes().FindPName(column, false);
+    if (!dpk || !da || Handled(dpk) || !dpk->Columns().Contains(da))
+        return false;
+    const TkrIndex *mpk = FCurTable ? FCurTable->PrimaryKey() : nullptr;
+    QStringList columns;
+    if (mpk)
+        for (const TkrAttribute *a : mpk->Columns())
+            if (a->ColumnType() != stLogical)
+                columns << (d->Attributes().FindPName(a->ColumnName(), false) ? Q(a->ColumnName()) : QString());
+    if (columns.contains(QString()))
+        columns.clear(); // a column the script adds: the key comes after it
+    if (const QString why = columns.isEmpty() ? QString() : KeyRowsRefuse(d, mpk); !why.isEmpty()) {
+        ConsumeTree(n);
+        PassOver(Path(n), why + u"。主キーの列のため、列も削除しません"_s);
+        return true;
+    }
+    DropIndexWithKeys(dpk, true, false);
+    QString clause = u", DROP PRIMARY KEY"_s;
+    if (!columns.isEmpty()) {
+        clause += u", ADD PRIMARY KEY ("_s + columns.join(u", "_s) + u')';
+        FMyKeysMade.insert(mpk);
+    }
+    FMyDropKeyClauses.insert(SyncFold(TableName(d)) + QChar(0x1f) + Q(da->ColumnName()), clause);
+    return false;
+}
+
+void TSyncMyWriter::DropColumnLines(TkrEntityInstance *d, const QString &c)
+{
+    FMain << TableLine(d)
+          << u"    DROP COLUMN "_s + c + FMyDropKeyClauses.value(SyncFold(TableName(d)) + QChar(0x1f) + c) << FTerm;
 }
 
 // InnoDB refuses to drop the index a kept foreign key reads by; with another
@@ -565,17 +655,240 @@ bool TSyncMyWriter::IndexDropStopped(const TkrDiffNode *n, TkrIndex *di)
 
 // An AUTO_INCREMENT column must stay a key at every step: the key goes and
 // comes back in one statement.
+// Made with the drop of a column of the database's key.
 bool TSyncMyWriter::KeyRemade(TkrIndex *mi, TkrIndex *di)
 {
+    if (FMyKeysMade.contains(mi))
+        return true;
+    if (mi->IndexType() != itPrimary && di->IndexType() != itPrimary && !Handled(di) && !mi->FuncIdx() &&
+        !di->FuncIdx() && !TrimBlank(di->PhysicalName()).isEmpty() && !TrimBlank(mi->PhysicalName()).isEmpty() &&
+        M.DBOption.ShowAK) {
+        // The index goes and comes back in one statement: should the new
+        // one fail, the old one stays.
+        DropIndexWithKeys(di, true, false);
+        FMain << TableLine(mi->Entity()) << u"    DROP INDEX "_s + Q(di->PhysicalName()) + u','
+              << (mi->IndexType() == itNonUnique ? u"    ADD INDEX "_s : u"    ADD UNIQUE INDEX "_s) +
+                     Q(mi->PhysicalName()) + u" ("_s + IndexColumnListText(*mi) + u')'
+              << FTerm;
+        return true;
+    }
     if (mi->IndexType() != itPrimary || di->IndexType() != itPrimary || Handled(di) || mi->Columns().Count() == 0)
         return false;
     DropIndexWithKeys(di, true, false);
     QStringList columns;
     for (const TkrAttribute *a : mi->Columns())
         columns << Q(a->ColumnName());
-    FMain << TableLine(mi->Entity()) + u" DROP PRIMARY KEY, ADD PRIMARY KEY ("_s + columns.join(u", "_s) + u')'
+    // A table without a key holds an empty key object: nothing to drop.
+    FMain << TableLine(mi->Entity()) + (di->Columns().Count() > 0 ? u" DROP PRIMARY KEY,"_s : QString()) +
+                 u" ADD PRIMARY KEY ("_s + columns.join(u", "_s) + u')'
           << FTerm;
     return true;
+}
+
+bool TSyncMyWriter::CheckChanged(const TkrEntityInstance *e, const TkrEntityInstance *d, const QString &dbName,
+                                 const QString &dbValue, const QString &name, const QString &value)
+{
+    if (!MariaDB())
+        return false;
+    // A column's own check changes with its column: MariaDB keeps it in the
+    // column and has no constraint of that name to drop.
+    if (const TkrAttribute *col = MySqlColumnOfCheck(d, dbName)) {
+        FMyColumnChecks.insert(SyncFold(TableName(d)) + QChar(0x1f) + SyncFold(col->ColumnName()), {d, col, value});
+        return true;
+    }
+    // A table check goes and comes back in one statement: nothing is left
+    // dropped should the new one fail. One over a column the script drops
+    // goes before that column.
+    const QString key = SyncFold(TableName(d)) + QChar(0x1f) + dbName;
+    if (FCheckDropped.contains(key) || MySqlReadsDroppedColumn(e, d, dbValue))
+        return false;
+    FCheckDropped.insert(key);
+    FCheckAdds << u"ALTER TABLE "_s + TableName(d) << u"    DROP CONSTRAINT "_s + Q(dbName) + u','
+               << CheckClause(value, name) << FTerm;
+    return true;
+}
+
+void TSyncMyWriter::MySqlColumnChecksLeft()
+{
+    for (auto it = FMyColumnChecks.begin(); it != FMyColumnChecks.end(); ++it) {
+        if (it->Written)
+            continue;
+        // The column restated as the server has it, with the new check.
+        QStringList lines;
+        it->Table->GetSQLColComment(it->Column, lines, true, true, true);
+        for (QString &l : lines)
+            if (l.contains(u" MODIFY "_s))
+                l += u" CHECK ("_s + it->Check + u')';
+        FCheckAdds << lines;
+        it->Written = true;
+    }
+}
+
+const TkrAttribute *TSyncMyWriter::MySqlColumnOfCheck(const TkrEntityInstance *d, const QString &name)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    const TkrAttribute *col = d->Attributes().FindPName(name, false);
+    if (!session || !col)
+        return nullptr;
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    const QString held = FMyReader->ColumnCheck(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(),
+                                                d->PhysicalName(), col->ColumnName());
+    return SyncFold(held) == SyncFold(name) ? col : nullptr;
+}
+
+bool TSyncMyWriter::MySqlReadsDroppedColumn(const TkrEntityInstance *e, const TkrEntityInstance *d,
+                                            const QString &text) const
+{
+    QSet<QString> words;
+    for (const QString &w : ViewTextWords(text))
+        words.insert(SyncFold(w));
+    for (const TkrAttribute *da : d->Attributes())
+        if (words.contains(SyncFold(da->ColumnName())) && !e->Attributes().FindPName(da->ColumnName(), false))
+            return true;
+    return false;
+}
+
+// MariaDB runs no DDL in a transaction: what the rows would refuse of a
+// unique key is asked before the run and named with the rows' count.
+QString TSyncMyWriter::KeyRowsRefuse(const TkrEntityInstance *d, const TkrIndex *mi)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session || !d || !mi || d->Storage().StorageType() == stTemporary || mi->FuncIdx() ||
+        mi->IndexType() == itNonUnique)
+        return {};
+    const bool primary = mi->IndexType() == itPrimary;
+    QStringList parts;
+    for (const TkrAttribute *a : mi->Columns()) {
+        if (a->ColumnType() == stLogical)
+            continue;
+        // A column the script adds holds no rows to ask.
+        const TkrAttribute *da = d->Attributes().FindPName(a->ColumnName(), false);
+        if (!da)
+            return {};
+        QString part = Q(da->ColumnName());
+        if (IsMySQLPrefixType(a->DataType()) && a->DataLength() > 0)
+            part = u"LEFT("_s + part + u", "_s + QString::number(a->DataLength()) + u')';
+        parts << part;
+    }
+    const qint64 rows = MySqlRowsBreakingKey(*session, TableName(d), parts, primary);
+    if (rows <= 0)
+        return {};
+    return primary ? u"主キーの列が重複するか NULL の行が %1 行あるため、主キーを作れません"_s.arg(rows)
+                   : u"インデックス %1 の列が重複する行が %2 行あるため、一意にできません"_s.arg(mi->PhysicalName())
+                         .arg(rows);
+}
+
+// So is a foreign key whose parent lacks values of the rows.
+QString TSyncMyWriter::ParentRowsRefuse(const TkrEntityInstance *d, const TkrRelationInstance *r)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    const TkrEntityInstance *parent = r ? r->ParentEntity() : nullptr;
+    if (!session || !d || !parent || d->Storage().StorageType() == stTemporary)
+        return {};
+    auto columnsOf = [](const TkrRelationInstance *k) {
+        QStringList out;
+        const TkrIndex *key = k->Index() ? k->Index() : k->ParentEntity() ? k->ParentEntity()->PrimaryKey() : nullptr;
+        if (key)
+            for (const TkrAttribute *pa : key->Columns())
+                if (const TkrAttribute *ca = k->GetChildAttr(pa))
+                    out << SyncFold(ca->ColumnName()) + u'=' + SyncFold(pa->ColumnName());
+        return out;
+    };
+    // The database's key of that name over the same columns and parent:
+    // the rows keep it already.
+    for (const TkrRelationInstance *k : d->Relations())
+        if (k->ChildEntity() == d && k->ParentEntity() &&
+            SyncFold(k->PhysicalName()) == SyncFold(r->PhysicalName()) &&
+            SyncFold(k->ParentEntity()->PhysicalName()) == SyncFold(parent->PhysicalName()) &&
+            columnsOf(k) == columnsOf(r))
+            return {};
+    const TkrIndex *key = r->Index() ? r->Index() : parent->PrimaryKey();
+    if (!key)
+        return {};
+    QStringList childColumns, parentColumns;
+    for (const TkrAttribute *pa : key->Columns()) {
+        const TkrAttribute *ca = r->GetChildAttr(pa);
+        // A column the script adds holds no rows to ask.
+        const TkrAttribute *dca = ca ? d->Attributes().FindPName(ca->ColumnName(), false) : nullptr;
+        if (!dca)
+            return {};
+        childColumns << dca->ColumnName();
+        parentColumns << pa->ColumnName();
+    }
+    // The parent as the database has it; one the script makes holds no rows.
+    const TkrEntityInstance *dp = Dm.Entities().FindPName(parent->PhysicalName(), false);
+    if (dp && SyncFold(dp->Schema()) != SyncFold(parent->Schema()))
+        dp = nullptr;
+    if (dp)
+        for (QString &c : parentColumns) {
+            const TkrAttribute *a = dp->Attributes().FindPName(c, false);
+            if (!a)
+                return {};
+            c = a->ColumnName();
+        }
+    const qint64 rows =
+        MySqlRowsWithoutParent(*session, TableName(d), childColumns, dp ? TableName(dp) : QString(), parentColumns);
+    if (rows <= 0)
+        return {};
+    return u"外部キー %1 の親にない値を持つ行が %2 行あるため、作れません"_s.arg(r->PhysicalName()).arg(rows);
+}
+
+void TSyncMyWriter::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttribute *a)
+{
+    const qsizetype before = FMain.size();
+    TSyncPlan::NewColumn(n, e, a);
+    if (n->Parent && n->Parent->Parent)
+        MySqlStateDefaultCollation(SyncAs<TkrEntityInstance>(n->Parent->Parent->Data2), a, before, u"    ADD "_s);
+}
+
+QString TSyncMyWriter::MySqlDefaultCollation(const TkrEntityInstance *d, const TkrAttribute *a)
+{
+    static const QSet<QString> texts = {u"CHAR"_s, u"VARCHAR"_s, u"TINYTEXT"_s, u"TEXT"_s, u"MEDIUMTEXT"_s,
+                                        u"LONGTEXT"_s, u"ENUM"_s, u"SET"_s};
+    if (!d || !TrimBlank(a->Collate()).isEmpty() ||
+        !texts.contains(a->DataType().section(u' ', 0, 0).section(u'(', 0, 0).toUpper()))
+        return {};
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return {};
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    const TkrMySqlTableCarry carry =
+        FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+    if (carry.SchemaCollation.isEmpty() || carry.Collation.isEmpty() ||
+        carry.Collation.compare(carry.SchemaCollation, Qt::CaseInsensitive) == 0)
+        return {};
+    return u" COLLATE "_s + carry.SchemaCollation;
+}
+
+void TSyncMyWriter::MySqlStateDefaultCollation(const TkrEntityInstance *d, const TkrAttribute *a, qsizetype from,
+                                               const QString &head)
+{
+    const QString clause = MySqlDefaultCollation(d, a);
+    if (clause.isEmpty())
+        return;
+    const QString column = head + Q(a->ColumnName()) + u' ' + a->GetStrType();
+    for (qsizetype i = from; i < FMain.size(); ++i)
+        if (const qsizetype at = FMain[i].indexOf(column); at >= 0) {
+            FMain[i].insert(at + column.size(), clause);
+            return;
+        }
+}
+
+// Each trigger made again under its own sql_mode, not the session's.
+void TSyncMyWriter::RebuildTriggers(TRebuild &r)
+{
+    for (TkrTrigger *t : r.Db->Triggers()) {
+        const auto mode = FMyCarry.TriggerModes.constFind(t->Name());
+        if (mode == FMyCarry.TriggerModes.cend()) {
+            t->GetSQLCreate(FMain);
+            continue;
+        }
+        QStringList lines;
+        t->GetSQLCreate(lines);
+        FMain << MySqlUnderSqlMode(lines, *mode, FTerm);
+    }
 }
 
 bool TSyncMyWriter::MariaDB() const
@@ -756,7 +1069,9 @@ QString TSyncMyWriter::MySqlValuesLost(const TkrDiffNode *col, const TkrEntityIn
                                       const TkrAttribute *a, const TkrAttribute *da, bool rebuild)
 {
     TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
-    if (!session || !a || !da || a->ColumnType() == stLogical || d->Storage().StorageType() == stTemporary)
+    // A column the model generates takes no row's value: its expression gives them.
+    if (!session || !a || !da || a->ColumnType() == stLogical || d->Storage().StorageType() == stTemporary ||
+        MySqlTypeGenerates(a->GetStrType()))
         return {};
     const bool counter = a->DefaultValue().contains(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive);
     bool converts = false;
@@ -798,9 +1113,14 @@ void TSyncMyWriter::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAt
     const qsizetype j = name.isEmpty() ? -1 : d->Rules().IndexOf(name);
     if (j < 0 || FCheckDropped.contains(SyncFold(TableName(d)) + QChar(0x1f) + name))
         return;
+    // The model's changed check where it has one, else the server's.
+    auto changed = FMyColumnChecks.find(SyncFold(TableName(d)) + QChar(0x1f) + SyncFold(da->ColumnName()));
+    const QString check = changed != FMyColumnChecks.end() ? changed->Check : d->Rules().GetValue(j);
     for (qsizetype i = from; i < FMain.size(); ++i)
         if (FMain[i].contains(u" MODIFY "_s)) {
-            FMain[i] += u" CHECK ("_s + d->Rules().GetValue(j) + u')';
+            FMain[i] += u" CHECK ("_s + check + u')';
+            if (changed != FMyColumnChecks.end())
+                changed->Written = true;
             return;
         }
 }
@@ -953,10 +1273,13 @@ bool TSyncMyWriter::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityIns
         why << u"システムバージョン管理のテーブルです"_s;
     for (const QString &o : std::as_const(FMyCarry.Unwritable))
         why << u"テーブルオプション %1 を付け直せません"_s.arg(o);
-    QSet<QString> modelColumns, changed;
+    QSet<QString> modelColumns, changed, modelGenerated;
     for (const TkrAttribute *a : e->Attributes())
-        if (a->ColumnType() != stLogical)
+        if (a->ColumnType() != stLogical) {
             modelColumns.insert(SyncFold(a->ColumnName()));
+            if (MySqlTypeGenerates(a->GetStrType()))
+                modelGenerated.insert(SyncFold(a->ColumnName()));
+        }
     QStringList dropped;
     for (const TkrAttribute *da : d->Attributes())
         if (!modelColumns.contains(SyncFold(da->ColumnName())))
@@ -976,7 +1299,8 @@ bool TSyncMyWriter::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityIns
                 }
     for (const TkrMySqlServerColumn &c : std::as_const(FMyCarry.Columns)) {
         const QString key = SyncFold(c.Name);
-        if (!modelColumns.contains(key))
+        // A column the model generates itself is made as the model writes it.
+        if (!modelColumns.contains(key) || modelGenerated.contains(key))
             continue;
         if (c.Definition.isEmpty()) {
             why << u"列 %1 (%2) の定義を読めません"_s.arg(c.Name, c.What);
@@ -1029,7 +1353,8 @@ void TSyncMyWriter::MySqlCarryColumns(QStringList &made, const TkrEntityInstance
         modelOf.insert(da->ColumnName(), a);
     for (const TkrMySqlServerColumn &c : std::as_const(FMyCarry.Columns)) {
         const TkrAttribute *a = modelOf.value(c.Name);
-        if (!a || a->ColumnType() == stLogical)
+        // A column the model generates itself is made as the model has it.
+        if (!a || a->ColumnType() == stLogical || MySqlTypeGenerates(a->GetStrType()))
             continue;
         const QString head = Q(a->ColumnName()) + u' ';
         bool put = false;

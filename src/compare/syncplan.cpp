@@ -547,6 +547,8 @@ void TSyncPlan::TableRules(const TkrDiffNode *n, const TkrEntityInstance *e, con
             PassOver(tablePath, why);
             continue;
         }
+        if (j >= 0 && CheckChanged(e, d, dr.GetName(j), dr.GetValue(j), n, v))
+            continue;
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
         if (j >= 0)

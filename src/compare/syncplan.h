@@ -107,6 +107,14 @@ protected:
         Q_UNUSED(d) Q_UNUSED(name) Q_UNUSED(check) return {};
     }
     virtual QString CheckClause(const QString &cond, const QString &name = QString()) const;
+    // A check of both changed: true when the writer wrote the change itself
+    // (dbName and dbValue as the database has it); else the old one is
+    // dropped first and the new one added after the columns.
+    virtual bool CheckChanged(const TkrEntityInstance *e, const TkrEntityInstance *d, const QString &dbName,
+                              const QString &dbValue, const QString &name, const QString &value)
+    {
+        Q_UNUSED(e) Q_UNUSED(d) Q_UNUSED(dbName) Q_UNUSED(dbValue) Q_UNUSED(name) Q_UNUSED(value) return false;
+    }
     // A rebuild: whether a row of it needs one, whether it needs one
     // besides, what refuses it (named by the writer, true), and its steps.
     virtual bool RowNeedsRebuild(const TkrDiffNode *row) const { Q_UNUSED(row) return false; }

@@ -332,6 +332,11 @@ QString RunFailureText(const TkrSyncRunResult &run)
     // Statements rolled back are no change made.
     if (run.Undone > 0)
         out << u"うち %1 件の変更は取り消され、データベースに残っていません。"_s.arg(run.Undone);
+    // Those that stay are named: what a failure left dropped among them.
+    if (!run.Done.isEmpty()) {
+        out << u"次の %1 件の文は実行済みで、その変更はデータベースに残っています。"_s.arg(run.Done.size());
+        out << ListedLines(run.Done);
+    }
     // The runner's log may be gone: where the rows are is said here too.
     out << run.Notes;
     return out.join(u'\n');

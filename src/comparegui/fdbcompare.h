@@ -38,6 +38,9 @@ struct TkrSyncRunResult
     // The server's warnings on statements that ran: a value it may have
     // changed without an error.
     QStringList Warnings;
+    // Each statement that ran and stays, on one line: MariaDB keeps
+    // what ran before a failure, with no transaction to take it back.
+    QStringList Done;
 };
 
 class TfrmDBCompare : public TfrmDiffWindow

@@ -307,6 +307,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     E->SetEngine(RowText(table, 2));
     // Columns keep a collation of their own; the table's default is not held.
     const QString schemaCollation = RowText(table, 4);
+    const QString tableCollation = RowIsNull(table, 3) ? schemaCollation : RowText(table, 3);
     if (!RowIsNull(table, 3) && RowText(table, 3) != schemaCollation)
         PassOver(
             AName, u"照合順序 "_s + RowText(table, 3),
@@ -402,7 +403,13 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
         if (!RowIsNull(row, 15) && !RowText(row, 15).isEmpty())
             PassOver(AName + u'.' + column, u"生成列 "_s + RowText(row, 15),
                      u"生成列はモデルに保持できないため、通常の列として読み込みました。"_s);
-        if (!RowIsNull(row, 14) && RowText(row, 14) != schemaCollation)
+        if (extra.contains(u"INVISIBLE"_s, Qt::CaseInsensitive))
+            PassOver(AName + u'.' + column, u"INVISIBLE"_s,
+                     u"不可視列はモデルに保持できないため、通常の列として読み込みました。"_s);
+        // Without one the column would take its table's default in an ALTER
+        // and the database's in the model's CREATE TABLE: held unless both
+        // are its own.
+        if (!RowIsNull(row, 14) && (RowText(row, 14) != schemaCollation || tableCollation != schemaCollation))
             a->SetCollate(RowText(row, 14));
         if (timeKinds.contains(type))
             length = LeadingNumber(width);

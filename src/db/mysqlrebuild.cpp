@@ -130,6 +130,14 @@ TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
              u"where k.REFERENCED_TABLE_SCHEMA = ? "
              u"order by k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
              {schema}, 8);
+    if (auto c = FSession.open(u"select DEFAULT_COLLATION_NAME from information_schema.SCHEMATA where SCHEMA_NAME = ?"_s,
+                               {schema});
+        c && c->next())
+        s.collation = c->value(0).toString();
+    read(s.triggers,
+         u"select EVENT_OBJECT_TABLE, TRIGGER_NAME, cast(SQL_MODE as char(1024)) from information_schema.TRIGGERS "
+         u"where EVENT_OBJECT_SCHEMA = ?"_s,
+         {schema}, 3);
     // The server keeps a view's text with every table name qualified.
     auto v = FSession.open(u"select TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS "
                            u"where locate(?, VIEW_DEFINITION) > 0 order by TABLE_SCHEMA, TABLE_NAME"_s,
@@ -239,6 +247,7 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
     if (!t.value(1).isNull())
         out.AutoIncrement = t.value(1).toString();
     out.Collation = t.value(2).toString();
+    out.SchemaCollation = s.collation;
     out.SystemVersioned = t.value(4).toString().compare(u"SYSTEM VERSIONED"_s, Qt::CaseInsensitive) == 0;
     bool partitioned = false;
     static const QRegularExpression option(uR"re(^`?[A-Za-z_]+`?=('[^']*'|[^\s']+)$)re"_s);
@@ -334,6 +343,9 @@ TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QStrin
         out.Keys.last().RefColumns << k.value(5).toString();
     }
 
+    for (const QVariantList &tr : s.triggers.value(table))
+        out.TriggerModes.insert(tr.value(1).toString(), tr.value(2).toString());
+
     const QString named = MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table);
     for (const TkrMySqlReadingView &v : s.views)
         if (v.Text.contains(named, Qt::CaseInsensitive))
@@ -360,6 +372,65 @@ QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k)
 {
     return u"ALTER TABLE "_s + MySqlQuoteName(k.Schema) + u'.' + MySqlQuoteName(k.Table) + u" DROP FOREIGN KEY "_s +
            MySqlQuoteName(k.Name);
+}
+
+QStringList MySqlUnderSqlMode(const QStringList &statements, const QString &mode, const QString &terminator)
+{
+    // A mode the server gives holds letters, digits, underscores and commas
+    // only: nothing else is sent inside the quotes.
+    static const QRegularExpression plain(u"^[A-Za-z0-9_,]*$"_s);
+    if (!plain.match(mode).hasMatch())
+        return statements;
+    return QStringList{u"SET @kr_sql_mode = @@SESSION.sql_mode"_s, terminator,
+                       u"SET SESSION sql_mode = '"_s + mode + u'\'', terminator}
+           << statements << u"SET SESSION sql_mode = @kr_sql_mode"_s << terminator;
+}
+
+namespace {
+
+qint64 MySqlCount(TkrDbSession &session, const QString &sql)
+{
+    auto q = session.open(sql);
+    return q && q->next() ? q->value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+qint64 MySqlRowsBreakingKey(TkrDbSession &session, const QString &table, const QStringList &parts, bool nullsBreak)
+{
+    if (parts.isEmpty())
+        return 0;
+    QStringList notNull, anyNull;
+    for (const QString &p : parts) {
+        notNull << p + u" IS NOT NULL"_s;
+        anyNull << p + u" IS NULL"_s;
+    }
+    const qint64 repeated =
+        MySqlCount(session, u"SELECT COALESCE(SUM(n), 0) FROM (SELECT COUNT(*) AS n FROM "_s + table + u" WHERE "_s +
+                                notNull.join(u" AND "_s) + u" GROUP BY "_s + parts.join(u", "_s) +
+                                u" HAVING COUNT(*) > 1) AS kr_repeated"_s);
+    if (repeated < 0 || !nullsBreak)
+        return repeated;
+    const qint64 nulls =
+        MySqlCount(session, u"SELECT COUNT(*) FROM "_s + table + u" WHERE "_s + anyNull.join(u" OR "_s));
+    return nulls < 0 ? -1 : repeated + nulls;
+}
+
+qint64 MySqlRowsWithoutParent(TkrDbSession &session, const QString &child, const QStringList &childColumns,
+                              const QString &parent, const QStringList &parentColumns)
+{
+    if (childColumns.isEmpty() || (!parent.isEmpty() && parentColumns.size() != childColumns.size()))
+        return 0;
+    QStringList notNull, match;
+    for (qsizetype i = 0; i < childColumns.size(); ++i) {
+        notNull << u"c."_s + MySqlQuoteName(childColumns[i]) + u" IS NOT NULL"_s;
+        if (!parent.isEmpty())
+            match << u"p."_s + MySqlQuoteName(parentColumns[i]) + u" = c."_s + MySqlQuoteName(childColumns[i]);
+    }
+    QString sql = u"SELECT COUNT(*) FROM "_s + child + u" AS c WHERE "_s + notNull.join(u" AND "_s);
+    if (!parent.isEmpty())
+        sql += u" AND NOT EXISTS (SELECT 1 FROM "_s + parent + u" AS p WHERE "_s + match.join(u" AND "_s) + u')';
+    return MySqlCount(session, sql);
 }
 
 namespace {

@@ -52,10 +52,14 @@ struct TkrMySqlTableCarry
     QList<TkrMySqlIndexClause> Indexes;
     QString AutoIncrement;   // the counter, empty without one
     QString Collation;
+    QString SchemaCollation; // the database's default
     QStringList Options;     // further table options, each "name=value"
     QStringList Unwritable;  // table options no ALTER TABLE can give back
     QString Partitioning;    // "PARTITION BY ...", empty when not partitioned
     bool SystemVersioned = false;
+    // Each trigger's own sql_mode, by the trigger's name: a trigger made
+    // again takes the session's otherwise.
+    QHash<QString, QString> TriggerModes;
 };
 
 // Reads what the tables of a script hold: the catalogue once per schema
@@ -80,8 +84,9 @@ public:
 private:
     struct TSchema
     {
-        QHash<QString, QList<QVariantList>> tables, columns, keys, indexes; // by table name
+        QHash<QString, QList<QVariantList>> tables, columns, keys, indexes, triggers; // by table name
         QList<TkrMySqlReadingView> views;
+        QString collation; // the database's default
         std::optional<QHash<QString, QString>> columnChecks; // table, folded column name -> check name
     };
     TSchema &Schema(const QString &schema);
@@ -105,3 +110,20 @@ QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k);
 // and a number AUTO_INCREMENT gives a row holding 0 or NULL no word at all.
 QString MySqlValuesChange(TkrDbSession &session, const QString &schema, const QString &table,
                           const QString &column, const QString &source, const QString &definition);
+
+// Statements made under the sql_mode given, the session's own put back
+// after them: SET lines and the statements, each followed by terminator.
+QStringList MySqlUnderSqlMode(const QStringList &statements, const QString &mode, const QString &terminator);
+
+// The rows a unique key over the expressions would refuse, asked of the
+// server: those whose key repeats, all of its parts not NULL, and with
+// nullsBreak (a primary key) those holding a NULL part too. -1 when the
+// server could not say.
+qint64 MySqlRowsBreakingKey(TkrDbSession &session, const QString &table, const QStringList &parts,
+                            bool nullsBreak);
+
+// The rows of a child table whose key columns, none NULL, name no row of
+// the parent's columns; without a parent table, every such row. -1 when the
+// server could not say. Tables are written as the statement names them.
+qint64 MySqlRowsWithoutParent(TkrDbSession &session, const QString &child, const QStringList &childColumns,
+                              const QString &parent, const QStringList &parentColumns);

@@ -146,6 +146,72 @@ bool HasInlineAutoIncrementKey(const TkrEntityInstance &AEntity)
     return false;
 }
 
+QString IndexColumnListText(const TkrIndex &AIndex, bool columnStore)
+{
+    const TkrModelInstance &m = *AIndex.OwnerModel();
+    const TkrDatabaseType db = m.DBOption.DBType;
+    QStringList cols;
+    for (qsizetype i = 0; i < AIndex.Columns().Count(); ++i) {
+        const TkrAttribute *a = AIndex.Columns().GetItem(i);
+        if (a->ColumnType() == stLogical)
+            continue;
+        QString c = m.DQuote(a->ColumnName());
+        // Without a length the server picks none: "(0)" is refused.
+        if (db == dtMySQL && IsMySQLPrefixType(a->DataType()) && a->DataLength() > 0)
+            c += u'(' + QString::number(a->DataLength()) + u')';
+        if (AIndex.DescendingAt(i) && WritesColumnOrder(db, AIndex.IndexType(), columnStore))
+            c += u" DESC"_s;
+        cols << c;
+    }
+    return cols.join(u", "_s);
+}
+
+namespace {
+
+// The table's auto-increment column: the last whose default holds
+// AUTO_INCREMENT without IDENTITY(, as the CREATE TABLE text reads it.
+const TkrAttribute *AutoIncrementColumn(const TkrEntityInstance &AEntity)
+{
+    const TkrAttribute *found = nullptr;
+    for (const TkrAttribute *a : AEntity.Attributes()) {
+        if (a->ColumnType() == stLogical || a->DefaultValue().isEmpty())
+            continue;
+        const QString d = a->DefaultValue().toUpper();
+        if (!d.contains(u"IDENTITY("_s) && d.contains(u"AUTO_INCREMENT"_s))
+            found = a;
+    }
+    return found;
+}
+
+} // namespace
+
+const TkrIndex *InlineAutoIncrementIndex(const TkrEntityInstance &AEntity)
+{
+    const TkrAttribute *autoColumn = AutoIncrementColumn(AEntity);
+    if (!autoColumn || autoColumn->IsPrimaryKey() || !AEntity.OwnerModel() ||
+        AEntity.OwnerModel()->DBOption.DBType != dtMySQL)
+        return nullptr;
+    for (const TkrIndex *ix : AEntity.Indexes()) {
+        if (ix->IndexType() == itPrimary || ix->FuncIdx() || TrimBlank(ix->PhysicalName()).isEmpty())
+            continue;
+        for (const TkrAttribute *a : ix->Columns()) {
+            if (a->ColumnType() == stLogical)
+                continue;
+            if (a == autoColumn)
+                return ix;
+            break;
+        }
+    }
+    return nullptr;
+}
+
+QString InlineAutoIncrementIndexLine(const TkrIndex &AIndex)
+{
+    const TkrModelInstance &m = *AIndex.OwnerModel();
+    return (AIndex.IndexType() == itNonUnique ? u"KEY "_s : u"UNIQUE KEY "_s) + m.DQuote(AIndex.PhysicalName()) +
+           u" ("_s + IndexColumnListText(AIndex) + u')';
+}
+
 void TkrIndex::GetSQLCreate(QStringList &S)
 {
     TkrSQLWaitCursor wait;
@@ -172,20 +238,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     } else if (FFuncIdx && t.db == dtMySQL && MySQLKeyParts(FFuncIdxDefinition, &t.kind, &t.columns)) {
         // The index's own key parts, as a catalogue read kept them.
     } else {
-        QStringList cols;
-        for (qsizetype i = 0; i < FColumns.Count(); ++i) {
-            const TkrAttribute *a = FColumns.GetItem(i);
-            if (a->ColumnType() == stLogical)
-                continue;
-            QString c = m.DQuote(a->ColumnName());
-            // Without a length the server picks none: "(0)" is refused.
-            if (t.db == dtMySQL && IsMySQLPrefixType(a->DataType()) && a->DataLength() > 0)
-                c += u'(' + QString::number(a->DataLength()) + u')';
-            if (DescendingAt(i) && WritesColumnOrder(t.db, FIndexType, t.columnStore))
-                c += u" DESC"_s;
-            cols << c;
-        }
-        t.columns = cols.join(u", "_s);
+        t.columns = IndexColumnListText(*this, t.columnStore);
     }
     // A key without a column to write would be an invalid statement.
     if (TrimBlank(t.columns).isEmpty())

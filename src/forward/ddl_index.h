@@ -15,6 +15,18 @@ class TkrIndex;
 // written on its own never depends on which table was written before it.
 bool HasInlineAutoIncrementKey(const TkrEntityInstance &AEntity);
 
+// A MySQL table whose auto-increment column is no column of its primary key
+// keeps it keyed by one of its other keys or indexes, the first that leads
+// with it: the CREATE TABLE text holds that one inline beside the model's
+// own primary key, which is not widened by the column. Null when there is
+// none (the column then leads the primary key, as it always did).
+const TkrIndex *InlineAutoIncrementIndex(const TkrEntityInstance &AEntity);
+// The key's column list as the target's statement writes it (MySQL prefix
+// lengths, DESC where the statement holds it), quoted.
+QString IndexColumnListText(const TkrIndex &AIndex, bool columnStore = false);
+// Its line in the CREATE TABLE text, without the comma.
+QString InlineAutoIncrementIndexLine(const TkrIndex &AIndex);
+
 // True when the DDL of the target writes the index's own text (a function
 // index's expression, a MySQL key's own parts) instead of its columns.
 bool WritesOwnIndexText(const TkrIndex &AIndex, TkrDatabaseType db);

@@ -7,6 +7,7 @@
 #include "common/krutils.h"
 #include "common/mysqlliteral.h"
 #include "common/sqltext.h"
+#include "forward/ddl_index.h"
 #include "forward/ddl_tabletext.h"
 #include "forward/forwardscript.h"
 #include "model/attribute.h"
@@ -314,8 +315,16 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             furtherKeys += u',' + column + (descending.contains(a) ? u" DESC"_s : QString());
     }
     const bool autoIncrement = !autoColumn.isEmpty();
-    if (autoIncrement)
+    // An auto-increment column another key leads stays keyed by that one:
+    // the primary key stays the model's own.
+    const TkrIndex *autoKey = autoIncrement ? InlineAutoIncrementIndex(*this) : nullptr;
+    if (autoKey) {
+        if (FPrimaryKey && !IndexColumnListText(*FPrimaryKey).isEmpty())
+            S << u"PRIMARY KEY ("_s + IndexColumnListText(*FPrimaryKey) + u"),"_s;
+        S << InlineAutoIncrementIndexLine(*autoKey) + u',';
+    } else if (autoIncrement) {
         S << u"PRIMARY KEY ("_s + autoColumn + furtherKeys + u"),"_s;
+    }
     if (!physical.isEmpty())
         S.last().chop(1); // the comma after the last column
 
@@ -438,6 +447,8 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     // Keys and indexes; the primary key after all others.
     QStringList primary;
     for (TkrIndex *index : FIndexes) {
+        if (index == autoKey)
+            continue;
         if (!index->FuncIdx()) {
             bool hasColumn = false;
             for (const TkrAttribute *a : index->Columns())

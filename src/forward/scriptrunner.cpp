@@ -14,6 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Characters of a statement that ran kept in the list of what stays.
+constexpr qsizetype kDoneWidth = 200;
+
 bool IsSQLServerType(TkrDatabaseType t)
 {
     return t == dtSQLServer || t == dtSQLAzure;
@@ -245,6 +248,8 @@ void TkrScriptRun::FailInGroup(TkrStatementExecutor &exec, const TkrStopGroup &g
         m_undone += m_ok - m_okAtGroup;
         m_over = true;
     }
+    // What the group made is taken back, or named by its note.
+    m_done.resize(std::min(m_done.size(), m_doneAtGroup));
     RecoverGroup(exec, group);
     const qsizetype resume = std::min(group.Resume >= 0 ? group.Resume : group.End, m_script.size());
     int skipped = 0;
@@ -272,6 +277,7 @@ TkrScriptRun::Outcome TkrScriptRun::Aborting(TkrStatementExecutor &exec)
         if (next < g->End) {
             if (g->Transaction)
                 m_undone += m_ok - m_okAtGroup;
+            m_done.resize(std::min(m_done.size(), m_doneAtGroup));
             RecoverGroup(exec, *g);
         }
     }
@@ -313,8 +319,10 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         if (lines.isEmpty())
             break;
         const TkrStopGroup *group = GroupOf(first);
-        if (group && group != m_lastGroup)
+        if (group && group != m_lastGroup) {
             m_okAtGroup = m_ok;
+            m_doneAtGroup = m_done.size();
+        }
         m_lastGroup = group;
         const bool stopHere = stopOnError || InStopGroup(first);
         const QString text = lines.join(u'\n');
@@ -379,6 +387,12 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
             Append(QString(), true);
             ++m_ok;
         }
+        // The whole statement on one line: its head alone ("ALTER TABLE t")
+        // would not say what it changed.
+        QString said = text.simplified();
+        if (said.size() > kDoneWidth)
+            said = said.left(kDoneWidth) + u" …"_s;
+        m_done << said;
         if (m_type == dtDB2) {
             // Only a table needs reorganising, and only the table altered.
             const QString table = AlteredTableName(text);

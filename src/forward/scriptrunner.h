@@ -118,6 +118,9 @@ public:
     // Statements that ran without error and were then taken back with their
     // transaction: counted in OK, but nothing of them stays.
     int Undone() const { return m_undone; }
+    // Each statement that ran and stays, on one line, in the order run:
+    // a server without transactions for DDL keeps them after a failure.
+    const QStringList &Done() const { return m_done; }
     // A failure took back the transaction the rest of the script belonged
     // to: the run is over, with nothing left to continue.
     bool Over() const { return m_over; }
@@ -157,6 +160,8 @@ private:
     QStringList m_warnings;
     int m_undone = 0;
     int m_okAtGroup = 0; // m_ok when the group of the last statement began
+    QStringList m_done;
+    qsizetype m_doneAtGroup = 0; // m_done's size when that group began
     bool m_over = false;
     bool m_abort = false;
     bool m_insertRun = false;

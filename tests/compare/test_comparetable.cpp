@@ -737,6 +737,13 @@ TEST(CompareTable, TheServersOwnFormsAreNoDifference)
          u"0.00"_s, true},
         {"another number", dtMySQL, u"DECIMAL(12,2)"_s, u"DECIMAL(12,2)"_s, u"0"_s, u"0.50"_s, false},
         {"a Boolean's case", dtPostgreSQL, u"BOOLEAN"_s, u"BOOL"_s, u"TRUE"_s, u"true"_s, true},
+        {"MariaDB's name of the date", dtMySQL, u"DATE"_s, u"DATE"_s, u"(CURRENT_DATE)"_s, u"curdate()"_s, true},
+        {"MariaDB's name of the time", dtMySQL, u"TIME"_s, u"TIME"_s, u"CURRENT_TIME"_s, u"curtime()"_s, true},
+        {"the date is no time", dtMySQL, u"DATE"_s, u"DATE"_s, u"CURRENT_DATE"_s, u"curtime()"_s, false},
+        {"a number in exponent form", dtMySQL, u"BIGINT"_s, u"BIGINT"_s, u"1e10"_s, u"10000000000"_s, true},
+        {"a fraction in exponent form", dtMySQL, u"DOUBLE"_s, u"DOUBLE"_s, u"2.5E-3"_s, u"0.0025"_s, true},
+        {"a negative one", dtMySQL, u"DOUBLE"_s, u"DOUBLE"_s, u"-1.5e2"_s, u"-150"_s, true},
+        {"another power", dtMySQL, u"BIGINT"_s, u"BIGINT"_s, u"1e9"_s, u"10000000000"_s, false},
     };
     for (const Case &c : cases) {
         Pair p(c.type);

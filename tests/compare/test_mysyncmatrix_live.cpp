@@ -156,6 +156,30 @@ QString MxCreateText(LiveCompare &live, const QString &table, const QStringList 
     return lines.join(u'\n');
 }
 
+// The script of the comparison's rows, the text a failure shows, and the
+// passed-over lines checked against the words expected (none: nothing).
+struct TMxScripted
+{
+    QStringList diff;
+    TkrSyncScript script;
+    std::string text;
+};
+TMxScripted MxScripted(LiveCompare &live, const QStringList &passedOver)
+{
+    TMxScripted out;
+    out.diff = live.Compare(true, ddDatabase);
+    out.script = SyncScriptOf(live);
+    const QString passed = out.script.PassedOver.join(u'\n');
+    out.text = QString(out.diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') +
+                       u"\n--- passed over\n"_s + passed)
+                   .toStdString();
+    if (passedOver.isEmpty())
+        EXPECT_TRUE(out.script.PassedOver.isEmpty()) << out.text;
+    for (const QString &w : passedOver)
+        EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << out.text;
+    return out;
+}
+
 // The script run once, by the program's runner or by the client as a DBA
 // runs it, going on past an error.
 void MxRunScript(LiveCompare &live, const TkrSyncScript &script, RunBy by, const std::string &text)
@@ -185,17 +209,10 @@ void MxRunCase(const TMxCase &c, RunBy by)
     for (const QString &t : tables)
         before.insert(t, MxRowBytes(live, t, c.added));
     c.change(*live.model);
-    const QStringList diff = live.Compare(true, ddDatabase);
-    ASSERT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    const TkrSyncScript script = SyncScriptOf(live);
-    const QString passed = script.PassedOver.join(u'\n');
-    const std::string text = QString(diff.join(u'\n') + u"\n---\n"_s + script.Lines.join(u'\n') +
-                                     u"\n--- passed over\n"_s + passed)
-                                 .toStdString();
-    if (c.passedOver.isEmpty())
-        EXPECT_TRUE(script.PassedOver.isEmpty()) << text;
-    for (const QString &w : c.passedOver)
-        EXPECT_TRUE(passed.contains(w)) << w.toStdString() << '\n' << text;
+    const TMxScripted scripted = MxScripted(live, c.passedOver);
+    ASSERT_FALSE(scripted.diff.isEmpty()) << "the change shows no difference";
+    const TkrSyncScript &script = scripted.script;
+    const std::string &text = scripted.text;
     MxRunScript(live, script, by, text);
     for (const QString &bk : script.BackupTables)
         EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
@@ -1453,4 +1470,281 @@ TEST(MySyncMatrixLive, ACommaJoinViewSettlesInOneRound)
              MxViewText(m, u"v_pair"_s, u"CREATE ALGORITHM=MERGE VIEW v_pair AS "_s + join);
          }},
     });
+}
+
+namespace {
+
+// A case of what the server holds before a change: the tables as the model
+// wants them (the model is read from them), then the database the script
+// runs on, with rows. Both hold the sentinel table, which no run touches.
+struct TMkCase
+{
+    const char *what;
+    QStringList wanted, base;
+    QStringList passedOver;   // words the passed-over lines hold; none: nothing passed over
+    bool refused = false;     // named before the run: the next comparison still shows it
+    QStringList refusedAfter; // statements the server must refuse after the run
+    std::function<void(TkrModelInstance &)> change = {}; // on the model read from wanted
+    QStringList added = {};   // columns the change adds, left out of the rows
+};
+
+const QStringList kMkSentinel = {u"CREATE TABLE sentinel (id int PRIMARY KEY, v varchar(10), CONSTRAINT ck_s "
+                                 u"CHECK (v <> 'bad'), KEY ix_s (v))"_s,
+                                 u"INSERT INTO sentinel VALUES (1, 's'), (2, NULL)"_s};
+
+// Every check, key, index and foreign key of the schema's tables, by name.
+QStringList MkKeptNames(LiveCompare &live)
+{
+    TkrDbSession &s = *live.module->Session();
+    return mytest::MyAskLines(
+        s,
+        u"select concat(TABLE_NAME, ' index ', INDEX_NAME) from information_schema.STATISTICS "
+        u"where TABLE_SCHEMA = ? and SEQ_IN_INDEX = 1 and ? is not null union all "
+        u"select concat(TABLE_NAME, ' ', CONSTRAINT_TYPE, ' ', CONSTRAINT_NAME) from "
+        u"information_schema.TABLE_CONSTRAINTS where TABLE_SCHEMA = ? and ? is not null order by 1"_s,
+        live.name, live.name, 4);
+}
+
+// SHOW CREATE TABLE of every table, without the counter the rows moved.
+QStringList MkCreates(LiveCompare &live)
+{
+    QStringList out;
+    static const QRegularExpression counter(u" auto_increment=\\d+"_s);
+    for (const QString &t : MxTables(live))
+        out << MxCreateText(live, t, {}).remove(counter);
+    return out;
+}
+
+enum class MkRunBy { Runner, Client, ClientForced };
+
+void MkRunCase(const TMkCase &c, MkRunBy by)
+{
+    const char *how = by == MkRunBy::Runner ? "runner" : by == MkRunBy::Client ? "mariadb" : "mariadb --force";
+    SCOPED_TRACE(std::string(c.what) + " (" + how + ")");
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    const QStringList unmade = live.Exec(c.wanted + kMkSentinel);
+    ASSERT_TRUE(unmade.isEmpty()) << unmade.join(u'\n').toStdString();
+    live.ReadModel();
+    if (c.change)
+        c.change(*live.model);
+    const QStringList wantedCreates = MkCreates(live);
+    QStringList drops = {u"SET FOREIGN_KEY_CHECKS = 0"_s};
+    for (const QString &t : MxTables(live))
+        drops << u"DROP TABLE "_s + MySqlQuoteName(t);
+    drops << u"SET FOREIGN_KEY_CHECKS = 1"_s;
+    ASSERT_TRUE(live.Exec(drops).isEmpty());
+    const QStringList failed = live.Exec(c.base + kMkSentinel);
+    ASSERT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
+    const QStringList tables = MxTables(live);
+    QHash<QString, QStringList> before;
+    for (const QString &t : tables)
+        before.insert(t, MxRowBytes(live, t, c.added));
+    const QStringList kept = MkKeptNames(live);
+    const QStringList baseCreates = MkCreates(live);
+
+    const TMxScripted scripted = MxScripted(live, c.passedOver);
+    ASSERT_FALSE(scripted.diff.isEmpty()) << "the change shows no difference";
+    const TkrSyncScript &script = scripted.script;
+    const std::string &text = scripted.text;
+    const TScriptRunResult run = RunSyncScript(live, script, by == MkRunBy::Runner ? RunBy::Runner : RunBy::Client,
+                                               {.forced = by == MkRunBy::ClientForced});
+    ExpectRanClean(run, text);
+    for (const QString &bk : script.BackupTables)
+        EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_EQ(again.isEmpty(), !c.refused) << again.join(u'\n').toStdString() << '\n' << text;
+    for (const QString &t : tables)
+        EXPECT_EQ(MxRowBytes(live, t, c.added).join(u'\n').toStdString(), before.value(t).join(u'\n').toStdString())
+            << t.toStdString() << '\n'
+            << text;
+    if (c.refused) {
+        // Whatever else ran, nothing the table had is gone.
+        const QStringList now = MkKeptNames(live);
+        for (const QString &k : kept)
+            EXPECT_TRUE(now.contains(k)) << k.toStdString() << " is gone\n" << text;
+    } else if (!c.change) {
+        EXPECT_EQ(MkCreates(live).join(u"\n\n").toStdString(), wantedCreates.join(u"\n\n").toStdString()) << text;
+    }
+    if (c.refused && c.passedOver.isEmpty())
+        EXPECT_EQ(MkCreates(live), baseCreates) << text;
+    for (const QString &sql : c.refusedAfter)
+        EXPECT_FALSE(live.Exec({sql}).isEmpty()) << sql.toStdString() << '\n' << text;
+}
+
+void MkRunCases(const QList<TMkCase> &cases)
+{
+    for (const TMkCase &c : cases)
+        for (const MkRunBy by : {MkRunBy::Runner, MkRunBy::Client, MkRunBy::ClientForced})
+            MkRunCase(c, by);
+}
+
+} // namespace
+
+// MariaDB runs DDL without a transaction: a check, key, index or foreign
+// key is never dropped before a statement that may fail to make it again.
+// A column's own check changes with its column; what the rows would break
+// is named before the run with the rows' count, and what it would replace
+// stays.
+TEST(MySyncMatrixLive, NothingIsDroppedThatALaterStatementMayFailToMakeAgain)
+{
+    const QString rows30 = u" FROM seq_1_to_30"_s;
+    MkRunCases({
+        {"a column check changed beside table checks",
+         {u"CREATE TABLE ck (id int PRIMARY KEY, qty int CHECK (qty >= 0), a int, b int, st varchar(10), "
+          u"CONSTRAINT ck_ab CHECK (a <= b), CONSTRAINT ck_st CHECK (st IN ('x','y','z')), "
+          u"CONSTRAINT ck_qa CHECK (qty + a < 1000))"_s},
+         {u"CREATE TABLE ck (id int PRIMARY KEY, qty int CHECK (qty > 0), a int, b int, st varchar(10), "
+          u"CONSTRAINT ck_ab CHECK (a < b), CONSTRAINT ck_st CHECK (st IN ('x','z')))"_s,
+          u"INSERT INTO ck SELECT seq, seq, seq, seq + 1, IF(seq % 2, 'x', 'z')"_s + rows30},
+         {},
+         false,
+         {u"INSERT INTO ck VALUES (100, -1, 1, 2, 'x')"_s, u"INSERT INTO ck VALUES (101, 1, 3, 2, 'x')"_s,
+          u"INSERT INTO ck VALUES (102, 1, 1, 2, 'q')"_s}},
+        {"a column check that rows break",
+         {u"CREATE TABLE ck2 (id int PRIMARY KEY, qty int CHECK (qty > 10), CONSTRAINT ck_id CHECK (id > 0))"_s},
+         {u"CREATE TABLE ck2 (id int PRIMARY KEY, qty int CHECK (qty > 0), CONSTRAINT ck_id CHECK (id > -1))"_s,
+          u"INSERT INTO ck2 SELECT seq, seq"_s + rows30},
+         {u"qty"_s, u"10 行"_s},
+         true,
+         {u"INSERT INTO ck2 VALUES (100, -1)"_s}},
+        {"an index made UNIQUE over duplicate rows beside another index change",
+         {u"CREATE TABLE ux (id int PRIMARY KEY, a int, b int, UNIQUE KEY ix_a (a), KEY ix_b (b, a))"_s},
+         {u"CREATE TABLE ux (id int PRIMARY KEY, a int, b int, KEY ix_a (a), KEY ix_b (b))"_s,
+          u"INSERT INTO ux SELECT seq, seq % 5, seq"_s + rows30},
+         {u"ix_a"_s, u"行"_s},
+         true},
+        {"a foreign key pointed at a parent that lacks values",
+         {u"CREATE TABLE p1 (id int PRIMARY KEY)"_s, u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+          u"CREATE TABLE ch (id int PRIMARY KEY, p int, CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p2 (id))"_s},
+         {u"CREATE TABLE p1 (id int PRIMARY KEY)"_s, u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+          u"CREATE TABLE ch (id int PRIMARY KEY, p int, CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p1 (id))"_s,
+          u"INSERT INTO p1 SELECT seq"_s + rows30, u"INSERT INTO p2 SELECT seq FROM seq_1_to_10"_s,
+          u"INSERT INTO ch SELECT seq, seq"_s + rows30},
+         {u"fk_ch"_s, u"20 行"_s},
+         true,
+         {u"INSERT INTO ch VALUES (100, 99)"_s}},
+        {"a foreign key added over rows its parent lacks",
+         {u"CREATE TABLE p3 (id int PRIMARY KEY)"_s,
+          u"CREATE TABLE ch3 (id int PRIMARY KEY, p int, CONSTRAINT fk_ch3 FOREIGN KEY (p) REFERENCES p3 (id))"_s},
+         {u"CREATE TABLE p3 (id int PRIMARY KEY)"_s, u"CREATE TABLE ch3 (id int PRIMARY KEY, p int)"_s,
+          u"INSERT INTO p3 SELECT seq FROM seq_1_to_10"_s, u"INSERT INTO ch3 SELECT seq, seq"_s + rows30},
+         {u"fk_ch3"_s, u"20 行"_s},
+         true},
+    });
+}
+
+// The primary key stays the model's: AUTO_INCREMENT moved to a column a
+// unique key holds, a key added to a table without one, an AUTO_INCREMENT
+// key dropped with its column.
+TEST(MySyncMatrixLive, ThePrimaryKeyTheRunLeavesIsTheModels)
+{
+    MkRunCases({
+        {"AUTO_INCREMENT moved to a column of a unique key",
+         {u"CREATE TABLE ai4 (id int NOT NULL PRIMARY KEY, code int NOT NULL AUTO_INCREMENT, v varchar(10), "
+          u"UNIQUE KEY uq_code (code))"_s},
+         {u"CREATE TABLE ai4 (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, code int NOT NULL, v varchar(10))"_s,
+          u"INSERT INTO ai4 (code, v) SELECT seq * 10, CONCAT('v', seq) FROM seq_1_to_30"_s},
+         {},
+         false,
+         {u"INSERT INTO ai4 (id, v) VALUES (1, 'dup')"_s}},
+        {"a primary key added to a table without one",
+         {u"CREATE TABLE users (id bigint NOT NULL, name varchar(20), PRIMARY KEY (id))"_s},
+         {u"CREATE TABLE users (id bigint NOT NULL, name varchar(20))"_s,
+          u"INSERT INTO users VALUES (1, 'a'), (2, 'b')"_s},
+         {},
+         false,
+         {u"INSERT INTO users VALUES (1, 'dup')"_s}},
+        {"an AUTO_INCREMENT primary key dropped with its column",
+         {u"CREATE TABLE ad (code int NOT NULL, v varchar(10), PRIMARY KEY (code))"_s},
+         {u"CREATE TABLE ad (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, code int NOT NULL, v varchar(10))"_s,
+          u"INSERT INTO ad (code, v) SELECT seq, CONCAT('v', seq) FROM seq_1_to_30"_s},
+         {},
+         false,
+         {u"INSERT INTO ad VALUES (1, 'dup')"_s},
+         {},
+         {u"id"_s}},
+    });
+}
+
+// A table whose character set is not its database's: its columns keep
+// theirs through a MODIFY, and a column the model adds settles in one round.
+TEST(MySyncMatrixLive, ColumnsOfATableOfAnotherCharacterSetSettle)
+{
+    MkRunCases({
+        {"a utf8mb4 column of a latin1 table given a comment",
+         {u"CREATE TABLE l1 (id int PRIMARY KEY, a varchar(20) CHARACTER SET utf8mb4 COMMENT 'x', "
+          u"b varchar(20)) DEFAULT CHARSET=latin1"_s},
+         {u"CREATE TABLE l1 (id int PRIMARY KEY, a varchar(20) CHARACTER SET utf8mb4, b varchar(20)) "
+          u"DEFAULT CHARSET=latin1"_s,
+          u"INSERT INTO l1 VALUES (1, '山', 'b'), (2, NULL, NULL)"_s}},
+        {"a text column added to a utf8mb3 table",
+         {u"CREATE TABLE s3 (id int PRIMARY KEY, a varchar(20)) DEFAULT CHARSET=utf8mb3"_s},
+         {u"CREATE TABLE s3 (id int PRIMARY KEY, a varchar(20)) DEFAULT CHARSET=utf8mb3"_s,
+          u"INSERT INTO s3 VALUES (1, 'a'), (2, NULL)"_s},
+         {},
+         false,
+         {},
+         [](TkrModelInstance &m) {
+             TkrEntityInstance *e = LiveTable(m, u"s3"_s);
+             auto *a = new TkrAttribute(e, m.MaxID());
+             a->SetName(u"t"_s);
+             a->SetColumnName(u"t"_s);
+             a->SetDataType(u"VARCHAR"_s);
+             a->SetDataLength(10);
+         },
+         {u"t"_s}},
+    });
+}
+
+// MariaDB has no MODIFY that makes a column generated or changes what
+// generates it: the table is rebuilt, the column made as the model writes it.
+TEST(MySyncMatrixLive, AColumnMadeGeneratedIsMadeSo)
+{
+    const QStringList plain = {u"CREATE TABLE g1 (id int PRIMARY KEY, a int, b int)"_s,
+                               u"INSERT INTO g1 VALUES (1, 1, 2), (2, NULL, NULL)"_s};
+    const QStringList generated = {u"CREATE TABLE g1 (id int PRIMARY KEY, a int, b int AS (a * 2) VIRTUAL)"_s,
+                                   u"INSERT INTO g1 (id, a) VALUES (1, 1), (2, NULL)"_s};
+    MkRunCases({
+        {"a plain column made generated", plain, plain, {}, false, {}, MxTypeIn(u"g1"_s, u"b"_s, u"INT AS (a * 2) VIRTUAL"_s),
+         {u"b"_s}},
+        {"another expression", generated, generated, {}, false, {},
+         MxTypeIn(u"g1"_s, u"b"_s, u"INT AS (a * 3) PERSISTENT"_s), {u"b"_s}},
+    });
+}
+
+// A trigger a rebuild makes again keeps the sql_mode it was made under, not
+// the session's of the run.
+TEST(MySyncMatrixLive, ATriggerMadeAgainKeepsItsOwnSqlMode)
+{
+    for (const RunBy by : {RunBy::Runner, RunBy::Client}) {
+        SCOPED_TRACE(RunByName(by, dtMySQL));
+        LiveCompare live;
+        if (!live.Load(kLiveMy, QString()))
+            return;
+        const QString mode = u"STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE"_s;
+        ASSERT_TRUE(live.Exec({u"SET @kr_was = @@SESSION.sql_mode"_s, u"SET SESSION sql_mode = '"_s + mode + u'\'',
+                               u"CREATE TABLE tg (id int PRIMARY KEY, v int)"_s,
+                               u"CREATE TRIGGER tg_bi BEFORE INSERT ON tg FOR EACH ROW SET NEW.v = 1"_s,
+                               u"SET SESSION sql_mode = @kr_was"_s, u"INSERT INTO tg (id) VALUES (1)"_s})
+                        .isEmpty());
+        live.ReadModel();
+        MxMiddleColumn(*live.model, u"tg"_s, u"added"_s);
+        live.Compare(true, ddDatabase);
+        const TkrSyncScript script = SyncScriptOf(live);
+        const std::string text = script.Lines.join(u'\n').toStdString();
+        ExpectRanClean(RunSyncScript(live, script, by), text);
+        // Asked by the server's own client: the catalogue's column is wider
+        // than the driver's prepared rows take.
+        const krtest::DbParams &db = live.dbs.db;
+        QProcess p;
+        p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s,
+                               db.user, u"-p"_s + db.password, u"-N"_s, u"-e"_s,
+                               u"select SQL_MODE from information_schema.TRIGGERS where TRIGGER_NAME = 'tg_bi' "
+                               u"and TRIGGER_SCHEMA = '"_s + live.name + u"'"_s});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n');
+        EXPECT_EQ(said, QStringList{mode}) << text;
+    }
 }

@@ -649,3 +649,40 @@ TEST(KeyDDL, MySQLKeyPartsAndPrefixes)
         EXPECT_EQ(Create(x), c.expected) << c.index.toStdString();
     }
 }
+
+// An auto-increment column outside the primary key stays keyed by the key
+// that leads with it, written inline; the primary key stays the model's.
+TEST(KeyDDL, AutoIncrementOutsideThePrimaryKeyKeepsTheModelsKey)
+{
+    TestModel m(dtMySQL);
+    TkrEntityInstance *t = m.Table(u"AI4"_s)
+                               .Col(u"ID"_s, u"INT"_s)
+                               .Key()
+                               .Col(u"CODE"_s, u"INT"_s)
+                               .Default(u"AUTO_INCREMENT"_s)
+                               .Col(u"V"_s, u"VARCHAR"_s, 10)
+                               .Index(u"IX_V"_s, {u"V"_s})
+                               .Unique(u"UQ_CODE"_s, {u"CODE"_s})
+                               .PK(u"PK_AI4"_s);
+    ASSERT_EQ(InlineAutoIncrementIndex(*t), FindIndex(t, u"UQ_CODE"_s));
+    QStringList S;
+    t->GetSQLCreate(S);
+    const QString text = S.join(u'\n');
+    EXPECT_TRUE(S.contains(u"PRIMARY KEY (ID),"_s)) << qPrintable(text);
+    EXPECT_TRUE(S.contains(u"UNIQUE KEY UQ_CODE (CODE)"_s)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(u"CODE,ID"_s)) << qPrintable(text);
+    // Written once: the inline key is no statement of its own.
+    EXPECT_EQ(text.count(u"UQ_CODE"_s), 1) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"CREATE INDEX IX_V"_s)) << qPrintable(text);
+    // No key leads with it: the column leads the primary key, as before.
+    TkrEntityInstance *u = m.Table(u"AI5"_s)
+                               .Col(u"ID"_s, u"INT"_s)
+                               .Key()
+                               .Col(u"CODE"_s, u"INT"_s)
+                               .Default(u"AUTO_INCREMENT"_s)
+                               .PK(u"PK_AI5"_s);
+    EXPECT_EQ(InlineAutoIncrementIndex(*u), nullptr);
+    QStringList U;
+    u->GetSQLCreate(U);
+    EXPECT_TRUE(U.contains(u"PRIMARY KEY (CODE,ID)"_s)) << qPrintable(U.join(u'\n'));
+}

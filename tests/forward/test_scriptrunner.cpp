@@ -187,6 +187,24 @@ TEST(Runner, FailureMidRunLogsAndCountsAndGoesOnWhenNotStopping)
                                       u"エラー: 1 件"_s}));
     EXPECT_EQ(run.OK(), 2);
     EXPECT_EQ(run.NG(), 1);
+    // What ran stays without a transaction: each statement is named whole.
+    EXPECT_EQ(run.Done(), (QStringList{u"CREATE TABLE A (X int)"_s, u"CREATE TABLE B (Y int)"_s}));
+}
+
+// A statement of several lines is named on one; a long one is cut.
+TEST(Runner, WhatRanIsNamedOnOneLine)
+{
+    const QString wide = u"ALTER TABLE t ADD c "_s + QString(300, u'x');
+    FakeExecutor exec;
+    exec.failing = {u"BAD"_s};
+    TkrScriptRun run(dtMySQL, {u"ALTER TABLE `ck`"_s, u"    DROP CONSTRAINT `ck_ab`"_s, u";"_s, wide, u";"_s,
+                               u"BAD"_s, u";"_s},
+                     u";"_s);
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Stopped);
+    ASSERT_EQ(run.Done().size(), 2);
+    EXPECT_EQ(run.Done()[0], u"ALTER TABLE `ck` DROP CONSTRAINT `ck_ab`"_s);
+    EXPECT_TRUE(run.Done()[1].startsWith(u"ALTER TABLE t ADD c xxx"_s));
+    EXPECT_LT(run.Done()[1].size(), wide.size());
 }
 
 TEST(Runner, StopAtErrorThenContinueResumesAfterTheFailedStatement)
@@ -346,6 +364,7 @@ TEST(Runner, AFailureInATransactionEndsTheRunWithWhatRanUndone)
         EXPECT_EQ(run.OK(), 2);
         EXPECT_EQ(run.NG(), 1);
         EXPECT_EQ(run.Undone(), 2);
+        EXPECT_TRUE(run.Done().isEmpty()) << run.Done().join(u'\n').toStdString();
         EXPECT_EQ(run.Notes(), QStringList{u"all undone"_s});
         EXPECT_TRUE(run.Log().contains(SkippedAfterFailureText(2))) << run.Log().join(u'\n').toStdString();
         // A second run, were it asked for, sends nothing outside the transaction.
