@@ -7,6 +7,7 @@
 #include "common/sqlstatements.h"
 #include "common/sqltext.h"
 #include "model/attribute.h"
+#include "model/datemap.h"
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -135,6 +136,48 @@ QStringList PreSQLStatementHeads(const QString &text, TkrDatabaseType type)
         if (!s.Text.isEmpty())
             heads << PreSQLStatementHead(s.Text);
     return heads;
+}
+
+// The current-date functions the date-default maps give the target, folded
+// and without their parentheses: what a converted default may call.
+QSet<QString> DateFunctionsOf(const TkrModelInstance &M, TkrDatabaseType type)
+{
+    QSet<QString> names;
+    TkrDefaultDateMap builtIn(nullptr);
+    builtIn.Init();
+    for (const TkrDefaultDateMap *map : std::initializer_list<const TkrDefaultDateMap *>{&builtIn, &M.DefaultDateMap()})
+        for (int i = 0; i < map->Count(); ++i) {
+            QString f = FoldAZ(TrimBlank(map->GetColumn(i, type)));
+            if (const qsizetype open = f.indexOf(u'('); open >= 0)
+                f = f.left(open).trimmed();
+            if (!f.isEmpty())
+                names.insert(f);
+        }
+    return names;
+}
+
+// A MySQL default that calls a function: a new target's own where one holds
+// the same values, else the default is taken out and named.
+QString MySQLDefaultFor(const QString &dv, TkrDatabaseType now, const QSet<QString> &dateFunctions,
+                        const QString &column, TkrDialectChanges &done)
+{
+    static const QRegularExpression call(u"([A-Za-z_][A-Za-z_0-9]*)\\s*\\("_s);
+    static const QRegularExpression uuid(u"^\\s*uuid\\s*\\(\\s*\\)\\s*$"_s, QRegularExpression::CaseInsensitiveOption);
+    if (uuid.match(dv).hasMatch()) {
+        if (now == dtPostgreSQL)
+            return u"gen_random_uuid()"_s;
+        if (now == dtSQLServer || now == dtSQLAzure)
+            return u"NEWID()"_s;
+    }
+    const QString code = DialectCodeOnly(dv, dtMySQL);
+    for (auto it = call.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!dateFunctions.contains(FoldAZ(m.captured(1)))) {
+            done.LeftOut << column + u": DEFAULT "_s + dv;
+            return QString();
+        }
+    }
+    return dv;
 }
 
 bool NamesOnePerSchema(TkrDatabaseType type)
@@ -283,6 +326,7 @@ TkrDialectChanges LeaveOldDialect(TkrModelInstance &M, TkrDatabaseType AOld)
     if (AOld == now)
         return done;
     const bool fromPg = AOld == dtPostgreSQL, fromMy = AOld == dtMySQL;
+    const QSet<QString> dateFunctions = fromMy ? DateFunctionsOf(M, now) : QSet<QString>();
     auto leave = [&done](const QString &what, const QString &text) {
         done.LeftOut << what + u": "_s + text;
     };
@@ -300,12 +344,14 @@ TkrDialectChanges LeaveOldDialect(TkrModelInstance &M, TkrDatabaseType AOld)
                     leave(column, u"AUTO_INCREMENT"_s);
                     dv.clear();
                 }
+                dv = MySQLDefaultFor(dv, now, dateFunctions, column, done);
+            }
+            // A sequence of the old target's pre-SQL numbers nothing on the new one.
+            if ((fromPg || fromMy) && dv.contains(u"nextval("_s, Qt::CaseInsensitive)) {
+                leave(column, u"DEFAULT "_s + dv);
+                dv.clear();
             }
             if (fromPg) {
-                if (dv.contains(u"nextval("_s, Qt::CaseInsensitive)) {
-                    leave(column, u"DEFAULT "_s + dv);
-                    dv.clear();
-                }
                 dv = StripPgCasts(dv);
                 const QString rule = StripPgCasts(a->RuleValue());
                 if (rule != a->RuleValue())

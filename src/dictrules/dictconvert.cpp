@@ -597,6 +597,11 @@ void PlanAttribute(TPlan &plan, TTypeConversion &conv, TkrModelInstance &M, TkrE
                 f.Scale = 0;
             }
         }
+        // A bit string as MySQL writes one.
+        static const QRegularExpression pgBits(u"^\\s*\\(?\\s*[bB]?'([01]*)'"_s);
+        if (const QRegularExpressionMatch b = pgBits.match(f.Default);
+            b.hasMatch() && conv.New == dtMySQL && TrimBlank(f.Type).compare(u"BIT"_s, Qt::CaseInsensitive) == 0)
+            f.Default = u"b'"_s + b.captured(1) + u'\'';
         // An array and a varying text without a length hold what a long text holds.
         const QString base = TrimBlank(f.Type).toUpper();
         if (base.startsWith(u'_') || base.endsWith(u"[]"_s) ||
@@ -673,8 +678,9 @@ void PlanAttribute(TPlan &plan, TTypeConversion &conv, TkrModelInstance &M, TkrE
     if (f.Identity) {
         switch (conv.New) {
         case dtMySQL:
-            // MySQL numbers one column of a table, and only a key's.
-            if (!autoTaken && a->IsPrimaryKey() && IsIntegerType(r.Type)) {
+            // MySQL numbers one column of a table, and only the first of its key.
+            if (!autoTaken && a->IsPrimaryKey() && e->PrimaryKey() && e->PrimaryKey()->Columns().Count() > 0 &&
+                e->PrimaryKey()->Columns().GetItem(0) == a && IsIntegerType(r.Type)) {
                 dv = u"AUTO_INCREMENT"_s;
                 autoTaken = true;
             } else {
