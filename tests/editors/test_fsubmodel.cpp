@@ -317,8 +317,10 @@ TEST_F(EditorWindows, PropertiesOracleToPostgreSQLConvertsAndTheOptionsButtonsOp
     Trigger("actModelProperty");
     ASSERT_EQ(steps.Taken, 1);
     EXPECT_EQ(root->DBOption.DBType, dtPostgreSQL);
-    ASSERT_EQ(script.seen.size(), 2);
+    ASSERT_EQ(script.seen.size(), 3);
     EXPECT_TRUE(script.seen[0].startsWith(u"データベースが変更されました。"_s));
+    // The sample's hand-written statements are Oracle's: taken out and named.
+    EXPECT_TRUE(script.seen[2].startsWith(u"新しいデータベースの DDL には書けないため"_s)) << script.seen[2].toStdString();
     // The completion names what the conversion changed.
     EXPECT_TRUE(script.seen[1].startsWith(u"変換が終了しました。"_s)) << script.seen[1].toStdString();
     EXPECT_TRUE(script.seen[1].contains(u"データ型・長さ・小数桁を変えた項目"_s)) << script.seen[1].toStdString();
@@ -437,7 +439,10 @@ TEST_F(EditorWindows, PropertiesToSQLServerAndBackRewriteTheViewTexts)
             EXPECT_TRUE(v->DDL().startsWith(u"CREATE VIEW "_s)) << v->DDL().toStdString();
     }
     EXPECT_EQ(v->DDL(), select + u"\r\n"_s);
-    EXPECT_EQ(script.seen.size(), 2) << "the question each time, no completion after No";
+    // The question each time, no completion after No; the first change names
+    // the sample's Oracle statements it took out.
+    ASSERT_EQ(script.seen.size(), 3) << script.seen.join(u"\n--\n"_s).toStdString();
+    EXPECT_TRUE(script.seen[1].startsWith(u"新しいデータベースの DDL には書けないため"_s)) << script.seen[1].toStdString();
     w->Model()->SetModified(false);
 }
 
