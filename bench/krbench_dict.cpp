@@ -62,13 +62,15 @@ int RunConvertJob(const QString &file, const QString &typeName, const QString &o
     m.DBOption.DBType = to;
     m.ClearDBOption();
     const QString text = ConvertModelForType(m, from, true, true);
-    FinishTypeChange(m, from);
+    const QString finish = FinishTypeChange(m, from);
     Report(QStringLiteral("convert"), t.nsecsElapsed() / 1e9, items);
     // What the conversion says beyond its completion line: unmapped types,
     // narrowings and every change.
     const qsizetype rest = text.indexOf(QStringLiteral("\n\n"));
     if (rest >= 0)
         std::fprintf(stderr, "%s\n", qPrintable(text.mid(rest + 2)));
+    if (!finish.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(finish));
     if (!out.isEmpty())
         SaveModelDocument(doc, out);
     return 0;

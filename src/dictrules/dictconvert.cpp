@@ -1,6 +1,7 @@
 #include "dictrules/dictconvert.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -9,12 +10,15 @@
 #include <vector>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
+#include "dictrules/dialectconvert.h"
 #include "model/attribute.h"
 #include "model/datamap.h"
 #include "model/datemap.h"
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/nametable.h"
 #include "model/source.h"
@@ -53,7 +57,7 @@ void PlanSchemas(TPlan &plan, TkrModelInstance &M, TkrDatabaseType AOld, TkrData
 // --- Data types ---
 
 // What a type holds, as far as a conversion must keep it.
-enum class THolds { Scaled, Integer, Float, Date, DateTime, Time, Text, Other };
+enum class THolds { Scaled, Integer, Float, Date, DateTime, Time, Text, Binary, Other };
 
 struct TTypeFacts
 {
@@ -61,7 +65,52 @@ struct TTypeFacts
     int Digits = 0;    // whole digits an integer always holds; a scaled type's default precision (0: none)
     int Scale = 0;     // the scale a scaled type has by itself
     int MaxLength = 0; // the longest length a text type takes (0: no limit known)
+    double Min = 0, Max = 0; // an integer's range
+    qint64 Capacity = 0;     // what a long text or binary type holds without a length, in bytes (0: not known)
+    bool Zone = false;       // a date-time or time that keeps its time zone or offset
+    bool LongTime = false;   // a time of MySQL, -838:59:59 to 838:59:59
+    int YearMin = 0, YearMax = 0; // the years a date or date-time holds (both 0: not known)
 };
+
+// The years a date or date-time type of a target holds.
+void SetYears(TTypeFacts &f, TkrDatabaseType db, const QString &t)
+{
+    struct TYears
+    {
+        int Min, Max;
+    };
+    TYears y{0, 0};
+    switch (db) {
+    case dtPostgreSQL:
+        y = {-4713, t == u"DATE" ? 5874897 : 294276};
+        break;
+    case dtMySQL:
+        y = t == u"TIMESTAMP" ? TYears{1970, 2038} : TYears{1000, 9999};
+        break;
+    case dtOracle:
+        y = {-4712, 9999};
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        y = t == u"DATETIME" ? TYears{1753, 9999} : t == u"SMALLDATETIME" ? TYears{1900, 2079} : TYears{1, 9999};
+        break;
+    case dtDB2:
+    case dtHiRDB:
+    case dtSymfoware:
+        y = {1, 9999};
+        break;
+    }
+    f.YearMin = y.Min;
+    f.YearMax = y.Max;
+}
+
+TTypeFacts IntegerFacts(int digits, double min, double max)
+{
+    TTypeFacts f{THolds::Integer, digits};
+    f.Min = min;
+    f.Max = max;
+    return f;
+}
 
 TTypeFacts FactsOf(TkrDatabaseType db, const QString &name)
 {
@@ -72,18 +121,29 @@ TTypeFacts FactsOf(TkrDatabaseType db, const QString &name)
                 return true;
         return false;
     };
-    if (is({u"TINYINT", u"TINYINT UNSIGNED"}))
-        return {THolds::Integer, 2};
-    if (is({u"SMALLINT", u"SMALLINT UNSIGNED", u"SMALLSERIAL", u"INT2"}))
-        return {THolds::Integer, 4};
-    if (is({u"MEDIUMINT", u"MEDIUMINT UNSIGNED"}))
-        return {THolds::Integer, 6};
-    if (is({u"INT", u"INTEGER", u"INT UNSIGNED", u"SERIAL", u"INT4"}))
-        return {THolds::Integer, 9};
+    const bool sqlServer = db == dtSQLServer || db == dtSQLAzure;
+    if (t == u"TINYINT")
+        return sqlServer ? IntegerFacts(2, 0, 255) : IntegerFacts(2, -128, 127);
+    if (is({u"TINYINT UNSIGNED"}))
+        return IntegerFacts(2, 0, 255);
+    if (is({u"SMALLINT", u"SMALLSERIAL", u"INT2"}))
+        return IntegerFacts(4, -32768, 32767);
+    if (is({u"SMALLINT UNSIGNED"}))
+        return IntegerFacts(4, 0, 65535);
+    if (is({u"YEAR"}))
+        return IntegerFacts(0, 0, 2155);
+    if (is({u"MEDIUMINT"}))
+        return IntegerFacts(6, -8388608, 8388607);
+    if (is({u"MEDIUMINT UNSIGNED"}))
+        return IntegerFacts(7, 0, 16777215);
+    if (is({u"INT", u"INTEGER", u"SERIAL", u"INT4"}))
+        return IntegerFacts(9, -2147483648.0, 2147483647.0);
+    if (is({u"INT UNSIGNED", u"OID"}))
+        return IntegerFacts(9, 0, 4294967295.0);
     if (is({u"BIGINT", u"BIGSERIAL", u"INT8"}))
-        return {THolds::Integer, 18};
+        return IntegerFacts(18, -9223372036854775808.0, 9223372036854775807.0);
     if (is({u"BIGINT UNSIGNED"}))
-        return {THolds::Integer, 19};
+        return IntegerFacts(19, 0, 18446744073709551615.0);
     if (is({u"MONEY"}))
         return {THolds::Scaled, 19, db == dtPostgreSQL ? 2 : 4};
     if (is({u"SMALLMONEY"}))
@@ -100,14 +160,65 @@ TTypeFacts FactsOf(TkrDatabaseType db, const QString &name)
     if (is({u"FLOAT", u"FLOAT8", u"FLOAT4", u"REAL", u"DOUBLE", u"DOUBLE PRECISION", u"BINARY_FLOAT",
             u"BINARY_DOUBLE", u"SMALLFLT", u"FLOAT UNSIGNED", u"DOUBLE UNSIGNED"}))
         return {THolds::Float};
-    if (t == u"DATE")
-        return {db == dtOracle ? THolds::DateTime : THolds::Date};
+    if (t == u"DATE" || (t == u"TIMESTAMP" && !sqlServer) || is({u"DATETIME", u"DATETIME2", u"SMALLDATETIME",
+                                                                     u"DATETIMEOFFSET", u"TIMESTAMPTZ"})) {
+        TTypeFacts f{t == u"DATE" && db != dtOracle ? THolds::Date : THolds::DateTime};
+        f.Zone = t == u"DATETIMEOFFSET" || t == u"TIMESTAMPTZ";
+        SetYears(f, db, t);
+        return f;
+    }
     if (t == u"TIMESTAMP")
-        return {db == dtSQLServer || db == dtSQLAzure ? THolds::Other : THolds::DateTime};
-    if (is({u"DATETIME", u"DATETIME2", u"SMALLDATETIME", u"DATETIMEOFFSET", u"TIMESTAMPTZ"}))
-        return {THolds::DateTime};
-    if (is({u"TIME", u"TIMETZ"}))
-        return {THolds::Time};
+        return {THolds::Other};
+    if (is({u"TIME", u"TIMETZ"})) {
+        TTypeFacts f{THolds::Time};
+        f.Zone = t == u"TIMETZ";
+        f.LongTime = db == dtMySQL;
+        return f;
+    }
+    // Long texts and binaries without a length, in bytes.
+    struct TCap
+    {
+        TkrDatabaseType Db;
+        const char16_t *Name;
+        qint64 Bytes;
+        bool Binary;
+    };
+    static const TCap kCap[] = {
+        {dtMySQL, u"TINYTEXT", 255, false},
+        {dtMySQL, u"TEXT", 65535, false},
+        {dtMySQL, u"MEDIUMTEXT", 16777215, false},
+        {dtMySQL, u"LONGTEXT", 4294967295LL, false},
+        {dtMySQL, u"JSON", 4294967295LL, false},
+        {dtMySQL, u"TINYBLOB", 255, true},
+        {dtMySQL, u"BLOB", 65535, true},
+        {dtMySQL, u"MEDIUMBLOB", 16777215, true},
+        {dtMySQL, u"LONGBLOB", 4294967295LL, true},
+        {dtPostgreSQL, u"TEXT", 1073741823, false},
+        {dtPostgreSQL, u"JSON", 1073741823, false},
+        {dtPostgreSQL, u"JSONB", 1073741823, false},
+        {dtPostgreSQL, u"XML", 1073741823, false},
+        {dtPostgreSQL, u"BYTEA", 1073741823, true},
+        {dtOracle, u"LONG", 2147483647, false},
+        {dtOracle, u"CLOB", 140737488355328LL, false},
+        {dtOracle, u"NCLOB", 140737488355328LL, false},
+        {dtOracle, u"BLOB", 140737488355328LL, true},
+        {dtSQLServer, u"TEXT", 2147483647, false},
+        {dtSQLServer, u"NTEXT", 2147483647, false},
+        {dtSQLServer, u"IMAGE", 2147483647, true},
+        {dtSQLAzure, u"TEXT", 2147483647, false},
+        {dtSQLAzure, u"NTEXT", 2147483647, false},
+        {dtSQLAzure, u"IMAGE", 2147483647, true},
+        {dtDB2, u"LONG VARCHAR", 32700, false},
+        // DB2 takes a large object without a length as 1 MB.
+        {dtDB2, u"CLOB", 1048576, false},
+        {dtDB2, u"BLOB", 1048576, true},
+    };
+    for (const TCap &c : kCap)
+        if (c.Db == db && t == QStringView(c.Name)) {
+            TTypeFacts f{c.Binary ? THolds::Binary : THolds::Text};
+            f.Capacity = c.Bytes;
+            return f;
+        }
     // The longest length of the bounded text types, in the type's own unit.
     struct TMax
     {
@@ -122,12 +233,40 @@ TTypeFacts FactsOf(TkrDatabaseType db, const QString &name)
         {dtSQLAzure, u"CHAR", 8000},      {dtSQLAzure, u"NVARCHAR", 4000},  {dtSQLAzure, u"NCHAR", 4000},
         {dtMySQL, u"CHAR", 255},          {dtMySQL, u"VARCHAR", 16383},     {dtDB2, u"VARCHAR", 32672},
         {dtDB2, u"CHARACTER", 254},       {dtDB2, u"CHAR", 254},            {dtPostgreSQL, u"VARCHAR", 10485760},
-        {dtPostgreSQL, u"CHAR", 10485760},
+        {dtPostgreSQL, u"CHAR", 10485760}, {dtHiRDB, u"VARCHAR", 32000},    {dtHiRDB, u"MVARCHAR", 32000},
+        {dtHiRDB, u"NVARCHAR", 16000},    {dtHiRDB, u"CHAR", 30000},        {dtHiRDB, u"MCHAR", 30000},
+        {dtHiRDB, u"NCHAR", 15000},       {dtSymfoware, u"CHAR VARYING", 32000},
+        {dtSymfoware, u"NCHAR VARYING", 16000}, {dtSymfoware, u"CHAR", 32000}, {dtSymfoware, u"NCHAR", 16000},
     };
     for (const TMax &m : kMax)
-        if (m.Db == db && t == QStringView(m.Name))
-            return {THolds::Text, 0, 0, m.Max};
+        if (m.Db == db && t == QStringView(m.Name)) {
+            TTypeFacts f{THolds::Text, 0, 0, m.Max};
+            // PostgreSQL's varying text without a length holds any.
+            f.Capacity = db == dtPostgreSQL && t == u"VARCHAR" ? 1073741823 : 1;
+            return f;
+        }
     return {};
+}
+
+// What a text or binary column holds: its length where it has one, else its type's.
+qint64 CapacityOf(const TTypeFacts &f, int length)
+{
+    if (f.Holds != THolds::Text && f.Holds != THolds::Binary)
+        return 0;
+    return length > 0 ? length : f.Capacity;
+}
+
+QString SizeText(qint64 n)
+{
+    if (n >= 1073741823 && n % 1024 >= 1023)
+        return u"%1 GB"_s.arg((n + 1) / 1073741824);
+    if (n >= 1073741824 && n % 1073741824 == 0)
+        return u"%1 GB"_s.arg(n / 1073741824);
+    if (n >= 1048576 && n % 1048576 == 0)
+        return u"%1 MB"_s.arg(n / 1048576);
+    if (n >= 16777215 && n % 1024 == 1023)
+        return u"%1 MB"_s.arg((n + 1) / 1048576);
+    return QString::number(n);
 }
 
 // The digits of a second's fraction a date-time or time type keeps: its
@@ -186,6 +325,10 @@ QString NarrowingOf(TkrDatabaseType oldDb, const QString &oldType, int oldLength
     if ((o.Holds == THolds::DateTime || o.Holds == THolds::Date) && n.Holds == THolds::DateTime &&
         IsMySqlTimestamp(newDb, newType) && !IsMySqlTimestamp(oldDb, oldType))
         why << u"1970-01-01 から 2038-01-19 (UTC) の範囲外の日時を保持できません"_s;
+    else if ((o.Holds == THolds::DateTime || o.Holds == THolds::Date) &&
+             (n.Holds == THolds::DateTime || n.Holds == THolds::Date) && o.YearMax > 0 && n.YearMax > 0 &&
+             (n.YearMin > o.YearMin || n.YearMax < o.YearMax))
+        why << u"西暦 %1 年から %2 年の外の日付を保持できません"_s.arg(n.YearMin).arg(n.YearMax);
     if ((o.Holds == THolds::DateTime || o.Holds == THolds::Time) &&
         (n.Holds == THolds::DateTime || n.Holds == THolds::Time)) {
         const int was = FractionDigits(oldDb, oldType, oldLength), is = FractionDigits(newDb, newType, newLength);
@@ -194,6 +337,23 @@ QString NarrowingOf(TkrDatabaseType oldDb, const QString &oldType, int oldLength
     }
     if (n.Holds == THolds::Text && n.MaxLength > 0 && oldLength > n.MaxLength)
         why << u"長さ %1 は %2 の上限 %3 を超えます"_s.arg(oldLength).arg(newType).arg(n.MaxLength);
+    else if ((o.Holds == THolds::Text || o.Holds == THolds::Binary) &&
+             (n.Holds == THolds::Text || n.Holds == THolds::Binary)) {
+        const qint64 was = CapacityOf(o, oldLength), is = CapacityOf(n, newLength);
+        if (was > 0 && is > 0 && is < was)
+            why << (newLength == 0 && n.Capacity == 1 ? u"長さの指定がないため、長さ %1 の値を保持できません"_s.arg(SizeText(was))
+                                                      : u"長さ %1 の値を保持できません（%2 まで）"_s.arg(SizeText(was), SizeText(is)));
+    }
+    if (o.Holds == THolds::Integer && n.Holds == THolds::Integer && why.isEmpty() &&
+        (n.Min > o.Min || n.Max < o.Max))
+        why << u"%1 から %2 の値を保持できません（%3 から %4 まで）"_s.arg(QString::number(o.Min, 'f', 0),
+                                                                            QString::number(o.Max, 'f', 0),
+                                                                            QString::number(n.Min, 'f', 0),
+                                                                            QString::number(n.Max, 'f', 0));
+    if (o.Zone && (n.Holds == THolds::DateTime || n.Holds == THolds::Time) && !n.Zone)
+        why << u"時間帯を保持できません"_s;
+    if (o.LongTime && n.Holds == THolds::Time && !n.LongTime)
+        why << u"-838:59:59 から 838:59:59 の時間のうち、00:00:00 から 24:00:00 の外を保持できません"_s;
     return why.join(u"、"_s);
 }
 
@@ -205,12 +365,45 @@ QString TypeText(const QString &type, int length, int scale)
            u')';
 }
 
+// A map cell "TYPE(n)" or "TYPE(n,s)": the type and the length and scale it
+// gives (-1: the cell gives none).
+struct TCell
+{
+    QString Type;
+    int Length = -1;
+    int Scale = -1;
+};
+
+TCell ParseCell(const QString &cell)
+{
+    static const QRegularExpression form(u"^(.*\\S)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)$"_s);
+    const QRegularExpressionMatch m = form.match(cell);
+    if (!m.hasMatch())
+        return {cell};
+    return {m.captured(1), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt()};
+}
+
+using TRows = QHash<QString, QString>;
+
+// The rows of Map's group AOld: source type -> ANew's cell, the first row wins.
+void AddRows(TRows &rows, const TkrDataMap &Map, TkrDatabaseType AOld, TkrDatabaseType ANew)
+{
+    for (int i = 0; i < Map.Count(); ++i) {
+        if (Map.GetDBType(i) != AOld)
+            continue;
+        const QString from = Map.GetColumn(i, AOld);
+        if (!rows.contains(from))
+            rows.insert(from, Map.GetColumn(i, ANew));
+    }
+}
+
 struct TTypeConversion
 {
     const TkrTypeTable &Types;
     TkrDatabaseType Old;
     TkrDatabaseType New;
-    QHash<QString, QString> Rows; // source type -> target type, first row wins
+    TRows Rows;    // source type -> target type, first row wins
+    TRows BuiltIn; // the built-in rows, for a type the model's own map has no row of
     QStringList Unmapped;
     QSet<QString> UnmappedSeen;
     TkrTypeChangeLog *Log = nullptr;
@@ -222,25 +415,70 @@ struct TTypeConversion
         int Scale;
     };
 
-    Result Convert(const QString &type, int length, int scale)
+    // The row of a source type: the model's own, else the built-in one.
+    const QString *RowOf(const QString &type) const
     {
-        const auto it = Rows.constFind(type);
-        const QString to = it == Rows.constEnd() ? type : it.value();
-        const TTypeTableItem *row = to.isEmpty() ? nullptr : Types.FindType(New, to);
-        if (it == Rows.constEnd() && !row && !TrimBlank(type).isEmpty() && !UnmappedSeen.contains(type)) {
+        if (const auto it = Rows.constFind(type); it != Rows.constEnd())
+            return &it.value();
+        if (const auto it = BuiltIn.constFind(type); it != BuiltIn.constEnd())
+            return &it.value();
+        return nullptr;
+    }
+
+    Result Convert(QString type, int length, int scale)
+    {
+        const QString *cell = RowOf(type);
+        if (!cell) {
+            // A type read with its length in its name ("TIMESTAMP(0)").
+            const TCell own = ParseCell(type);
+            if (own.Length >= 0 && length == 0 && scale == 0)
+                if (const QString *c = RowOf(own.Type)) {
+                    cell = c;
+                    type = own.Type;
+                    length = own.Length;
+                    scale = own.Scale;
+                }
+        }
+        TCell to = cell ? ParseCell(*cell) : TCell{type};
+        const TTypeTableItem *row = to.Type.isEmpty() ? nullptr : Types.FindType(New, to.Type);
+        if (!cell && !row && !TrimBlank(type).isEmpty() && !UnmappedSeen.contains(type)) {
             UnmappedSeen.insert(type);
             Unmapped.append(type);
         }
-        if (to.isEmpty())
-            return {to, 0, 0};
+        if (to.Type.isEmpty())
+            return {to.Type, 0, 0};
+        if (to.Length >= 0)
+            return {to.Type, to.Length, to.Scale};
         // A type whose scale is its own (MONEY) keeps it in a type that takes a precision.
         const TTypeFacts old = FactsOf(Old, type);
-        if (to != type && old.Holds == THolds::Scaled && old.Scale > 0 && length == 0 && scale == 0 && row &&
-            row->FLengthType != ltNone && row->FScaleType != ltNone && FactsOf(New, to).Holds == THolds::Scaled) {
+        if (to.Type != type && old.Holds == THolds::Scaled && old.Scale > 0 && length == 0 && scale == 0 && row &&
+            row->FLengthType != ltNone && row->FScaleType != ltNone && FactsOf(New, to.Type).Holds == THolds::Scaled) {
             length = old.Digits;
             scale = old.Scale;
         }
-        return {to, row && row->FLengthType == ltNone ? 0 : length, row && row->FScaleType == ltNone ? 0 : scale};
+        // A time keeps the digits of its second's fraction where the new type
+        // would take fewer by default.
+        if (cell && row && row->FLengthType != ltNone && length == 0 &&
+            (old.Holds == THolds::DateTime || old.Holds == THolds::Time)) {
+            const int was = FractionDigits(Old, type, 0), is = FractionDigits(New, to.Type, 0);
+            if (was > 0 && is >= 0 && is < was)
+                length = std::min(was, 6);
+        }
+        return {to.Type, row && row->FLengthType == ltNone ? 0 : length, row && row->FScaleType == ltNone ? 0 : scale};
+    }
+
+    // The change of one object, and what its new type cannot hold; the
+    // facts are those of oldType and of r's type without anything added (is).
+    void Note(const QString &name, const QString &was, const Result &r, const QString &is, const QString &oldType,
+              int oldLength, int oldScale, bool changed)
+    {
+        if (!Log || Old == New)
+            return;
+        if (changed)
+            Log->Changed << name + u": "_s + was + u" → "_s + is;
+        const QString why = NarrowingOf(Old, oldType, oldLength, oldScale, New, r.Type, r.Length, r.Scale);
+        if (!why.isEmpty())
+            Log->Narrowed << name + u": "_s + was + u" → "_s + is + u"　"_s + why;
     }
 };
 
@@ -248,17 +486,9 @@ template <class Obj> void PlanType(TPlan &plan, TTypeConversion &conv, Obj *o, c
 {
     const auto r = conv.Convert(o->DataType(), o->DataLength(), o->DataScale());
     const bool same = r.Type == o->DataType() && r.Length == o->DataLength() && r.Scale == o->DataScale();
-    if (conv.Log && conv.Old != conv.New) {
-        // A type kept as it was can still hold less on the new database.
-        const QString was = TypeText(o->DataType(), o->DataLength(), o->DataScale());
-        const QString is = TypeText(r.Type, r.Length, r.Scale);
-        if (!same)
-            conv.Log->Changed << name + u": "_s + was + u" → "_s + is;
-        const QString why =
-            NarrowingOf(conv.Old, o->DataType(), o->DataLength(), o->DataScale(), conv.New, r.Type, r.Length, r.Scale);
-        if (!why.isEmpty())
-            conv.Log->Narrowed << name + u": "_s + was + u" → "_s + is + u"　"_s + why;
-    }
+    // A type kept as it was can still hold less on the new database.
+    conv.Note(name, TypeText(o->DataType(), o->DataLength(), o->DataScale()), r, TypeText(r.Type, r.Length, r.Scale),
+              o->DataType(), o->DataLength(), o->DataScale(), !same);
     if (same)
         return;
     plan.push_back([o, r] {
@@ -266,6 +496,269 @@ template <class Obj> void PlanType(TPlan &plan, TTypeConversion &conv, Obj *o, c
         o->SetDataLength(r.Length);
         o->SetDataScale(r.Scale);
     });
+}
+
+bool IsIntegerType(const QString &type)
+{
+    QString t = TrimBlank(type).toUpper();
+    if (t.endsWith(u" UNSIGNED"_s))
+        t.chop(9);
+    return t == u"SMALLINT" || t == u"INTEGER" || t == u"INT" || t == u"BIGINT" || t == u"TINYINT" ||
+           t == u"MEDIUMINT";
+}
+
+// A column name as a text of the old target's SQL, so that the new target's
+// DDL writes it as it writes the column (quoted where the model quotes it).
+QString ColumnInOldSQL(const TkrModelInstance &M, const QString &column, TkrDatabaseType old)
+{
+    if (M.DQuote(column) == column)
+        return column;
+    return M.DQuote(column, old);
+}
+
+// What a column of the old target is beyond its type name, worked out
+// before the type is mapped.
+struct TColumnFacts
+{
+    QString Type;
+    int Length = 0;
+    int Scale = 0;
+    bool Identity = false;  // the server numbers it
+    QStringList Members;    // an ENUM's or SET's labels, as literals of the old target
+    QStringList MemberText; // the labels themselves
+    bool Set = false;
+    QStringList Checks;     // a domain's checks for the column, in the old target's SQL
+    QString Default;        // the column's default as it will be
+    bool NotNull = false;
+};
+
+// The plan of one attribute: its type through the map, and what the old
+// target kept in its type, default or rule that the new one holds otherwise.
+void PlanAttribute(TPlan &plan, TTypeConversion &conv, TkrModelInstance &M, TkrEntityInstance *e, TkrAttribute *a,
+                   const QHash<QString, TkrPreSQLUserType> &userTypes, TkrDialectChanges &left, bool &autoTaken)
+{
+    const QString name = e->PhysicalName() + u'.' + a->ColumnName();
+    if (conv.Old == conv.New) {
+        PlanType(plan, conv, a, name);
+        return;
+    }
+    const bool fromPg = conv.Old == dtPostgreSQL, fromMy = conv.Old == dtMySQL;
+    const QString column = u"列 "_s + name;
+    TColumnFacts f{a->DataType(), a->DataLength(), a->DataScale()};
+    f.Default = a->DefaultValue();
+    f.NotNull = a->NotNull();
+    QString rule = a->RuleValue();
+    const QString oldColumn = ColumnInOldSQL(M, a->ColumnName(), conv.Old);
+    if (fromPg) {
+        // Identity and generation stay with the type on PostgreSQL.
+        static const QRegularExpression generated(u"\\s+GENERATED\\s+"_s, QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = generated.match(f.Type); m.hasMatch()) {
+            const QString clause = f.Type.mid(m.capturedStart(0)).trimmed();
+            f.Type = f.Type.left(m.capturedStart(0)).trimmed();
+            if (clause.contains(u"IDENTITY"_s, Qt::CaseInsensitive))
+                f.Identity = true;
+            else
+                left.LeftOut << column + u": "_s + clause;
+            const TCell own = ParseCell(f.Type);
+            if (own.Length >= 0 && f.Length == 0) {
+                f.Type = own.Type;
+                f.Length = own.Length;
+                f.Scale = own.Scale;
+            }
+        }
+        const QString up = TrimBlank(f.Type).toUpper();
+        if (up == u"SERIAL" || up == u"BIGSERIAL" || up == u"SMALLSERIAL")
+            f.Identity = true;
+        if (const TkrPreSQLUserType *t = FindPgUserType(userTypes, f.Type)) {
+            // A domain over a domain reads down to its type.
+            const TkrPreSQLUserType *d = t;
+            for (int depth = 0; d && !d->Enum && depth < 16; ++depth) {
+                for (const QString &c : d->Checks)
+                    f.Checks << PgDomainCheckFor(c, oldColumn);
+                if (TrimBlank(f.Default).isEmpty() && !d->Default.isEmpty())
+                    f.Default = d->Default;
+                f.NotNull = f.NotNull || d->NotNull;
+                const TkrPreSQLUserType *next = FindPgUserType(userTypes, d->Base);
+                if (!next) {
+                    const TkrNamedType base = PgModelType(d->Base);
+                    f.Type = base.Type;
+                    f.Length = base.Length;
+                    f.Scale = base.Scale;
+                }
+                d = next;
+            }
+            if (d && d->Enum) {
+                f.MemberText = MemberLabels(d->Members, dtPostgreSQL);
+                for (const TkrSqlPiece &p : SplitSQLPieces(d->Members, dtPostgreSQL))
+                    if (p.kind == TkrSqlPiece::Literal)
+                        f.Members << d->Members.mid(p.start, p.length);
+                f.Type = u"VARCHAR"_s;
+                f.Length = 0;
+                f.Scale = 0;
+            }
+        }
+        // A bit string as MySQL writes one.
+        static const QRegularExpression pgBits(u"^\\s*\\(?\\s*[bB]?'([01]*)'"_s);
+        if (const QRegularExpressionMatch b = pgBits.match(f.Default);
+            b.hasMatch() && conv.New == dtMySQL && TrimBlank(f.Type).compare(u"BIT"_s, Qt::CaseInsensitive) == 0)
+            f.Default = u"b'"_s + b.captured(1) + u'\'';
+        // An array and a varying text without a length hold what a long text holds.
+        const QString base = TrimBlank(f.Type).toUpper();
+        if (base.startsWith(u'_') || base.endsWith(u"[]"_s) ||
+            ((base == u"VARCHAR" || base == u"VARBIT") && f.Length == 0)) {
+            f.Type = u"TEXT"_s;
+            f.Length = 0;
+            f.Scale = 0;
+        }
+    }
+    if (fromMy) {
+        if (TrimBlank(f.Default).compare(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive) == 0) {
+            f.Identity = true;
+            f.Default.clear();
+            // The new target numbers in a signed integer.
+            if (TrimBlank(f.Type).compare(u"BIGINT UNSIGNED"_s, Qt::CaseInsensitive) == 0)
+                f.Type = u"BIGINT"_s;
+        }
+        const QString up = TrimBlank(f.Type).toUpper();
+        // A bit value as the new target reads it: PostgreSQL's bit string of
+        // the column's length, a number elsewhere.
+        static const QRegularExpression bits(u"^\\s*[bB]'([01]*)'\\s*$"_s);
+        if (const QRegularExpressionMatch b = bits.match(f.Default); up == u"BIT" && b.hasMatch())
+            f.Default = conv.New == dtPostgreSQL
+                            ? u"B'"_s + b.captured(1).rightJustified(std::max(1, f.Length), u'0') + u'\''
+                            : QString::number(b.captured(1).isEmpty() ? 0 : b.captured(1).toULongLong(nullptr, 2));
+        // A time of day elsewhere: a default beyond it cannot stay.
+        static const QRegularExpression longTime(u"^\\s*'(-|\\d{3}|2[4-9]|[3-9]\\d)"_s);
+        if (up == u"TIME" && longTime.match(f.Default).hasMatch()) {
+            left.LeftOut << column + u": DEFAULT "_s + f.Default;
+            f.Default.clear();
+        }
+        if (up == u"ENUM" || up == u"SET") {
+            f.Set = up == u"SET";
+            f.MemberText = MemberLabels(rule, dtMySQL);
+            for (const TkrSqlPiece &p : SplitSQLPieces(rule, dtMySQL))
+                if (p.kind == TkrSqlPiece::Literal)
+                    f.Members << rule.mid(p.start, p.length);
+            rule.clear();
+        }
+    }
+    const QString was = TypeText(a->DataType(), a->DataLength(), a->DataScale());
+    TTypeConversion::Result r = conv.Convert(f.Type, f.Length, f.Scale);
+    QString dv = f.Default;
+    bool notNull = f.NotNull;
+    QList<QPair<QString, QString>> tableRules;
+    if (!f.Members.isEmpty() || !f.MemberText.isEmpty()) {
+        if (conv.New == dtMySQL) {
+            r = {f.Set ? u"SET"_s : u"ENUM"_s, 0, 0};
+            rule = u'(' + f.Members.join(u',') + u')';
+        } else {
+            qsizetype longest = 0, all = 0;
+            for (const QString &m : std::as_const(f.MemberText)) {
+                longest = std::max(longest, m.size());
+                all += m.size() + 1;
+            }
+            r.Length = int(std::max<qsizetype>(1, f.Set ? all - 1 : longest));
+            if (!f.Set) {
+                rule = oldColumn + u" IN ("_s + f.Members.join(u", "_s) + u')';
+            } else {
+                rule.clear();
+                left.LeftOut << column + u": SET の値の制約 "_s + f.Members.join(u',');
+            }
+        }
+    }
+    if (!f.Checks.isEmpty()) {
+        // MySQL writes no check of a column but the table's.
+        const QString check = f.Checks.size() == 1 ? f.Checks.first() : u'(' + f.Checks.join(u") AND ("_s) + u')';
+        if (conv.New == dtMySQL)
+            tableRules.append({QString(), check});
+        else
+            rule = TrimBlank(rule).isEmpty() ? check : u'(' + rule + u") AND ("_s + check + u')';
+    }
+    QString identity; // PostgreSQL keeps it with the type
+    if (f.Identity) {
+        switch (conv.New) {
+        case dtMySQL:
+            // MySQL numbers one column of a table, and only the first of its key.
+            if (!autoTaken && a->IsPrimaryKey() && e->PrimaryKey() && e->PrimaryKey()->Columns().Count() > 0 &&
+                e->PrimaryKey()->Columns().GetItem(0) == a && IsIntegerType(r.Type)) {
+                dv = u"AUTO_INCREMENT"_s;
+                autoTaken = true;
+            } else {
+                left.LeftOut << column + u": 自動採番 (AUTO_INCREMENT にできない列)"_s;
+            }
+            break;
+        case dtPostgreSQL:
+            if (!IsIntegerType(r.Type))
+                r.Type = u"BIGINT"_s;
+            identity = u" GENERATED BY DEFAULT AS IDENTITY"_s;
+            r.Length = 0;
+            r.Scale = 0;
+            break;
+        case dtOracle:
+        case dtDB2:
+            dv = u"GENERATED BY DEFAULT AS IDENTITY"_s;
+            break;
+        case dtSQLServer:
+        case dtSQLAzure:
+            dv = u"IDENTITY(1,1)"_s;
+            break;
+        case dtHiRDB:
+        case dtSymfoware:
+            left.LeftOut << column + u": 自動採番"_s;
+            break;
+        }
+    }
+    const TTypeConversion::Result facts = r;
+    r.Type += identity;
+    const bool same = r.Type == a->DataType() && r.Length == a->DataLength() && r.Scale == a->DataScale();
+    conv.Note(name, was, facts, TypeText(r.Type, r.Length, r.Scale), f.Type, f.Length, f.Scale, !same);
+    if (!same)
+        plan.push_back([a, r] {
+            a->SetDataType(r.Type);
+            a->SetDataLength(r.Length);
+            a->SetDataScale(r.Scale);
+        });
+    if (dv != a->DefaultValue())
+        plan.push_back([a, dv] { a->SetDefaultValue(dv); });
+    if (rule != a->RuleValue())
+        plan.push_back([a, rule] { a->SetRuleValue(rule); });
+    if (notNull != a->NotNull())
+        plan.push_back([a, notNull] { a->SetNotNull(notNull); });
+    for (const auto &[ruleName, value] : std::as_const(tableRules))
+        plan.push_back([e, ruleName, value] { e->Rules().Add(ruleName, value, false); });
+}
+
+// MySQL keeps a JSON column as a long text checked by JSON_VALID: the new
+// target's JSON type, or its long text, without the check.
+void PlanJsonChecks(TPlan &plan, TkrEntityInstance *e, TkrDatabaseType ANew, TkrDialectChanges &left)
+{
+    static const QRegularExpression jsonValid(u"^\\s*json_valid\\s*\\(\\s*`?([^`()]+)`?\\s*\\)\\s*$"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    const TkrTabRuleList &rules = e->Rules();
+    QList<qsizetype> gone;
+    for (qsizetype i = 0; i < rules.Count(); ++i) {
+        const QRegularExpressionMatch m = jsonValid.match(rules.GetValue(i));
+        if (!m.hasMatch())
+            continue;
+        gone << i;
+        TkrAttribute *json = nullptr;
+        for (TkrAttribute *a : e->Attributes())
+            if (a->ColumnName().compare(m.captured(1), Qt::CaseInsensitive) == 0)
+                json = a;
+        if (json && ANew == dtPostgreSQL)
+            plan.push_back([json] {
+                json->SetDataType(u"JSON"_s);
+                json->SetDataLength(0);
+                json->SetDataScale(0);
+            });
+        else
+            left.LeftOut << u"テーブル "_s + e->PhysicalName() + u" のチェック: "_s + rules.GetValue(i);
+    }
+    if (!gone.isEmpty())
+        plan.push_back([e, gone] {
+            for (qsizetype k = gone.size() - 1; k >= 0; --k)
+                e->Rules().Delete(gone[k]);
+        });
 }
 
 // --- Date defaults ---
@@ -416,24 +909,32 @@ QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrData
                              TkrTypeChangeLog *Log)
 {
     TkrSQLWaitCursor wait;
-    TTypeConversion conv{M.TypeTable(), AOld, ANew, {}, {}, {}, Log};
-    for (int i = 0; i < Map.Count(); ++i) {
-        if (Map.GetDBType(i) != AOld)
-            continue;
-        const QString from = Map.GetColumn(i, AOld);
-        if (!conv.Rows.contains(from))
-            conv.Rows.insert(from, Map.GetColumn(i, ANew));
+    TTypeConversion conv{M.TypeTable(), AOld, ANew, {}, {}, {}, {}, Log};
+    AddRows(conv.Rows, Map, AOld, ANew);
+    if (AOld != ANew) {
+        TkrDataMap builtIn(nullptr);
+        builtIn.Init();
+        AddRows(conv.BuiltIn, builtIn, AOld, ANew);
     }
+    const QHash<QString, TkrPreSQLUserType> userTypes =
+        AOld == dtPostgreSQL && ANew != AOld ? PgUserTypes(M) : QHash<QString, TkrPreSQLUserType>();
+    TkrDialectChanges left;
     TPlan plan;
-    for (TkrEntityInstance *e : M.Entities())
+    for (TkrEntityInstance *e : M.Entities()) {
+        bool autoTaken = false;
         for (TkrAttribute *a : e->Attributes())
-            PlanType(plan, conv, a, e->PhysicalName() + u'.' + a->ColumnName());
+            PlanAttribute(plan, conv, M, e, a, userTypes, left, autoTaken);
+        if (AOld == dtMySQL && ANew != AOld)
+            PlanJsonChecks(plan, e, ANew, left);
+    }
     for (TkrDomain *d : M.Domains())
         PlanType(plan, conv, d, u"ドメイン "_s + d->Name());
     for (TkrDomainGroup *g : M.DomainGroups())
         PlanType(plan, conv, g, u"ドメイングループ "_s + g->Name());
     PlanSchemas(plan, M, AOld, ANew);
     Apply(plan);
+    if (Log)
+        Log->LeftOut << left.LeftOut;
     return conv.Unmapped;
 }
 
@@ -483,6 +984,9 @@ QString TypeChangeText(const QStringList &Unmapped, const TkrTypeChangeLog &Log)
     if (!Log.Narrowed.isEmpty())
         text += u"\n\n新しいデータ型で値の範囲が狭くなる項目 %1 件:\n"_s.arg(Log.Narrowed.size()) +
                 Log.Narrowed.join(u'\n');
+    if (!Log.LeftOut.isEmpty())
+        text += u"\n\n新しいデータベースの DDL には書けないため、モデルから外した句 %1 件:\n"_s.arg(Log.LeftOut.size()) +
+                Log.LeftOut.join(u'\n');
     if (!Log.Changed.isEmpty())
         text += u"\n\nデータ型・長さ・小数桁を変えた項目 %1 件:\n"_s.arg(Log.Changed.size()) +
                 Log.Changed.join(u'\n');

@@ -25,6 +25,7 @@ struct TkrTypeChangeLog
 {
     QStringList Changed;
     QStringList Narrowed;
+    QStringList LeftOut; // what the old target kept in a column that the new one cannot take
 };
 
 // Data types of every attribute, domain and domain group from AOld to ANew

@@ -1,6 +1,7 @@
 #include "editorrules/modelprops.h"
 
 #include "diagram/modelview.h"
+#include "dictrules/dialectconvert.h"
 #include "dictrules/dictconvert.h"
 #include "forward/forwardscript.h"
 #include "model/modelinstance.h"
@@ -138,10 +139,14 @@ QString FinishTypeChange(TkrModelInstance &model, TkrDatabaseType oldType)
     if (model.DBOption.DBType == oldType)
         return {};
     model.ClearDBOption();
+    // What only the old target reads goes first: the texts left are carried as the new one reads them.
+    const QString dialect = DialectChangeText(LeaveOldDialect(model, oldType));
     const QStringList left = RewriteViewDDLForType(model, oldType);
-    if (left.isEmpty())
-        return {};
-    return u"次のテキストは新しいデータベースの書き方に変換できないため、そのままにしました。"
-           u"DDL を出力する前に見直してください:\n"_s +
-           left.join(u'\n');
+    QString text = dialect;
+    if (!left.isEmpty())
+        text += (text.isEmpty() ? QString() : u"\n\n"_s) +
+                u"次のテキストは新しいデータベースの書き方に変換できないため、そのままにしました。"
+                u"DDL を出力する前に見直してください:\n"_s +
+                left.join(u'\n');
+    return text;
 }

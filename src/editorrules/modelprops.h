@@ -49,9 +49,10 @@ bool HasConvertibleObjects(const TkrModelInstance &model);
 // types left as they were named after it), empty when neither was asked.
 QString ConvertModelForType(TkrModelInstance &model, TkrDatabaseType oldType, bool types, bool dates);
 
-// The settled part of a type change: connection data cleared, the view
+// The settled part of a type change: connection data cleared, what only the
+// old type reads taken out of the model (LeaveOldDialect), the view
 // texts rewritten when SQL Server is the new or the old type, and the
 // literals and quoted names of views, defaults and checks re-written for the new
-// type. Answers the texts it could not carry (empty when none). Nothing when
-// the type did not change.
+// type. Answers what it took out or named anew and the texts it could not
+// carry (empty when none). Nothing when the type did not change.
 QString FinishTypeChange(TkrModelInstance &model, TkrDatabaseType oldType);

@@ -151,7 +151,7 @@ TEST(DictConvert, ScalesAndDatesSurviveAndTheLogNamesWhatChanged)
         {u"DATE"_s, 0, 0, u"DATE 0/0"_s},
         {u"MONEY"_s, 0, 0, u"DECIMAL 19/2"_s},
         {u"INTEGER"_s, 0, 0, u"INT 0/0"_s},
-        {u"TIME"_s, 0, 0, u"TIME 0/0"_s},
+        {u"TIME"_s, 0, 0, u"TIME 6/0"_s},
     };
     TkrModelInstance root;
     root.DBOption.DBType = dtMySQL;
@@ -164,11 +164,12 @@ TEST(DictConvert, ScalesAndDatesSurviveAndTheLogNamesWhatChanged)
     DataMapAutoExecute(root, nullptr, dtPostgreSQL, dtMySQL, &log);
     for (int i = 0; i < attrs.size(); ++i)
         EXPECT_EQ(TypeText(attrs[i]), cases[i].expected) << qPrintable(cases[i].type);
-    // PostgreSQL's TIME keeps microseconds, MySQL's TIME whole seconds.
+    // PostgreSQL's dates reach further back and forth than MySQL's.
     ASSERT_EQ(log.Narrowed.size(), 1) << log.Narrowed.join(u'\n').toStdString();
-    EXPECT_EQ(log.Narrowed.at(0), u"price.TIME5: TIME → TIME　秒の小数部 6 桁を保持できません（0 桁まで）"_s);
-    // DATE and TIME stay as they are: every other one is named, once.
-    ASSERT_EQ(log.Changed.size(), 4) << log.Changed.join(u'\n').toStdString();
+    EXPECT_EQ(log.Narrowed.at(0), u"price.DATE2: DATE → DATE　西暦 1000 年から 9999 年の外の日付を保持できません"_s);
+    // DATE stays as it is: every other one is named, once; PostgreSQL's TIME
+    // keeps its microseconds in MySQL's TIME(6).
+    ASSERT_EQ(log.Changed.size(), 5) << log.Changed.join(u'\n').toStdString();
     EXPECT_EQ(log.Changed.at(0), u"price.NUMERIC0: NUMERIC(10,2) → DECIMAL(10,2)"_s);
     EXPECT_EQ(log.Changed.at(2), u"price.MONEY3: MONEY → DECIMAL(19,2)"_s);
 
@@ -215,15 +216,17 @@ TEST(DictConvert, ADateTimeKeptByNameNamesTheRangeAndFractionItLoses)
     };
     const QString range = u"2038-01-19"_s;
     const QString fraction6 = u"秒の小数部 6 桁を保持できません（0 桁まで）"_s;
+    const QString years = u"西暦 1000 年から 9999 年の外の日付"_s;
     const Case cases[] = {
-        {dtPostgreSQL, dtMySQL, u"TIMESTAMP"_s, 0, {range, fraction6}},
-        // A length the new type takes too keeps the fraction: only the range is named.
-        {dtPostgreSQL, dtMySQL, u"TIMESTAMP"_s, 3, {range}},
+        // PostgreSQL's TIMESTAMP becomes DATETIME with its fraction's digits:
+        // only the years are named.
+        {dtPostgreSQL, dtMySQL, u"TIMESTAMP"_s, 0, {years}},
+        {dtPostgreSQL, dtMySQL, u"TIMESTAMP"_s, 3, {years}},
         {dtOracle, dtMySQL, u"TIMESTAMP"_s, 0, {range, fraction6}},
         {dtMySQL, dtPostgreSQL, u"DATETIME"_s, 0, {}},
         {dtMySQL, dtPostgreSQL, u"TIMESTAMP"_s, 0, {}},
         {dtMySQL, dtPostgreSQL, u"DATETIME"_s, 6, {}},
-        {dtPostgreSQL, dtMySQL, u"DATE"_s, 0, {}},
+        {dtPostgreSQL, dtMySQL, u"DATE"_s, 0, {years}},
     };
     for (const Case &c : cases) {
         TkrModelInstance root;

@@ -103,17 +103,17 @@ void ExpectTagGroups(const TkrDBColumnMap &map, const std::array<int, kDatabaseT
 TEST(ConvTables, NewTablesHoldTheirBuiltInRows)
 {
     EXPECT_EQ(TkrNameTable().Count(), 0);
-    EXPECT_EQ(TkrDataMap().Count(), 146);
-    EXPECT_EQ(TkrDefaultDateMap().Count(), 24);
+    EXPECT_EQ(TkrDataMap().Count(), 218);
+    EXPECT_EQ(TkrDefaultDateMap().Count(), 32);
     EXPECT_EQ(TkrTypeTable().Count(), 212);
-    EXPECT_EQ(TkrDateTable().Count(), 24);
+    EXPECT_EQ(TkrDateTable().Count(), 32);
 
     TkrModelInstance root;
     EXPECT_EQ(root.NameTable().Count(), 0);
-    EXPECT_EQ(root.DataMap().Count(), 146);
-    EXPECT_EQ(root.DefaultDateMap().Count(), 24);
+    EXPECT_EQ(root.DataMap().Count(), 218);
+    EXPECT_EQ(root.DefaultDateMap().Count(), 32);
     EXPECT_EQ(root.TypeTable().Count(), 212);
-    EXPECT_EQ(root.DateTable().Count(), 24);
+    EXPECT_EQ(root.DateTable().Count(), 32);
     EXPECT_EQ(root.DataMap().Model(), &root);
     EXPECT_EQ(root.DefaultDateMap().Model(), &root);
     EXPECT_EQ(root.TypeTable().Model(), &root);
@@ -131,28 +131,28 @@ TEST(ConvTables, DataMapBuiltInRows)
             {21,
              dtSQLServer,
              {u"NUMBER", u"BIGINT", u"BIGINT", u"BIGINT", u"BIGINT", u"BIGINT", u"DECIMAL", u"DECIMAL"}},
-            {68,
+            {114,
              dtMySQL,
              {u"LONG", u"TEXT", u"TEXT", u"MEDIUMTEXT", u"LONG VARCHAR", u"TEXT", u"MVARCHAR",
               u"NCHAR VARYING"}},
-            {88,
+            {160,
              dtDB2,
              {u"VARCHAR2", u"VARCHAR", u"VARCHAR", u"VARCHAR", u"VARCHAR", u"VARCHAR", u"VARCHAR",
               u"NCHAR VARYING"}},
-            {95,
+            {167,
              dtSQLAzure,
              {u"NVARCHAR2", u"NVARCHAR", u"VARCHAR", u"VARCHAR", u"VARCHAR", u"NVARCHAR", u"MVARCHAR",
               u"NCHAR VARYING"}},
-            {119,
+            {191,
              dtHiRDB,
              {u"FLOAT", u"FLOAT", u"FLOAT", u"FLOAT", u"FLOAT", u"FLOAT", u"DOUBLE PRECISION",
               u"DOUBLE PRECISION"}},
-            {145,
+            {217,
              dtSymfoware,
              {u"DATE", u"DATETIME2", u"TIMESTAMP", u"DATETIME", u"TIMESTAMP", u"DATETIME", u"TIMESTAMP",
               u"TIMESTAMP"}},
         });
-    ExpectTagGroups(map, {13, 26, 13, 22, 15, 26, 17, 14});
+    ExpectTagGroups(map, {13, 26, 59, 48, 15, 26, 17, 14});
 }
 
 // What a type of a database holds, as far as a conversion must keep it.
@@ -189,7 +189,7 @@ Holds HoldsOf(TkrDatabaseType db, const QString &t)
 TEST(ConvTables, NoBuiltInRowLosesAScaleADateOrATime)
 {
     TkrDataMap map;
-    ASSERT_EQ(map.Count(), 146);
+    ASSERT_EQ(map.Count(), 218);
     for (int i = 0; i < map.Count(); ++i) {
         const TkrDatabaseType tag = map.GetDBType(i);
         const QString key = map.GetColumn(i, tag);
@@ -238,20 +238,20 @@ TEST(ConvTables, DateMapBuiltInRows)
                   dtSQLServer,
                   {u"SYSDATE", u"GETUTCDATE()", u"CURRENT_DATE", u"CURRENT_TIMESTAMP", u"CURRENT DATE",
                    u"GETUTCDATE()", u"CURRENT DATE", u"CURRENT_DATE"}},
-                 {15,
+                 {23,
                   dtDB2,
                   {u"SYSDATE", u"GETDATE()", u"CURRENT_DATE", u"CURRENT_TIMESTAMP", u"CURRENT TIME",
                    u"GETDATE()", u"CURRENT DATE", u"CURRENT_DATE"}},
-                 {22,
+                 {30,
                   dtSymfoware,
                   {u"SYSDATE", u"GETDATE()", u"CURRENT_DATE", u"CURRENT_TIMESTAMP", u"CURRENT DATE",
                    u"GETDATE()", u"CURRENT DATE", u"CURRENT_DATETIME"}},
-                 {23,
+                 {31,
                   dtSymfoware,
                   {u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP",
                    u"CURRENT TIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT DATE", u"CURRENT_TIMESTAMP"}},
              });
-    ExpectTagGroups(map, {4, 4, 3, 2, 3, 4, 1, 3});
+    ExpectTagGroups(map, {4, 4, 3, 10, 3, 4, 1, 3});
 }
 
 TEST(ConvTables, TypeTableBuiltInRows)
@@ -306,8 +306,8 @@ TEST(ConvTables, DateTableRowsAreTheKeysOfTheDateMap)
     TkrDateTable t;
     EXPECT_EQ(t.GetDBType(0), dtOracle);
     EXPECT_EQ(t.GetName(0), u"SYSDATE"_s);
-    EXPECT_EQ(t.GetName(23), u"CURRENT_TIMESTAMP"_s);
-    EXPECT_EQ(t.GetDBType(23), dtSymfoware);
+    EXPECT_EQ(t.GetName(31), u"CURRENT_TIMESTAMP"_s);
+    EXPECT_EQ(t.GetDBType(31), dtSymfoware);
     QStringList db2;
     for (int i = 0; i < t.Count(); ++i)
         if (t.GetDBType(i) == dtDB2)
@@ -594,7 +594,7 @@ TEST(DataMap, EditsReachTheConversion)
     EXPECT_EQ(map.ConvDataType(u"ZZ"_s, dtOracle, dtSQLServer), u"ZZ"_s);
     map.Delete(0);
     map.Delete(map.Count() - 1);
-    EXPECT_EQ(map.Count(), 146);
+    EXPECT_EQ(map.Count(), 218);
 
     map.Clear();
     EXPECT_EQ(map.ConvDataType(u"NUMBER"_s, dtOracle, dtSQLServer), u"NUMBER"_s);
@@ -605,11 +605,11 @@ TEST(DataMap, EditsReachTheConversion)
     copy.Clear();
     copy.AddDataMap(map);
     copy.AddDataMap(map);
-    EXPECT_EQ(copy.Count(), 292);
+    EXPECT_EQ(copy.Count(), 436);
     copy.Assign(map);
-    EXPECT_EQ(copy.Count(), 146);
-    EXPECT_EQ(copy.GetHiRDataType(145), u"TIMESTAMP"_s);
-    ExpectIndexError([&] { (void)copy.GetSfwDataType(146); }, 146);
+    EXPECT_EQ(copy.Count(), 218);
+    EXPECT_EQ(copy.GetHiRDataType(217), u"TIMESTAMP"_s);
+    ExpectIndexError([&] { (void)copy.GetSfwDataType(218); }, 218);
 }
 
 TEST(DateMap, ConvDateFunc)
@@ -622,7 +622,10 @@ TEST(DateMap, ConvDateFunc)
         {u"GETUTCDATE()", dtSQLServer, dtOracle, u"SYSDATE"},
         {u"SYSDATE", dtSQLServer, dtOracle, u"SYSDATE"},
         {u"NOW()", dtPostgreSQL, dtMySQL, u"CURRENT_TIMESTAMP"},
-        {u"NOW()", dtMySQL, dtPostgreSQL, u"CURRENT_DATE"},
+        // A timestamp stays a timestamp.
+        {u"NOW()", dtMySQL, dtPostgreSQL, u"CURRENT_TIMESTAMP"},
+        {u"CURRENT_TIMESTAMP", dtMySQL, dtOracle, u"SYSTIMESTAMP"},
+        {u"CURDATE()", dtMySQL, dtPostgreSQL, u"CURRENT_DATE"},
         {u"CURRENT_DATETIME", dtSymfoware, dtOracle, u"SYSDATE"},
         {u"GETDATE()", dtSQLAzure, dtSymfoware, u"CURRENT_DATE"},
         {u"CURRENT TIME", dtDB2, dtMySQL, u"CURRENT_TIMESTAMP"},
@@ -694,7 +697,7 @@ TEST(DateMap, XmlRoundTrip)
     QDomDocument doc;
     QString text;
     const QDomElement root = WriteAndParse([&](TkrXmlWriter &w) { map.SaveToXML(w); }, doc, &text);
-    EXPECT_TRUE(text.contains(u"<DEFAULTDATEMAP24 DBTYPE=\"12\" ORADATE-FUNC=\"a\" SQLDATE-FUNC=\"b\" "
+    EXPECT_TRUE(text.contains(u"<DEFAULTDATEMAP32 DBTYPE=\"12\" ORADATE-FUNC=\"a\" SQLDATE-FUNC=\"b\" "
                               "PgsDATE-FUNC=\"c\" MysDATE-FUNC=\"d\" DB2DATE-FUNC=\"e\" AZRDATE-FUNC=\"f\" "
                               "HiRDATE-FUNC=\"g\" SfwDATE-FUNC=\"h\"/>"_s));
     TkrDefaultDateMap back;
@@ -913,8 +916,8 @@ TEST(DateTable, RowsAndXml)
 {
     TkrDateTable t;
     t.Insert(t.Count(), dtHiRDB, u"CURRENT TIMESTAMP(6)"_s);
-    EXPECT_EQ(t.Count(), 25);
-    ExpectIndexError([&] { t.Insert(t.Count() + 1, dtOracle, u"X"_s); }, 26);
+    EXPECT_EQ(t.Count(), 33);
+    ExpectIndexError([&] { t.Insert(t.Count() + 1, dtOracle, u"X"_s); }, 34);
     t.Insert(0, dtMySQL, u"UTC_TIMESTAMP()"_s);
     EXPECT_EQ(t.GetName(1), u"SYSDATE"_s);
     t.SetName(0, u"NOW(6)"_s);
@@ -947,9 +950,9 @@ TEST(DateTable, RowsAndXml)
 
     TkrDateTable copy;
     copy.AddDateTable(t);
-    EXPECT_EQ(copy.Count(), 24 + 26);
+    EXPECT_EQ(copy.Count(), 32 + 34);
     copy.Assign(back);
-    EXPECT_EQ(copy.Count(), 26);
+    EXPECT_EQ(copy.Count(), 34);
     EXPECT_EQ(copy.GetName(0), u"NOW(6)"_s);
 }
 
