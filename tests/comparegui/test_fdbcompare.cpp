@@ -795,8 +795,9 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
 // was undone; a later rebuild never runs outside the transaction.
 TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
 {
+    // The rows come once the script is written: asked before, they would name
+    // the rebuild instead of letting its copy back fail as it runs.
     Exec({u"CREATE TABLE rebuilt (id INTEGER PRIMARY KEY, code VARCHAR(8) NOT NULL, note VARCHAR(20))"_s,
-          u"INSERT INTO rebuilt VALUES (1, 'a', 'x'), (2, 'b', NULL), (3, 'c', 'z')"_s,
           u"CREATE TABLE zz_after (id INTEGER PRIMARY KEY, note VARCHAR(20))"_s,
           u"INSERT INTO zz_after VALUES (1, 'x'), (2, 'y')"_s});
     ShopModel();
@@ -821,6 +822,7 @@ TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
                               // The script is shown first; 開始 runs it.
                               [&](QWidget *d) {
                                   preview = Child<TkrMemo>(d, "txtLog")->text();
+                                  Exec({u"INSERT INTO rebuilt VALUES (1, 'a', 'x'), (2, 'b', NULL), (3, 'c', 'z')"_s});
                                   Child<QAbstractButton>(d, "btnOK")->click();
                               }});
     Trigger("actDBComp");

@@ -433,7 +433,8 @@ TEST_F(DataGenWindow, AWrongWhereTextShowsABoxThatTakesItsAnswer)
     FromEntityList(w, u"audit_log"_s);
     ASSERT_EQ(steps.Taken, 1);
     ASSERT_EQ(boxes.seen.size(), 1) << log.toStdString();
-    EXPECT_EQ(boxes.seen[0].text, u"エラーが発生しました。WHERE句の指定に誤りがないかご確認ください。"_s);
+    // The box breaks a line wider than its label; the words are the message's.
+    EXPECT_EQ(QString(boxes.seen[0].text).remove(u'\n'), u"エラーが発生しました。WHERE句の指定に誤りがないかご確認ください。"_s);
     EXPECT_FALSE(boxes.seen[0].frozen) << "the box took no input";
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(closed);

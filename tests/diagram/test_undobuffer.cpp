@@ -213,10 +213,11 @@ TEST_F(UndoTest, MoveSelectionIsOneGroupAndKeepsLinksBetweenSelectedBoxes)
     EXPECT_EQ(l->Line().OrgPoints(), moved) << "same bends, shifted";
     EXPECT_NE(outside->Line().OrgPoints(), outsideBefore) << "a link to an unselected box re-routes";
     EXPECT_EQ(Marks(), 1);
-    EXPECT_EQ(view->UndoBuffer().Count(), 4) << "two boxes, the link, the mark";
+    EXPECT_EQ(view->UndoBuffer().Count(), 5) << "two boxes, the link, the re-routed link, the mark";
     view->Undo();
     EXPECT_EQ(a->OrgRect(), (TRect{100, 100, 200, 160}));
     EXPECT_EQ(l->Line().OrgPoints(), before);
+    EXPECT_EQ(outside->Line().OrgPoints(), outsideBefore) << "undo takes the re-routed link back";
 }
 
 } // namespace
