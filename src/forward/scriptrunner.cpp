@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/scriptlexer.h"
 #include "common/sqltext.h"
 #include "platform/abort.h"
 
@@ -17,6 +18,12 @@ namespace {
 bool IsSQLServerType(TkrDatabaseType t)
 {
     return t == dtSQLServer || t == dtSQLAzure;
+}
+
+// A line of the script as the log shows it: a CRLF file's CR is no text.
+QString LogLine(const QString &line)
+{
+    return line.endsWith(u'\r') ? line.chopped(1) : line;
 }
 
 QString ExceptionText(const std::exception &e)
@@ -75,6 +82,9 @@ QString UndoFailedText(const QString &sql)
 
 bool IsTerminatorLine(const QString &line, const QString &terminator)
 {
+    // A file with CRLF line ends keeps its CRs in the entries.
+    if (line.endsWith(u'\r'))
+        return SameTextAZ(line.chopped(1), terminator);
     return SameTextAZ(line, terminator);
 }
 
@@ -147,6 +157,11 @@ void TkrScriptRun::AppendMessage(const QString &message)
 
 QStringList TkrScriptRun::TakeStatement(qsizetype *first)
 {
+    if (!m_pieces.isEmpty()) {
+        if (first)
+            *first = m_piecesFirst;
+        return m_pieces.takeFirst().split(u'\n');
+    }
     QStringList lines;
     while (m_pos < m_script.size()) {
         const QString &entry = m_script[m_pos++];
@@ -165,11 +180,44 @@ QStringList TkrScriptRun::TakeStatement(qsizetype *first)
                 continue;
             }
         }
+        // SQL*Plus's own settings at a script's head reach no server.
+        if (lines.isEmpty() && m_type == dtOracle && IsSqlPlusSettingLine(entry))
+            continue;
         if (lines.isEmpty() && first)
             *first = m_pos - 1;
         lines << entry;
     }
-    return lines;
+    return SplitForServer(lines, first ? *first : -1);
+}
+
+QStringList TkrScriptRun::SplitForServer(const QStringList &lines, qsizetype first)
+{
+    // MariaDB reads a ";" anywhere in code as a statement's end, where a
+    // script written by hand puts it at its line ends: each such statement
+    // goes alone, as the server would split the text (the connection runs
+    // one statement per call). After a DELIMITER line the text is one
+    // statement whatever it holds.
+    if (m_type != dtMySQL || m_terminator != u";"_s || lines.isEmpty())
+        return lines;
+    const QString text = lines.join(u'\n');
+    const QList<QStringView> pieces = SplitAtStatementEnds(text, ScriptSyntaxOf(dtMySQL));
+    if (pieces.size() < 2)
+        return lines;
+    QStringList kept;
+    for (QStringView p : pieces) {
+        // Line breaks around a piece are no part of it; a CR inside stays.
+        while (!p.isEmpty() && p.front().isSpace())
+            p = p.mid(1);
+        while (!p.isEmpty() && p.back().isSpace())
+            p.chop(1);
+        if (!p.isEmpty())
+            kept << p.toString();
+    }
+    if (kept.isEmpty())
+        return lines;
+    m_piecesFirst = first;
+    m_pieces = kept.mid(1);
+    return kept.first().split(u'\n');
 }
 
 void TkrScriptRun::SetStopGroups(QList<TkrStopGroup> groups)
@@ -257,6 +305,7 @@ void TkrScriptRun::FailInGroup(TkrStatementExecutor &exec, const TkrStopGroup &g
     }
     if (inStatement)
         ++skipped;
+    skipped += int(std::exchange(m_pieces, {}).size());
     if (skipped > 0)
         Append(SkippedAfterFailureText(skipped), true);
 }
@@ -322,14 +371,14 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         // their own clients pass it over. It is shown, neither run nor counted.
         if (IsCommentOnlySQL(text, m_type)) {
             for (const QString &l : lines)
-                Append(l);
+                Append(LogLine(l));
             Append(QString(), true);
             m_insertRun = false;
             continue;
         }
         if (StatementHead(text) != "INSERT"_L1) {
             for (const QString &l : lines)
-                Append(l);
+                Append(LogLine(l));
             m_insertRun = false;
         } else {
             if (!m_insertRun) {
@@ -340,7 +389,10 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
             qsizetype next = m_pos;
             while (next < m_script.size() && IsTerminatorLine(m_script[next], m_terminator))
                 ++next;
-            if (next >= m_script.size() || StatementHead(m_script[next]) != "INSERT"_L1)
+            const QString nextHead = !m_pieces.isEmpty()       ? StatementHead(m_pieces.first())
+                                     : next < m_script.size() ? StatementHead(m_script[next])
+                                                               : QString();
+            if (nextHead != "INSERT"_L1)
                 m_insertRun = false;
         }
         try {
