@@ -20,6 +20,22 @@ bool IsSQLServerType(TkrDatabaseType t)
     return t == dtSQLServer || t == dtSQLAzure;
 }
 
+// Whether the words BEGIN ATOMIC stand in the text's code.
+bool HoldsBeginAtomic(const QString &text)
+{
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(dtPostgreSQL));
+    TkrScriptToken tok;
+    bool begin = false;
+    while (lexer.Next(tok)) {
+        const bool word = tok.kind == TkrTokenKind::Word;
+        const QStringView w = QStringView(text).mid(tok.pos, tok.len);
+        if (begin && word && SameWordNoCase(w, QLatin1StringView("ATOMIC")))
+            return true;
+        begin = word && SameWordNoCase(w, QLatin1StringView("BEGIN"));
+    }
+    return false;
+}
+
 // A line of the script as the log shows it: a CRLF file's CR is no text.
 QString LogLine(const QString &line)
 {
@@ -192,15 +208,18 @@ QStringList TkrScriptRun::TakeStatement(qsizetype *first)
 
 QStringList TkrScriptRun::SplitForServer(const QStringList &lines, qsizetype first)
 {
-    // MariaDB reads a ";" anywhere in code as a statement's end, where a
+    // The servers read a ";" anywhere in code as a statement's end, where a
     // script written by hand puts it at its line ends: each such statement
-    // goes alone, as the server would split the text (the connection runs
-    // one statement per call). After a DELIMITER line the text is one
-    // statement whatever it holds.
-    if (m_type != dtMySQL || m_terminator != u";"_s || lines.isEmpty())
+    // goes alone, as the server would split the text, so that each one's
+    // error is seen (a driver reads the first result of a text only). After
+    // a MySQL DELIMITER line the text is one statement whatever it holds; a
+    // PostgreSQL body of BEGIN ATOMIC holds its own ";".
+    if ((m_type != dtMySQL && m_type != dtPostgreSQL) || m_terminator != u";"_s || lines.isEmpty())
         return lines;
     const QString text = lines.join(u'\n');
-    const QList<QStringView> pieces = SplitAtStatementEnds(text, ScriptSyntaxOf(dtMySQL));
+    if (m_type == dtPostgreSQL && HoldsBeginAtomic(text))
+        return lines;
+    const QList<QStringView> pieces = SplitAtStatementEnds(text, ScriptSyntaxOf(m_type));
     if (pieces.size() < 2)
         return lines;
     QStringList kept;

@@ -147,7 +147,8 @@ TEST_P(ScriptRunLive, CommentOnlyPreAndPostSQLDoNotStopTheRun)
 // A script written by hand ends its statements with ";" at its line ends,
 // and MariaDB reads a ";" after a "#" comment as an end too: each statement
 // the server reads goes alone, a failing one among them is counted, and the
-// ones after it still run. The log names each.
+// ones after it still run. The log names each. A PostgreSQL function body
+// keeps its own.
 TEST_P(ScriptRunLive, EveryStatementTheServerReadsIsRunAndItsFailureCounted)
 {
     const QString t = GetTerminator(Type());
@@ -159,16 +160,22 @@ TEST_P(ScriptRunLive, EveryStatementTheServerReadsIsRunAndItsFailureCounted)
                          t);
         EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);
         EXPECT_EQ(run.NG(), 1) << run.Log().join(u'\n').toStdString();
-        if (Type() == dtMySQL) {
-            EXPECT_EQ(run.OK(), 2);
-            EXPECT_EQ(Tables(u"t1"_s), 1);
-            EXPECT_EQ(Tables(u"t3"_s), 1);
-            EXPECT_TRUE(run.Log().contains(u"INSERT INTO nonexistent VALUES (1)"_s) ||
-                        run.Log().contains(InsertNoticeText()));
-        }
+        EXPECT_EQ(run.OK(), 2);
+        EXPECT_EQ(Tables(u"t1"_s), 1);
+        EXPECT_EQ(Tables(u"t3"_s), 1);
+        EXPECT_TRUE(run.Log().contains(u"CREATE TABLE t3 (i int)"_s)) << run.Log().join(u'\n').toStdString();
     }
-    if (Type() != dtMySQL)
+    if (Type() != dtMySQL) {
+        TkrScriptRun run(Type(),
+                         {u"CREATE FUNCTION f1() RETURNS int LANGUAGE sql AS $$ SELECT 1; SELECT 2; $$;"_s,
+                          u"CREATE FUNCTION f2() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END;"_s,
+                          t},
+                         t);
+        EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+        EXPECT_EQ(run.NG(), 0) << run.Log().join(u'\n').toStdString();
+        EXPECT_EQ(Count(u"SELECT f1() + f2()"_s), 4);
         return;
+    }
     TkrScriptRun run(Type(), {u"CREATE TABLE ok1 (i int) COMMENT 'x'#'"_s, u"; INSERT INTO nonexistent VALUES (1); #'"_s, t},
                      t);
     EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);

@@ -395,9 +395,9 @@ protected:
                   u"':', COLUMN_COMMENT) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
                   u"UNION ALL SELECT CONCAT(TABLE_NAME, '.', CONSTRAINT_NAME, ':', CHECK_CLAUSE) FROM "
                   u"information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = DATABASE() ORDER BY 1"_s
-                : u"SELECT c.relname || ':' || c.relkind || ':' || coalesce(obj_description(c.oid), '-') FROM pg_class c "
+                : u"SELECT c.relname::text || ':' || c.relkind::text || ':' || coalesce(obj_description(c.oid), '-') FROM pg_class c "
                   u"JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' UNION ALL "
-                  u"SELECT conname || ':' || pg_get_constraintdef(oid) FROM pg_constraint WHERE connamespace = "
+                  u"SELECT conname::text || ':' || pg_get_constraintdef(oid) FROM pg_constraint WHERE connamespace = "
                   u"'public'::regnamespace ORDER BY 1"_s;
         return cattest::QueryRows(s, sql).join(u'\n');
     }
@@ -508,7 +508,8 @@ TEST_P(HostileModelLive, CompareChangesNothingAndScriptsKeepTheSentinel)
     const std::string syncShown = livetest::ScriptShown(sync.Lines);
     EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"ck_hash"_s)) << syncShown;
     EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"ck_end"_s)) << syncShown;
-    // The script is for a database of the plain tables.
+    // The script is for a database of the plain tables, run after the
+    // session lines the program's scripts open with.
     QStringList prepared = ScriptSessionHead(target.type);
     for (const QString &p : plain)
         prepared << p << GetTerminator(target.type);
