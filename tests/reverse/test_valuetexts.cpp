@@ -206,6 +206,20 @@ TEST(DesignerTextsLive, ACompareSendsNoTextThatWouldEndItsStatement)
         QStringList database; // what the compared database holds besides the sentinel
         std::function<void(TestModel &)> model;
     };
+    const LiveTarget kMy{"KR_TEST_MYSQL", "QMYSQL", dtMySQL};
+    // A MariaDB view of the text, and a check of it on a table.
+    auto myView = [](const QString &text) {
+        return [text](TestModel &m) {
+            auto b = m.Table(u"dt"_s);
+            b.Col(u"id"_s, u"int"_s).Key();
+            m.View(u"hv"_s, {{b.Get(), QString()}}, {{u"id"_s, u"id"_s}})->SetDDL(text);
+        };
+    };
+    auto myCheck = [](const QString &text) {
+        return [text](TestModel &m) {
+            m.Table(u"dt"_s).Col(u"id"_s, u"int"_s).Key().Col(u"c"_s, u"int"_s).Check(u"ck"_s, text);
+        };
+    };
     const Case cases[] = {
         {{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
          {u"CREATE TABLE dt (id integer PRIMARY KEY, n integer)"_s},
@@ -231,42 +245,17 @@ TEST(DesignerTextsLive, ACompareSendsNoTextThatWouldEndItsStatement)
                  .Key()
                  .Col(u"n"_s, u"dd"_s);
          }},
-        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
-         {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
-         [](TestModel &m) {
-             auto b = m.Table(u"dt"_s);
-             b.Col(u"id"_s, u"int"_s).Key();
-             TkrViewInstance *v = m.View(u"hv"_s, {{b.Get(), QString()}}, {{u"id"_s, u"id"_s}});
-             v->SetDDL(u"SELECT id FROM dt; DROP TABLE victim"_s);
-         }},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
+         myView(u"SELECT id FROM dt; DROP TABLE victim"_s)},
         // MariaDB reads "#" as a comment right after a word, "--" before a
         // control character, and runs what "/*M!" holds.
-        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
-         {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
-         [](TestModel &m) {
-             auto b = m.Table(u"dt"_s);
-             b.Col(u"id"_s, u"int"_s).Key();
-             TkrViewInstance *v = m.View(u"hv"_s, {{b.Get(), QString()}}, {{u"id"_s, u"id"_s}});
-             v->SetDDL(u"SELECT 1 AS x#'\n; DROP TABLE victim; #'"_s);
-         }},
-        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
-         {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
-         [](TestModel &m) {
-             m.Table(u"dt"_s).Col(u"id"_s, u"int"_s).Key().Col(u"c"_s, u"int"_s).Check(
-                 u"ck"_s, u"c > id#'\n); DROP TABLE victim; #'"_s);
-         }},
-        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
-         {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
-         [](TestModel &m) {
-             m.Table(u"dt"_s).Col(u"id"_s, u"int"_s).Key().Col(u"c"_s, u"int"_s).Check(
-                 u"ck"_s, u"c > id --\x7f'\n); DROP TABLE victim; -- '"_s);
-         }},
-        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
-         {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
-         [](TestModel &m) {
-             m.Table(u"dt"_s).Col(u"id"_s, u"int"_s).Key().Col(u"c"_s, u"int"_s).Check(
-                 u"ck"_s, u"c > id /*M!100000 ); DROP TABLE victim; SELECT (1 */"_s);
-         }},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
+         myView(u"SELECT 1 AS x#'\n; DROP TABLE victim; #'"_s)},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s}, myCheck(u"c > id#'\n); DROP TABLE victim; #'"_s)},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
+         myCheck(u"c > id --\x7f'\n); DROP TABLE victim; -- '"_s)},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
+         myCheck(u"c > id /*M!100000 ); DROP TABLE victim; SELECT (1 */"_s)},
     };
     for (const Case &c : cases) {
         if (!krtest::dbParams(c.target.env).valid)
