@@ -50,7 +50,7 @@ int RunScriptJob(const QStringList &args)
         std::fprintf(stderr, "krbench run: %s\n", qPrintable(error));
         return 1;
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A CRLF file keeps its CRs: a literal's line breaks are sent as written.
     if (text.endsWith(u'\n'))
         text.chop(1);
     const QStringList script = text.split(u'\n');

@@ -68,6 +68,15 @@ TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type)
     return s;
 }
 
+qsizetype VersionCommentOpen(QStringView text, qsizetype i)
+{
+    if (text.mid(i, 3) == u"/*!")
+        return 3;
+    if (text.mid(i, 4) == u"/*M!")
+        return 4;
+    return 0;
+}
+
 bool LineCommentAt(QStringView text, qsizetype i, const TkrLexerSyntax &syntax)
 {
     const QChar c = text[i];
@@ -75,7 +84,9 @@ bool LineCommentAt(QStringView text, qsizetype i, const TkrLexerSyntax &syntax)
         return syntax.hashComments;
     if (c != u'-' || i + 1 >= text.size() || text[i + 1] != u'-')
         return false;
-    return !syntax.dashCommentBlank || i + 2 >= text.size() || text[i + 2].unicode() <= 0x20;
+    // MariaDB: a blank or any control character after it, DEL included.
+    return !syntax.dashCommentBlank || i + 2 >= text.size() || text[i + 2].unicode() <= 0x20 ||
+           text[i + 2].unicode() == 0x7f;
 }
 
 TkrScriptLexer::TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax)
@@ -108,11 +119,12 @@ void TkrScriptLexer::SkipBlanksAndComments()
                 ++m_pos;
             if (m_comments)
                 m_comments->push_back({start, m_pos - start, false, true});
-        } else if (m_syntax.versionComments && c == u'/' && m_pos + 2 < n && m_text[m_pos + 1] == u'*' &&
-                   m_text[m_pos + 2] == u'!') {
+        } else if (const qsizetype open = m_syntax.versionComments ? VersionCommentOpen(m_text, m_pos) : 0;
+                   open > 0) {
             // Dump tools wrap statements for servers from a version on in
-            // such comments; the server runs them, and so are they read.
-            m_pos += 3;
+            // such comments; the server runs them, and so are they read,
+            // whatever version they name.
+            m_pos += open;
             while (m_pos < n && m_text[m_pos].isDigit())
                 ++m_pos;
             m_inVersionComment = true;
@@ -224,7 +236,8 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
     } else if (IsWordStart(c)) {
         const QChar *d = m_text.data();
         qsizetype p = m_pos + 1;
-        while (p < n && IsWordPart(d[p]))
+        // Where "#" starts a comment it does so right after a word too.
+        while (p < n && IsWordPart(d[p]) && !(m_syntax.hashComments && d[p] == u'#'))
             ++p;
         m_pos = p;
         tok.kind = TkrTokenKind::Word;
@@ -490,6 +503,21 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
         Keep(batch, tok);
     }
     return !batch.tokens.empty();
+}
+
+QList<QStringView> SplitAtStatementEnds(QStringView text, const TkrLexerSyntax &syntax)
+{
+    QList<QStringView> pieces;
+    TkrScriptLexer lexer(text, syntax);
+    TkrScriptToken tok;
+    qsizetype from = 0;
+    while (lexer.Next(tok))
+        if (tok.kind == TkrTokenKind::Symbol && text[tok.pos] == u';') {
+            pieces << text.mid(from, tok.pos - from);
+            from = tok.pos + 1;
+        }
+    pieces << text.mid(from);
+    return pieces;
 }
 
 QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch)

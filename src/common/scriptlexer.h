@@ -4,6 +4,7 @@
 // grammar asks, so reading a script costs time in proportion to its size.
 
 #include <QString>
+#include <QList>
 #include <QStringView>
 #include <functional>
 #include <vector>
@@ -39,7 +40,7 @@ struct TkrLexerSyntax
     bool doubleQuoteStrings = false; // "..." is a string literal, not a name (MySQL)
     bool escapeStrings = false;    // E'...' takes backslash escapes; the token holds the E
     bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
-    bool versionComments = false;  // the text of /*!NNNNN ... */ is read as statements
+    bool versionComments = false;  // the text of /*!NNNNN ... */ and /*M!NNNNNN ... */ is read as statements
     // A ";" last on its line also ends a statement, except in a program
     // block (CREATE PROCEDURE ..., BEGIN ...), which only the terminator
     // line ends: SQL*Plus reads scripts so.
@@ -54,6 +55,10 @@ struct TkrLexerSyntax
 // readers, the checks of texts that go into scripts, the view builder and the
 // pieces of a statement (common/sqltext.h) share.
 TkrLexerSyntax ScriptSyntaxOf(TkrDatabaseType type);
+
+// The length of the opening of a MariaDB executable comment ("/*!" or
+// "/*M!") at text[i], 0 where none starts: its text is code the server runs.
+qsizetype VersionCommentOpen(QStringView text, qsizetype i);
 
 // Whether a line comment starts at text[i], read as the scripts of syntax read it.
 bool LineCommentAt(QStringView text, qsizetype i, const TkrLexerSyntax &syntax);
@@ -172,6 +177,11 @@ template <class Word> bool SameWordNoCase(QStringView text, Word word)
 // Whether a word names a kind of stored program (procedure, function,
 // trigger, package, type ...), whose body holds ";" that end nothing.
 bool IsProgramKind(QStringView word);
+
+// The text cut at every ";" that the server of syntax reads as a statement's
+// end (outside literals, quoted names and comments), the ";" left out; the
+// text after the last one is a piece too, maybe blank or only comments.
+QList<QStringView> SplitAtStatementEnds(QStringView text, const TkrLexerSyntax &syntax);
 
 // The source text of a token range's lines, for the log; each cut after 200 characters.
 QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch);

@@ -352,6 +352,88 @@ bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType)
     return false;
 }
 
+bool HoldsClientCommandLine(QStringView text, TkrDatabaseType dbType)
+{
+    const bool sqlcmd = dbType == dtSQLServer || dbType == dtSQLAzure;
+    if (!sqlcmd && dbType != dtOracle)
+        return false;
+    for (QStringView line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (sqlcmd) {
+            // GO, GO 5; :!!, :r, :setvar ... at a line's start.
+            if (line.startsWith(u':') || line.startsWith(u"!!"))
+                return true;
+            if (line.size() >= 2 && SameWordNoCase(line.left(2), QLatin1StringView("go"))) {
+                const QStringView rest = line.mid(2).trimmed();
+                bool count = true;
+                for (QChar c : rest)
+                    count = count && c.isDigit();
+                if (count || rest.startsWith(u"--"))
+                    return true;
+            }
+        } else if (line == u"/" || line == u".") {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ScriptTextHazard(QStringView text, TkrDatabaseType dbType, bool statement)
+{
+    if (HoldsStatementEnd(text, dbType))
+        return QStringLiteral(u"文の区切りか閉じていない引用符を含みます");
+    if (HoldsClientCommandLine(text, dbType))
+        return QStringLiteral(u"クライアントのコマンドとして読まれる行を含みます");
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(dbType));
+    std::vector<TkrScriptComment> comments;
+    lexer.KeepComments(&comments);
+    const bool clientBackslash = dbType == dtPostgreSQL || dbType == dtMySQL;
+    TkrScriptToken tok;
+    while (lexer.Next(tok)) {
+        const QChar c = tok.kind == TkrTokenKind::Symbol ? text.at(tok.pos) : QChar();
+        if (c == u';' && !statement)
+            return QStringLiteral(u"文の区切りか閉じていない引用符を含みます");
+        if (c == u'\\' && clientBackslash)
+            return QStringLiteral(u"引用符の外にバックスラッシュを含みます");
+    }
+    if (dbType == dtMySQL)
+        for (const TkrScriptComment &c : comments) {
+            const QChar after = c.pos + 2 < text.size() ? text.at(c.pos + 2) : QChar(u' ');
+            if (!c.block && text.at(c.pos) == u'-' && after != u' ' && after != u'\t' && after != u'\n' &&
+                after != u'\r' && after != u'\v' && after != u'\f')
+                return QStringLiteral(u"クライアントとサーバーで読み方の異なるコメントを含みます");
+        }
+    return {};
+}
+
+QStringList ScriptSessionHead(TkrDatabaseType dbType)
+{
+    switch (dbType) {
+    case dtPostgreSQL:
+        return {QStringLiteral("SET standard_conforming_strings = on"), GetTerminator(dbType)};
+    case dtMySQL: {
+        // Each mode that makes a backslash plain or "..." a name goes; the
+        // combinations that bring ANSI_QUOTES would bring it back.
+        QString mode = QStringLiteral("CONCAT(',', @@SESSION.sql_mode, ',')");
+        for (const char *m : {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI", "ORACLE", "POSTGRESQL", "MSSQL", "DB2",
+                              "MAXDB"})
+            mode = QStringLiteral("REPLACE(%1, ',%2,', ',')").arg(mode, QLatin1StringView(m));
+        return {QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM %1)").arg(mode), GetTerminator(dbType)};
+    }
+    case dtOracle:
+        return {QStringLiteral("SET DEFINE OFF"), QStringLiteral("SET SQLBLANKLINES ON")};
+    default:
+        return {};
+    }
+}
+
+bool IsSqlPlusSettingLine(QStringView line)
+{
+    line = line.trimmed();
+    return SameWordNoCase(line, QLatin1StringView("SET DEFINE OFF")) ||
+           SameWordNoCase(line, QLatin1StringView("SET SQLBLANKLINES ON"));
+}
+
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
 {
     const SqlMarks marks = SqlMarks::Of(dbType);

@@ -71,6 +71,31 @@ bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType);
 // blanks and comments after it) ends nothing more.
 bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType);
 
+// Whether a line of the text, inside a literal or not, reads as a command of
+// the target's own client, which reads it before the server sees any quote:
+// a "go" line or a ":" command of sqlcmd, a "/" or "." line of SQL*Plus.
+bool HoldsClientCommandLine(QStringView text, TkrDatabaseType dbType);
+
+// Why a text written into a script as it stands (a check, a default, a
+// view's text) could do more there than its statement, empty when it cannot:
+// it ends its statement or leaves a quote open (HoldsStatementEnd), holds a
+// line the client reads as its own command (HoldsClientCommandLine), a
+// backslash outside literals, which psql and the MariaDB client take for a
+// command, or, on MySQL, a "--" before a control character other than a
+// blank, a comment to the server but code to its client. An expression
+// (statement false) may hold no ";" at all; a statement one at its end.
+QString ScriptTextHazard(QStringView text, TkrDatabaseType dbType, bool statement = false);
+
+// The lines that open a script the program writes, so that its literals and
+// names read as written whatever the session's settings: PostgreSQL
+// standard strings, a MariaDB sql_mode without NO_BACKSLASH_ESCAPES and
+// ANSI_QUOTES (each statement followed by its terminator line), SQL*Plus
+// without substitution and with blank lines kept in a statement.
+QStringList ScriptSessionHead(TkrDatabaseType dbType);
+// Whether a line of an Oracle script is one of the SQL*Plus settings of
+// ScriptSessionHead, which no server runs.
+bool IsSqlPlusSettingLine(QStringView line);
+
 // A column rule with column put in for every placeholder that stands outside
 // string literals and quoted names: a literal '@' stays a literal. With
 // backslashEscapes a backslash in a literal escapes the next character.

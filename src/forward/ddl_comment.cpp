@@ -102,6 +102,18 @@ QString SQLServerTableTarget(const TkrEntityInstance *E, const TkrDBOption &o)
            NLit(E->PhysicalName());
 }
 
+// sqlcmd and SQL*Plus read a "go" or "/" line as their own command inside
+// a literal too, and no literal of a comment can spell it otherwise: such a
+// comment is named in a note of the script instead of written.
+bool CommentNotWritable(QStringList &S, const QString &Text, TkrDatabaseType DBType, const QString &Owner)
+{
+    if (!HoldsClientCommandLine(Text, DBType))
+        return false;
+    S << u"-- "_s + SQLCommentText(Owner) +
+             u" のコメントはクライアントのコマンドとして読まれる行を含むため、出力しません。"_s;
+    return true;
+}
+
 } // namespace
 
 QString DDLTableName(const TkrEntityInstance *E)
@@ -141,6 +153,8 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
     const TkrDBOption &o = FModel->DBOption;
     const QString term = GetTerminator(o.DBType);
     const QString text = DDLTableCommentText(this);
+    if (CommentNotWritable(S, text, o.DBType, PhysicalName()))
+        return;
     const bool counts = DDLCommentCounts(text, o.TabCommentStr);
     // An update clears a comment the table no longer has: writing nothing
     // would leave the database's. Comments switched off write none.
@@ -200,6 +214,8 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
     if (o.DBType == dtSQLAzure || o.DBType == dtSymfoware)
         return;
     const QString term = GetTerminator(o.DBType);
+    if (CommentNotWritable(S, Text, o.DBType, E->PhysicalName() + u'.' + Attr->ColumnName()))
+        return;
 
     switch (o.DBType) {
     case dtOracle:

@@ -21,6 +21,7 @@
 #include "model/modelinstance.h"
 #include "model/nameservices.h"
 #include "model/relationship.h"
+#include "model/sqlsplitter.h"
 #include "model/source.h"
 #include "model/tablespace.h"
 #include "model/trigger.h"
@@ -499,10 +500,13 @@ TkrForwardSelection TkrForwardSelection::AllObjects(const TkrModelInstance &mode
 
 QStringList TkrForwardFiles::All() const
 {
+    // Each file opens with the session lines; the whole script once.
+    const QStringList head = ScriptSessionHead(DBType);
     QStringList all;
     all.reserve(Tables.size() + Views.size() + Triggers.size() + Procedures.size() + Functions.size());
-    all << Tables << Procedures << Functions << Views << Triggers;
-    return all;
+    for (const QStringList *part : {&Tables, &Procedures, &Functions, &Views, &Triggers})
+        all << (part->mid(0, head.size()) == head ? part->mid(head.size()) : *part);
+    return all.isEmpty() ? all : head + all;
 }
 
 void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S,
@@ -510,6 +514,7 @@ void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &se
 {
     S.clear();
     Assemble(model, selection, S, S, S, S, S, leftOut, refused);
+    S = ScriptSessionHead(model.DBOption.DBType) + S;
 }
 
 void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelection &selection,
@@ -525,6 +530,11 @@ void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelectio
     files.Refused.clear();
     Assemble(model, selection, files.Tables, files.Views, files.Triggers, files.Procedures, files.Functions,
              &files.LeftOut, &files.Refused);
+    // Each file may run on its own.
+    const QStringList head = ScriptSessionHead(files.DBType);
+    for (QStringList *part : {&files.Tables, &files.Views, &files.Triggers, &files.Procedures, &files.Functions})
+        if (!part->isEmpty())
+            *part = head + *part;
 }
 
 QString ForwardLeftOutText(const QStringList &views)
@@ -559,6 +569,17 @@ QString FirstUnholdable(const QString &kind, const QString &owner, const QList<s
     return {};
 }
 
+// "kind name の what: why" of the first text that would do more in a script
+// than its statement (ScriptTextHazard); empty when none.
+QString FirstHazard(const QString &kind, const QString &owner, const QList<std::pair<QString, QString>> &texts,
+                    TkrDatabaseType type, bool statement = false)
+{
+    for (const auto &[what, text] : texts)
+        if (const QString why = ScriptTextHazard(text, type, statement); !why.isEmpty())
+            return kind + u' ' + SQLCommentText(owner) + u" の"_s + what + u": "_s + why;
+    return {};
+}
+
 } // namespace
 
 QString UnholdableTableReason(const TkrEntityInstance *e)
@@ -577,7 +598,38 @@ QString UnholdableTableReason(const TkrEntityInstance *e)
         if (!ix->PhysicalName().isEmpty())
             names.append({u"インデックス"_s, ix->PhysicalName()});
     }
-    return FirstUnholdable(u"テーブル"_s, e->PhysicalName(), names, type, true);
+    // A check's name as the server would hold it: one typed in the target's
+    // quotes is written as typed.
+    const bool brackets = type == dtSQLServer || type == dtSQLAzure;
+    auto checkName = [&](const QString &name) {
+        const QString t = TrimBlank(name);
+        if (type != dtMySQL && (t.startsWith(u'"') || (brackets && t.startsWith(u'['))))
+            return UnquotedSQLName(t);
+        return name;
+    };
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical && !TrimBlank(a->RuleName()).isEmpty() &&
+            !TrimBlank(a->RuleValue()).isEmpty())
+            names.append({u"チェック制約"_s, checkName(a->RuleName())});
+    const TkrTabRuleList &rules = e->Rules();
+    for (qsizetype i = 0; i < rules.Count(); ++i)
+        if (!TrimBlank(rules.GetName(i)).isEmpty() && !TrimBlank(rules.GetValue(i)).isEmpty())
+            names.append({u"チェック制約"_s, checkName(rules.GetName(i))});
+    if (QString why = FirstUnholdable(u"テーブル"_s, e->PhysicalName(), names, type, true); !why.isEmpty())
+        return why;
+    // Checks and defaults are written as they stand.
+    QList<std::pair<QString, QString>> texts;
+    for (const TkrAttribute *a : e->Attributes()) {
+        if (a->ColumnType() == stLogical)
+            continue;
+        if (!TrimBlank(a->RuleValue()).isEmpty())
+            texts.append({u"列 "_s + SQLCommentText(a->ColumnName()) + u" のチェック制約"_s, a->RuleValue()});
+        if (!TrimBlank(a->DefaultValue()).isEmpty())
+            texts.append({u"列 "_s + SQLCommentText(a->ColumnName()) + u" の既定値"_s, a->DefaultValue()});
+    }
+    for (qsizetype i = 0; i < rules.Count(); ++i)
+        texts.append({u"チェック制約 "_s + SQLCommentText(rules.GetName(i)), rules.GetValue(i)});
+    return FirstHazard(u"テーブル"_s, e->PhysicalName(), texts, type);
 }
 
 QString UnholdableViewReason(const TkrViewInstance *v)
@@ -587,7 +639,10 @@ QString UnholdableViewReason(const TkrViewInstance *v)
     for (qsizetype i = 0; i < cols.Count(); ++i)
         if (!cols.GetAlias(i).isEmpty())
             names.append({u"列"_s, cols.GetAlias(i)});
-    return FirstUnholdable(u"ビュー"_s, v->PhysicalName(), names, v->OwnerModel()->DBOption.DBType, true);
+    const TkrDatabaseType type = v->OwnerModel()->DBOption.DBType;
+    if (QString why = FirstUnholdable(u"ビュー"_s, v->PhysicalName(), names, type, true); !why.isEmpty())
+        return why;
+    return FirstHazard(u"ビュー"_s, v->PhysicalName(), {{u"SQL"_s, v->DDL()}}, type, true);
 }
 
 QString UnholdableRelationReason(const TkrRelationInstance *r)

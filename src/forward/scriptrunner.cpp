@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/scriptlexer.h"
 #include "common/sqltext.h"
 #include "platform/abort.h"
 
@@ -20,6 +21,28 @@ constexpr qsizetype kDoneWidth = 200;
 bool IsSQLServerType(TkrDatabaseType t)
 {
     return t == dtSQLServer || t == dtSQLAzure;
+}
+
+// Whether the words BEGIN ATOMIC stand in the text's code.
+bool HoldsBeginAtomic(const QString &text)
+{
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(dtPostgreSQL));
+    TkrScriptToken tok;
+    bool begin = false;
+    while (lexer.Next(tok)) {
+        const bool word = tok.kind == TkrTokenKind::Word;
+        const QStringView w = QStringView(text).mid(tok.pos, tok.len);
+        if (begin && word && SameWordNoCase(w, QLatin1StringView("ATOMIC")))
+            return true;
+        begin = word && SameWordNoCase(w, QLatin1StringView("BEGIN"));
+    }
+    return false;
+}
+
+// A line of the script as the log shows it: a CRLF file's CR is no text.
+QString LogLine(const QString &line)
+{
+    return line.endsWith(u'\r') ? line.chopped(1) : line;
 }
 
 QString ExceptionText(const std::exception &e)
@@ -78,6 +101,9 @@ QString UndoFailedText(const QString &sql)
 
 bool IsTerminatorLine(const QString &line, const QString &terminator)
 {
+    // A file with CRLF line ends keeps its CRs in the entries.
+    if (line.endsWith(u'\r'))
+        return SameTextAZ(line.chopped(1), terminator);
     return SameTextAZ(line, terminator);
 }
 
@@ -150,6 +176,11 @@ void TkrScriptRun::AppendMessage(const QString &message)
 
 QStringList TkrScriptRun::TakeStatement(qsizetype *first)
 {
+    if (!m_pieces.isEmpty()) {
+        if (first)
+            *first = m_piecesFirst;
+        return m_pieces.takeFirst().split(u'\n');
+    }
     QStringList lines;
     while (m_pos < m_script.size()) {
         const QString &entry = m_script[m_pos++];
@@ -168,11 +199,47 @@ QStringList TkrScriptRun::TakeStatement(qsizetype *first)
                 continue;
             }
         }
+        // SQL*Plus's own settings at a script's head reach no server.
+        if (lines.isEmpty() && m_type == dtOracle && IsSqlPlusSettingLine(entry))
+            continue;
         if (lines.isEmpty() && first)
             *first = m_pos - 1;
         lines << entry;
     }
-    return lines;
+    return SplitForServer(lines, first ? *first : -1);
+}
+
+QStringList TkrScriptRun::SplitForServer(const QStringList &lines, qsizetype first)
+{
+    // The servers read a ";" anywhere in code as a statement's end, where a
+    // script written by hand puts it at its line ends: each such statement
+    // goes alone, as the server would split the text, so that each one's
+    // error is seen (a driver reads the first result of a text only). After
+    // a MySQL DELIMITER line the text is one statement whatever it holds; a
+    // PostgreSQL body of BEGIN ATOMIC holds its own ";".
+    if ((m_type != dtMySQL && m_type != dtPostgreSQL) || m_terminator != u";"_s || lines.isEmpty())
+        return lines;
+    const QString text = lines.join(u'\n');
+    if (m_type == dtPostgreSQL && HoldsBeginAtomic(text))
+        return lines;
+    const QList<QStringView> pieces = SplitAtStatementEnds(text, ScriptSyntaxOf(m_type));
+    if (pieces.size() < 2)
+        return lines;
+    QStringList kept;
+    for (QStringView p : pieces) {
+        // Line breaks around a piece are no part of it; a CR inside stays.
+        while (!p.isEmpty() && p.front().isSpace())
+            p = p.mid(1);
+        while (!p.isEmpty() && p.back().isSpace())
+            p.chop(1);
+        if (!p.isEmpty())
+            kept << p.toString();
+    }
+    if (kept.isEmpty())
+        return lines;
+    m_piecesFirst = first;
+    m_pieces = kept.mid(1);
+    return kept.first().split(u'\n');
 }
 
 void TkrScriptRun::SetStopGroups(QList<TkrStopGroup> groups)
@@ -262,6 +329,7 @@ void TkrScriptRun::FailInGroup(TkrStatementExecutor &exec, const TkrStopGroup &g
     }
     if (inStatement)
         ++skipped;
+    skipped += int(std::exchange(m_pieces, {}).size());
     if (skipped > 0)
         Append(SkippedAfterFailureText(skipped), true);
 }
@@ -330,14 +398,14 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         // their own clients pass it over. It is shown, neither run nor counted.
         if (IsCommentOnlySQL(text, m_type)) {
             for (const QString &l : lines)
-                Append(l);
+                Append(LogLine(l));
             Append(QString(), true);
             m_insertRun = false;
             continue;
         }
         if (StatementHead(text) != "INSERT"_L1) {
             for (const QString &l : lines)
-                Append(l);
+                Append(LogLine(l));
             m_insertRun = false;
         } else {
             if (!m_insertRun) {
@@ -348,7 +416,10 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
             qsizetype next = m_pos;
             while (next < m_script.size() && IsTerminatorLine(m_script[next], m_terminator))
                 ++next;
-            if (next >= m_script.size() || StatementHead(m_script[next]) != "INSERT"_L1)
+            const QString nextHead = !m_pieces.isEmpty()       ? StatementHead(m_pieces.first())
+                                     : next < m_script.size() ? StatementHead(m_script[next])
+                                                               : QString();
+            if (nextHead != "INSERT"_L1)
                 m_insertRun = false;
         }
         try {

@@ -47,7 +47,8 @@ QString SkippedAfterFailureText(int n);
 QString UndoFailedText(const QString &sql);
 
 // A terminator line equals the terminator apart from the case of ASCII
-// letters; nothing is trimmed, so "go " is no terminator. An empty terminator
+// letters; nothing is trimmed but the CR of a CRLF line end, so "go " is no
+// terminator. An empty terminator
 // (the DB2 option left empty) makes every empty line one.
 bool IsTerminatorLine(const QString &line, const QString &terminator);
 // Leading blanks and control characters removed, six characters, upper case.
@@ -107,7 +108,7 @@ public:
     void Abort() { m_abort = true; }
     bool Aborted() const { return m_abort; }
 
-    bool AtEnd() const { return m_pos >= m_script.size(); }
+    bool AtEnd() const { return m_pos >= m_script.size() && m_pieces.isEmpty(); }
     int OK() const { return m_ok; }
     int NG() const { return m_ng; }
     // Statements that ran, counted in OK, on which the server gave a
@@ -137,6 +138,9 @@ private:
     void AppendMessage(const QString &message);
     // The next statement's entries; empty at the end.
     QStringList TakeStatement(qsizetype *first = nullptr);
+    // The lines of the statement to run now; the further statements the
+    // server reads in them wait in m_pieces.
+    QStringList SplitForServer(const QStringList &lines, qsizetype first);
     bool InStopGroup(qsizetype entry) const;
     // The group the entry lies in; null outside every group.
     const TkrStopGroup *GroupOf(qsizetype entry) const;
@@ -167,6 +171,8 @@ private:
     bool m_insertRun = false;
     QStringList m_log;
     QStringList m_notes;
+    QStringList m_pieces;        // statements of the entries taken last, not yet run
+    qsizetype m_piecesFirst = 0; // the first of those entries
     QList<std::pair<qsizetype, qsizetype>> m_groups; // sorted, none overlapping
     QList<TkrStopGroup> m_stopGroups;                // as given, sorted by their first entry
     const TkrStopGroup *m_lastGroup = nullptr;       // that of the statement run last

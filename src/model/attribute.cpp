@@ -400,6 +400,10 @@ void TkrAttribute::SaveToXML(TkrXmlWriter &w) const
     XmlWriteInt(w, u"DDOMAINID"_s, FDomainID);
     WriteTypeAndDefault(w);
     w.writeAttribute(u"RULE"_s, FRuleValue);
+    // The check's own name; only written when it has one, so files of
+    // unnamed checks stay as they were.
+    if (!FRuleName.isEmpty())
+        w.writeAttribute(u"RULENAME"_s, FRuleName);
     XmlWriteInt(w, u"CODEDEFINEID"_s, FCodeDefineID);
     w.writeAttribute(u"COMMENT"_s, FDefinition);
     w.writeAttribute(u"COLLATE"_s, FCollate);
@@ -429,6 +433,7 @@ TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlE
     a->FDomainID = XmlReadInt64(Node, u"DDOMAINID"_s);
     a->ReadTypeAndLinks(Node);
     a->FCollate = XmlReadStr(Node, u"COLLATE"_s);
+    a->FRuleName = XmlReadStr(Node, u"RULENAME"_s);
     a->FIsPrimaryKey = XmlReadBool(Node, u"PK"_s);
     a->FFKCreate = XmlReadBool(Node, u"FKCRT"_s);
     if (Node.hasAttribute(u"COLUMNTYPE"_s)) {

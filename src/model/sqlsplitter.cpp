@@ -445,6 +445,27 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
     while (P <= N) {
         const QChar c = At(P);
 
+        // A PostgreSQL dollar-quoted literal is passed whole: its commas,
+        // quotes and words are text.
+        if (c == u'$' && Syntax.dollarQuotes && (P == 1 || !isWordChar(At(P - 1)))) {
+            TkrScriptLexer lexer(QStringView(S).mid(P - 1), Syntax);
+            TkrScriptToken tok;
+            if (lexer.Next(tok) && tok.pos == 0 && tok.kind != TkrTokenKind::Symbol) {
+                if (tok.kind == TkrTokenKind::Error)
+                    throw ESQLParseError();
+                if (D == 0 && InConditions()) {
+                    AddTo(Conditions(), Sub(T, P - 1));
+                    T = P;
+                }
+                P += tok.len;
+                if (D == 0 && InConditions()) {
+                    AddTo(Conditions(), Sub(T, P - 1));
+                    T = P;
+                }
+                continue;
+            }
+        }
+
         // Grave accents and brackets quote names too: a quote mark inside
         // such a name starts no literal. A literal or name is passed whole,
         // ended as the target's scripts end it.

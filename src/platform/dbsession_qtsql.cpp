@@ -9,6 +9,7 @@
 
 #include "platform/abort.h"
 #include "platform/dberrorfilter.h"
+#include "platform/mystream.h"
 #include "platform/pgtable.h"
 
 namespace {
@@ -137,6 +138,26 @@ bool TkrQtSqlSession::connect(const TkrDbConnectParams &params)
     if (!m_db.open()) {
         setError(m_db.lastError());
         return false;
+    }
+    // The driver opens MariaDB connections for several statements per call,
+    // whose later errors it never reads: every text goes alone.
+    // A PostgreSQL database may keep standard_conforming_strings off: the
+    // texts this session sends are read as the program's lexer reads them.
+    if (params.driver == QLatin1String("QPSQL")) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+            setError(q.lastError());
+            m_db.close();
+            return false;
+        }
+    }
+    if (params.driver == QLatin1String("QMYSQL")) {
+        TkrDbError error;
+        if (!krMySingleStatements(m_db, error)) {
+            m_error = error;
+            m_db.close();
+            return false;
+        }
     }
     return true;
 }

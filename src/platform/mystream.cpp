@@ -930,6 +930,20 @@ bool krMyLoadLocal(TkrDbSession &session, const QString &sql, const QByteArray &
     return true;
 }
 
+bool krMySingleStatements(const QSqlDatabase &db, TkrDbError &error)
+{
+    MYSQL *c = Connection(db);
+    if (!c) {
+        error = {QStringLiteral("No MariaDB/MySQL connection"), QString()};
+        return false;
+    }
+    if (mysql_set_server_option(c, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0) {
+        error = ErrorOf(c);
+        return false;
+    }
+    return true;
+}
+
 st_mysql *krMyConnection(TkrDbSession &session)
 {
     return SessionConnection(session);

@@ -69,6 +69,11 @@ private:
     std::unique_ptr<TState> m_state;
 };
 
+// Makes a MariaDB/MySQL connection just opened run one statement per call:
+// a text the server reads as two is refused, never run in part with the
+// later errors left unread. False with the server's error.
+bool krMySingleStatements(const QSqlDatabase &db, TkrDbError &error);
+
 // The warnings of the last statement on a live MariaDB/MySQL session, one
 // line each ("Warning 1265 Data truncated ..."); none for any other session.
 QStringList krMyWarnings(TkrDbSession &session);

@@ -29,6 +29,7 @@
 #include "report/reportfile.h"
 #include "reverse/excelrecreate.h"
 #include "common/scriptlexer.h"
+#include "common/sqltext.h"
 
 using namespace Qt::StringLiterals;
 
@@ -132,7 +133,8 @@ void CheckTypeCell(const QString &text, int row, int col)
     static const QRegularExpression type(
         uR"(^\s*[\p{L}_][\p{L}\p{N}_$#]*(\.[\p{L}_][\p{L}\p{N}_$#]*)?)"
         uR"((\s*\([\p{L}\p{N}_ ,+\-]*\)|\s+[\p{L}_][\p{L}\p{N}_$#]*)*(\s*\[\s*[0-9]*\s*\])*\s*$)"_s);
-    if (!text.isEmpty() && !type.match(text).hasMatch())
+    // A line break would carry the rest of the cell onto a line of its own.
+    if (!text.isEmpty() && (!type.match(text).hasMatch() || text.contains(u'\n') || text.contains(u'\r')))
         throw EkrError(u"'%1' はデータ型として読めません。(%2行 %3列)"_s.arg(text).arg(row).arg(col));
 }
 
@@ -146,6 +148,16 @@ bool AloneOnLine(const QString &text, const TkrScriptToken &tok)
         if (!text.at(i).isSpace())
             return false;
     return true;
+}
+
+// A line the target's client reads as its own command, inside a literal
+// too: the script would be cut there.
+void CheckClientCommandLines(const QString &text, TkrDatabaseType db, int row, int col)
+{
+    if (HoldsClientCommandLine(text, db))
+        throw EkrError(u"'%1' はクライアントのコマンドとして読まれる行を含むため、取り込めません。(%2行 %3列)"_s.arg(text)
+                           .arg(row)
+                           .arg(col));
 }
 
 // A default or rule cell is an expression that goes into the DDL as it
@@ -182,6 +194,30 @@ void CheckExpressionCell(const QString &text, TkrDatabaseType db, int row, int c
         throw EkrError(u"'%1' はリテラルの外に文の区切りかコメントを含むため、取り込めません。(%2行 %3列)"_s.arg(text)
                            .arg(row)
                            .arg(col));
+    CheckClientCommandLines(text, db, row, col);
+}
+
+// A view's statement as written: comments may stay, and a ";" may end it;
+// nothing may follow that ";", and no client command may stand in it.
+void CheckStatementCell(const QString &text, TkrDatabaseType db, int row, int col)
+{
+    TkrScriptLexer lexer(text, ScriptSyntaxOf(db));
+    TkrScriptToken tok;
+    bool ended = false, bad = false;
+    while (!bad && lexer.Next(tok)) {
+        const QChar c = tok.kind == TkrTokenKind::Symbol ? text.at(tok.pos) : QChar();
+        bad = ended || tok.kind == TkrTokenKind::Error || c == u'\\' ||
+              (c == u'/' && db == dtOracle && AloneOnLine(text, tok)) ||
+              (tok.kind == TkrTokenKind::Word && (db == dtSQLServer || db == dtSQLAzure) &&
+               SameWordNoCase(QStringView(text).mid(tok.pos, tok.len), QLatin1StringView("GO")) &&
+               AloneOnLine(text, tok));
+        ended = c == u';';
+    }
+    if (bad)
+        throw EkrError(u"'%1' はリテラルの外に文の区切りかコメントを含むため、取り込めません。(%2行 %3列)"_s.arg(text)
+                           .arg(row)
+                           .arg(col));
+    CheckClientCommandLines(text, db, row, col);
 }
 
 // A key mark: a positive number (the key's sequence), a text with a digit
@@ -1386,11 +1422,14 @@ public:
             case rtViewDefine:
                 V->SetDefinition(cells.Text(c.Row, c.Col));
                 break;
+            // Both go into the view's text as they stand.
             case rtWhere:
+                CheckExpressionCell(cells.Text(c.Row, c.Col), model.DBOption.DBType, c.Row, c.Col);
                 V->SetWhere(cells.Text(c.Row, c.Col));
                 break;
             // The statement as written: quotes belong to its names and literals.
             case rtDDL:
+                CheckStatementCell(cells.Text(c.Row, c.Col), model.DBOption.DBType, c.Row, c.Col);
                 V->SetDDL(cells.Text(c.Row, c.Col));
                 break;
             default:
@@ -1428,6 +1467,7 @@ public:
                         go = false;
                         break;
                     }
+                    CheckExpressionCell(expr, model.DBOption.DBType, r, c.Col);
                     // Only a name can be a table: "COUNT(a.x)" or "1" name none.
                     const QString table = SplitColumnExpr(QString(expr).remove(u'"')).first;
                     if (IsIdentifier(table) && !seen.contains(FoldAZ(table))) {
@@ -1438,6 +1478,7 @@ public:
                 }
                 case rtColAlias:
                     alias = cells.Text(r, c.Col);
+                    CheckExpressionCell(alias, model.DBOption.DBType, r, c.Col);
                     break;
                 case rtColDefine:
                     definition = cells.Text(r, c.Col);

@@ -1007,7 +1007,16 @@ void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
             break;
         ++to;
     }
-    PassOver(krscript::kSkipped.arg(ShortText(SourceText(from, to))));
+    // The session settings the program's own scripts open with carry
+    // nothing of a model.
+    auto word = [&](size_t i, QLatin1StringView w) {
+        return i < m_tokens->size() && (*m_tokens)[i].kind == TkrTokenKind::Word &&
+               SameWordNoCase(m_text.mid((*m_tokens)[i].pos, (*m_tokens)[i].len), w);
+    };
+    const bool sessionHead = word(from, QLatin1StringView("SET")) && (word(from + 1, QLatin1StringView("standard_conforming_strings")) ||
+                                                      (word(from + 1, QLatin1StringView("SESSION")) && word(from + 2, QLatin1StringView("sql_mode"))));
+    if (!sessionHead)
+        PassOver(krscript::kSkipped.arg(ShortText(SourceText(from, to))));
     if (toBatchEnd) {
         m_at = m_tokens->size();
         return;

@@ -207,6 +207,15 @@ TEST(ScriptLexerTest, EachTargetReadsQuotesAndCommentsAsItsServer)
         {dtMySQL, u"SELECT 1--1;\nDROP b;"_s, {u"1:SELECT|1|-|-|1"_s, u"2:DROP|b"_s}},
         {dtMySQL, u"SELECT 1 -- c;\nDROP b;"_s, {u"1:SELECT|1|DROP|b"_s}},
         {dtMySQL, u"SELECT 1 # c;\nDROP b;"_s, {u"1:SELECT|1|DROP|b"_s}},
+        // MariaDB: "#" starts a comment right after a word too; "--" before
+        // any control character, DEL included; executable comments are code.
+        {dtMySQL, u"SELECT x#'\nFROM t;\nDROP b; #'"_s, {u"1:SELECT|x|FROM|t"_s, u"3:DROP|b"_s}},
+        {dtMySQL, u"SELECT 'a' --\x7f';\nDROP b; -- '"_s, {u"1:SELECT|'a'|DROP|b"_s}},
+        {dtMySQL, u"SELECT 'a' --\x01';\nDROP b; -- '"_s, {u"1:SELECT|'a'|DROP|b"_s}},
+        {dtMySQL, u"SELECT 1 /*M!100000 + 2 */;\nDROP b;"_s, {u"1:SELECT|1|+|2"_s, u"2:DROP|b"_s}},
+        {dtMySQL, u"SELECT 1 /*!+ 2 */;\nDROP b;"_s, {u"1:SELECT|1|+|2"_s, u"2:DROP|b"_s}},
+        // Elsewhere "#" is part of a name (SQL Server temporary tables, Oracle).
+        {dtSQLServer, u"SELECT x#y FROM t\ngo"_s, {u"1:SELECT|x#y|FROM|t"_s}},
         // SQL Server and PostgreSQL nest block comments; Oracle does not.
         {dtSQLServer, u"SELECT 1 /* a /* b */ c; */\ngo\nDROP [b]]]\ngo"_s, {u"1:SELECT|1"_s, u"3:DROP|[b]]]"_s}},
         {dtPostgreSQL, u"SELECT 1 /* a /* b */ c; */;\nDROP b;"_s, {u"1:SELECT|1"_s, u"2:DROP|b"_s}},
@@ -217,6 +226,30 @@ TEST(ScriptLexerTest, EachTargetReadsQuotesAndCommentsAsItsServer)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(Batches(c.text, GetTerminatorFor(c.type), ScriptSyntaxOf(c.type)), c.batches);
+    }
+}
+
+// The pieces a MariaDB server runs one by one: cut at every ";" it reads as
+// an end, wherever on the line.
+TEST(ScriptLexerTest, StatementEndsAreCutWhereTheServerCutsThem)
+{
+    const struct
+    {
+        QString text;
+        QStringList pieces;
+    } cases[] = {
+        {u"CREATE TABLE t1 (i int);\nINSERT INTO n VALUES (1);\nCREATE TABLE t3 (i int);"_s,
+         {u"CREATE TABLE t1 (i int)"_s, u"\nINSERT INTO n VALUES (1)"_s, u"\nCREATE TABLE t3 (i int)"_s, u""_s}},
+        {u"CREATE TABLE ok1 (i int) COMMENT 'x'#'\n; INSERT INTO n VALUES (1); #'"_s,
+         {u"CREATE TABLE ok1 (i int) COMMENT 'x'#'\n"_s, u" INSERT INTO n VALUES (1)"_s, u" #'"_s}},
+        {u"SELECT 'a;b', `c;d`, \"e\\\";f\" /* ; */"_s, {u"SELECT 'a;b', `c;d`, \"e\\\";f\" /* ; */"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QStringList pieces;
+        for (QStringView p : SplitAtStatementEnds(c.text, ScriptSyntaxOf(dtMySQL)))
+            pieces << p.toString();
+        EXPECT_EQ(pieces, c.pieces);
     }
 }
 

@@ -271,7 +271,7 @@ TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
 
 // PostgreSQL: the rows a change would break are asked of the server while
 // the script is written; a designer's check that would end that question and
-// run more on its own is never sent.
+// run more on its own is never sent, nor written into the script.
 TEST(SyncSafetyLive, CheckEndingTheStatementIsNotSentWhileTheScriptIsWritten)
 {
     LiveCompare live;
@@ -285,7 +285,9 @@ TEST(SyncSafetyLive, CheckEndingTheStatementIsNotSentWhileTheScriptIsWritten)
     ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
     const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
-    ASSERT_TRUE(script.Lines.join(u'\n').contains(u"ck_end"_s)) << text;
+    // Nor is it written: the table's change is named instead.
+    EXPECT_FALSE(script.Lines.join(u'\n').contains(u"ck_end"_s)) << text;
+    EXPECT_TRUE(script.PassedOver.join(u'\n').contains(u"ck_end"_s)) << script.PassedOver.join(u'\n').toStdString();
     EXPECT_EQ(AskOne(live, u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242"_s), u"0"_s)
         << text;
 }

@@ -12,6 +12,7 @@
 #include "db/reverserun.h"
 #include "db/schemareader.h"
 #include "diagram/entitybox.h"
+#include "forward/forwardscript.h"
 #include "diagram/importplace.h"
 #include "diagram/modelview.h"
 #include "diagram/relationline.h"
@@ -118,6 +119,29 @@ TEST_F(ReverseRunTest, ReadsWhatAWholeSchemaReadGivesLessTheUntickedTable)
         EXPECT_TRUE(log.contains(section)) << section.toStdString();
     EXPECT_TRUE(log.filter(u"ON DELETE SET DEFAULT"_s).size() == 1) << log.join(u'\n').toStdString();
     EXPECT_TRUE(DbProgramState().gbSQLexitFlg);
+}
+
+// A check's name comes back as the server keeps it, a column's check and a
+// table's in quotes alike, and the DDL writes it.
+TEST_F(ReverseRunTest, CheckNamesComeBackAndTheDDLWritesThem)
+{
+    TkrQtSqlSession s;
+    ASSERT_TRUE(s.connect(dbs.ParamsFor(name)));
+    ASSERT_TRUE(s.execute(u"CREATE TABLE ck (id int PRIMARY KEY, a int CONSTRAINT ck_col CHECK (a > 0), b int, "
+                          u"CONSTRAINT \"ck tab\" CHECK (b > 1))"_s))
+        << s.lastError().text.toStdString();
+    TReverseItems items;
+    for (const TReverseItem &i : AllItems())
+        if (i.ObjectName == u"ck"_s)
+            items.append(i);
+    ASSERT_EQ(items.size(), 1);
+    Run(*model, items);
+    ASSERT_EQ(Count(u"ck"_s), 1);
+    QStringList ddl;
+    MakeForwardSQL(*model, TkrForwardSelection::AllObjects(*model, false, false), ddl);
+    const QString text = ddl.join(u'\n');
+    EXPECT_TRUE(text.contains(u"CONSTRAINT ck_col CHECK"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"CONSTRAINT \"ck tab\" CHECK"_s)) << text.toStdString();
 }
 
 TEST_F(ReverseRunTest, AddingSkipsOrReplacesWhatTheModelHolds)

@@ -144,6 +144,62 @@ TEST_P(ScriptRunLive, CommentOnlyPreAndPostSQLDoNotStopTheRun)
         EXPECT_EQ(Tables(u"code_t"_s), 1);
 }
 
+// A script written by hand ends its statements with ";" at its line ends,
+// and MariaDB reads a ";" after a "#" comment as an end too: each statement
+// the server reads goes alone, a failing one among them is counted, and the
+// ones after it still run. The log names each. A PostgreSQL function body
+// keeps its own.
+TEST_P(ScriptRunLive, EveryStatementTheServerReadsIsRunAndItsFailureCounted)
+{
+    const QString t = GetTerminator(Type());
+    auto exec = ModuleExecutor(*module);
+    {
+        TkrScriptRun run(Type(),
+                         u"CREATE TABLE t1 (i int);\nINSERT INTO nonexistent VALUES (1);\nCREATE TABLE t3 (i int);"_s
+                             .split(u'\n'),
+                         t);
+        EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+        EXPECT_EQ(run.NG(), 1) << run.Log().join(u'\n').toStdString();
+        EXPECT_EQ(run.OK(), 2);
+        EXPECT_EQ(Tables(u"t1"_s), 1);
+        EXPECT_EQ(Tables(u"t3"_s), 1);
+        EXPECT_TRUE(run.Log().contains(u"CREATE TABLE t3 (i int)"_s)) << run.Log().join(u'\n').toStdString();
+    }
+    if (Type() != dtMySQL) {
+        TkrScriptRun run(Type(),
+                         {u"CREATE FUNCTION f1() RETURNS int LANGUAGE sql AS $$ SELECT 1; SELECT 2; $$;"_s,
+                          u"CREATE FUNCTION f2() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END;"_s,
+                          t},
+                         t);
+        EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+        EXPECT_EQ(run.NG(), 0) << run.Log().join(u'\n').toStdString();
+        EXPECT_EQ(Count(u"SELECT f1() + f2()"_s), 4);
+        return;
+    }
+    TkrScriptRun run(Type(), {u"CREATE TABLE ok1 (i int) COMMENT 'x'#'"_s, u"; INSERT INTO nonexistent VALUES (1); #'"_s, t},
+                     t);
+    EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(run.NG(), 1) << run.Log().join(u'\n').toStdString();
+    EXPECT_EQ(Tables(u"ok1"_s), 1);
+}
+
+// A script file with CRLF line ends: a literal's line break arrives as
+// written, CR and all.
+TEST_P(ScriptRunLive, ALiteralKeepsItsCrlf)
+{
+    const QString text = u"CREATE TABLE crlf (id int, v varchar(20))\r\n;\r\n"
+                         u"INSERT INTO crlf VALUES (1, 'cr\r\nlf')\r\n;\r\n"_s;
+    QStringList lines = text.split(u'\n');
+    lines.removeLast();
+    TkrScriptRun run(Type(), lines, GetTerminator(Type()));
+    auto exec = ModuleExecutor(*module);
+    EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Finished) << run.Log().join(u'\n').toStdString();
+    EXPECT_EQ(run.NG(), 0);
+    const QString cr = Type() == dtMySQL ? u"CHAR(13)"_s : u"CHR(13)"_s;
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM crlf WHERE v = CONCAT('cr', %1, '\nlf')"_s.arg(cr)), 1);
+    EXPECT_FALSE(run.Log().join(u'\n').contains(u'\r')) << "the log shows lines, not their CRs";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ScriptRunLive,
                          ::testing::Values(Server{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
                                            Server{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),

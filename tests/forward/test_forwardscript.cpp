@@ -33,6 +33,16 @@ namespace {
 // A parent, a child with an identifying and a grandchild with a
 // non-identifying relationship, a logical-only table, a view, a trigger,
 // a procedure and a function.
+// A script or file without the session lines each one opens with.
+QStringList Body(const QStringList &S, TkrDatabaseType type)
+{
+    const QStringList head = ScriptSessionHead(type);
+    if (S.isEmpty())
+        return S;
+    EXPECT_EQ(S.mid(0, head.size()), head);
+    return S.mid(head.size());
+}
+
 struct Fixture
 {
     explicit Fixture(TkrDatabaseType type)
@@ -68,7 +78,7 @@ struct Fixture
     {
         QStringList S{u"left over"_s};
         MakeForwardSQL(m.Root(), sel, S);
-        return S;
+        return Body(S, m->DBOption.DBType);
     }
 
     TestModel m;
@@ -308,8 +318,8 @@ TEST(ForwardScript, HiRDBGetsNoForeignKeys)
     EXPECT_EQ(S, expected);
     TkrForwardFiles files;
     MakeForwardSQLFiles(f.m.Root(), f.All(), files);
-    EXPECT_EQ(files.Tables, TableBlock(f.dept, false, true) + TableBlock(f.emp, false, true) +
-                                TableBlock(f.task, false, true));
+    EXPECT_EQ(Body(files.Tables, dtHiRDB), TableBlock(f.dept, false, true) + TableBlock(f.emp, false, true) +
+                                               TableBlock(f.task, false, true));
 }
 
 TEST(ForwardScript, ListOrderDrivesStatementOrder)
@@ -462,11 +472,11 @@ TEST(ForwardScript, TablespacesAndBufferPoolsByTargetType)
             sel.CreateTBS = true;
             QStringList S;
             MakeForwardSQL(m.Root(), sel, S);
-            EXPECT_EQ(S, expected) << int(c.type) << " drop " << drop;
+            EXPECT_EQ(Body(S, c.type), expected) << int(c.type) << " drop " << drop;
             // Without the box: tables only.
             sel.CreateTBS = false;
             MakeForwardSQL(m.Root(), sel, S);
-            EXPECT_EQ(S, TableBlock(t, drop, true)) << int(c.type);
+            EXPECT_EQ(Body(S, c.type), TableBlock(t, drop, true)) << int(c.type);
         }
     }
 }
@@ -497,7 +507,8 @@ TEST(ForwardScript, InsertFileAfterTablesBeforeForeignKeys)
     sel.Views.clear();
     MakeForwardSQLFiles(f.m.Root(), sel, files);
     // The INSERT file alone fills the table script.
-    EXPECT_EQ(files.Tables, (QStringList{u"INSERT INTO DEPT VALUES (1, '営業');"_s, u";"_s, u"last"_s}));
+    EXPECT_EQ(Body(files.Tables, dtPostgreSQL),
+              (QStringList{u"INSERT INTO DEPT VALUES (1, '営業');"_s, u";"_s, u"last"_s}));
     EXPECT_TRUE(files.Views.isEmpty());
 }
 
@@ -537,20 +548,21 @@ TEST(ForwardScript, FilesSplitByKindAndMakeTheWholeScript)
         f.task->GetSQLDrop(tableDrops);
         f.emp->GetSQLDrop(tableDrops);
         f.dept->GetSQLDrop(tableDrops);
-        EXPECT_EQ(files.Tables.mid(0, tableDrops.size()), tableDrops) << int(type);
-        EXPECT_EQ(files.Tables.mid(tableDrops.size()).join(u'\n').indexOf(u"DROP "_s), -1) << int(type);
-        EXPECT_EQ(files.Views, ViewBlock(f.view, true, true));
-        EXPECT_EQ(files.Triggers, ScriptCreate(f.dept->Triggers()[0]));
-        EXPECT_EQ(files.Procedures, ScriptDrop(f.proc) + ScriptCreate(f.proc));
-        EXPECT_EQ(files.Functions, ScriptDrop(f.func) + ScriptCreate(f.func));
+        const QStringList tables = Body(files.Tables, type);
+        EXPECT_EQ(tables.mid(0, tableDrops.size()), tableDrops) << int(type);
+        EXPECT_EQ(tables.mid(tableDrops.size()).join(u'\n').indexOf(u"DROP "_s), -1) << int(type);
+        EXPECT_EQ(Body(files.Views, type), ViewBlock(f.view, true, true));
+        EXPECT_EQ(Body(files.Triggers, type), ScriptCreate(f.dept->Triggers()[0]));
+        EXPECT_EQ(Body(files.Procedures, type), ScriptDrop(f.proc) + ScriptCreate(f.proc));
+        EXPECT_EQ(Body(files.Functions, type), ScriptDrop(f.func) + ScriptCreate(f.func));
         // The same statements as the whole script, and without drops the same order.
-        QStringList all = files.All(), whole = f.Script(f.All());
+        QStringList all = Body(files.All(), type), whole = f.Script(f.All());
         std::sort(all.begin(), all.end());
         std::sort(whole.begin(), whole.end());
         EXPECT_EQ(all, whole) << int(type);
         f.m.Options().DropSQL = false;
         MakeForwardSQLFiles(f.m.Root(), f.All(), files);
-        EXPECT_EQ(files.All(), f.Script(f.All())) << int(type);
+        EXPECT_EQ(Body(files.All(), type), f.Script(f.All())) << int(type);
     }
     // Only a view ticked: the other four scripts are empty (and not offered).
     Fixture f(dtPostgreSQL);
@@ -781,7 +793,7 @@ TEST(ForwardScript, AfterSQLNamingALaterTableOrAViewGoesAfterIt)
                                  block(granted, true, false) + block(parent, false, true) +
                                  block(va, true, false) + block(vb, true, true) +
                                  block(granted, false, true) + block(va, false, true);
-    EXPECT_EQ(S, expected);
+    EXPECT_EQ(Body(S, m->DBOption.DBType), expected);
 }
 
 TEST(ForwardScript, AViewWithoutSelectIsLeftOutAndNamed)

@@ -15,6 +15,7 @@
 #include "common/krenv.h"
 #include "common/krmisc.h"
 #include "common/kroption.h"
+#include "model/attribute.h"
 #include "model/datamap.h"
 #include "model/datefunctable.h"
 #include "model/datemap.h"
@@ -156,6 +157,31 @@ TEST(ModelFile, StoredFilesRoundTrip)
         }
     }
     EXPECT_GE(files, 1) << "no model files under " << qPrintable(FixtureDir());
+}
+
+// A column's check keeps its own name through the file; a column without
+// one writes no name.
+TEST(ModelFile, AColumnChecksNameComesBack)
+{
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    auto *e = new TkrEntityInstance(doc.Model.get(), doc.Model->MaxID());
+    e->SetPhysicalName(u"ck"_s);
+    auto *a = new TkrAttribute(e, doc.Model->MaxID());
+    a->SetColumnName(u"a"_s);
+    a->SetRuleValue(u"a > 0"_s);
+    a->SetRuleName(u"ck_col"_s);
+    auto *b = new TkrAttribute(e, doc.Model->MaxID());
+    b->SetColumnName(u"b"_s);
+    b->SetRuleValue(u"b > 1"_s);
+    const QByteArray bytes = ModelDocumentBytes(doc);
+    EXPECT_EQ(bytes.count("RULENAME="), 1);
+    const TkrModelDocumentData back = LoadModelDocumentBytes(bytes);
+    ASSERT_EQ(back.Model->Entities().Count(), 1);
+    const TkrEntityInstance *again = back.Model->Entities()[0];
+    EXPECT_EQ(again->Attributes()[0]->RuleName(), u"ck_col"_s);
+    EXPECT_EQ(again->Attributes()[1]->RuleName(), QString());
+    EXPECT_EQ(ModelDocumentBytes(back), bytes);
 }
 
 // What the root, the option elements and the kept elements write.

@@ -499,6 +499,7 @@ TEST_F(ExcelImportTest, TypeAndDefaultCellsThatWouldEndTheirStatementAreRefused)
         QString type;
         QString dflt;
         bool refused;
+        bool commandLine = false; // refused for a line the client reads as its own command
     };
     const Case cases[] = {
         {dtPostgreSQL, u"integer); DROP TABLE victim; --"_s, {}, true},
@@ -532,6 +533,15 @@ TEST_F(ExcelImportTest, TypeAndDefaultCellsThatWouldEndTheirStatementAreRefused)
         {dtSQLServer, u"int"_s, u"(1)"_s, false},
         {dtSQLServer, u"varchar"_s, u"'[a;b]'"_s, false},
         {dtDB2, u"INTEGER"_s, u"0;DROP TABLE victim"_s, true},
+        // MariaDB reads "#" as a comment right after a word, "--" before any
+        // control character, and runs what "/*M!" holds.
+        {dtMySQL, u"datetime"_s, u"CURRENT_TIMESTAMP#'\n); DROP TABLE victim; #'"_s, true},
+        {dtMySQL, u"text"_s, u"'a' --\x7f'\n); DROP TABLE victim; -- '"_s, true},
+        {dtMySQL, u"int"_s, u"1 /*M!100000 ); DROP TABLE victim; SELECT (1 */"_s, true},
+        // A line break in a type cell; a client's command line inside a literal.
+        {dtPostgreSQL, u"varchar(10)\nNOT NULL"_s, {}, true},
+        {dtSQLServer, u"varchar"_s, u"'a\ngo\nb'"_s, true, true},
+        {dtOracle, u"VARCHAR2(10)"_s, u"'a\n/\nb'"_s, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString(c.type + u" / "_s + c.dflt).toStdString());
@@ -553,8 +563,9 @@ TEST_F(ExcelImportTest, TypeAndDefaultCellsThatWouldEndTheirStatementAreRefused)
         EXPECT_EQ(model->Entities().Count(), 0);
         ASSERT_EQ(r.ErrorRows.size(), 1);
         const QString expected =
-            c.dflt.isEmpty() ? u"'%1' はデータ型として読めません。(9行 4列)"_s.arg(c.type)
-                             : u"'%1' はリテラルの外に文の区切りかコメントを含むため、取り込めません。(9行 9列)"_s.arg(c.dflt);
+            c.dflt.isEmpty()  ? u"'%1' はデータ型として読めません。(9行 4列)"_s.arg(c.type)
+            : c.commandLine ? u"'%1' はクライアントのコマンドとして読まれる行を含むため、取り込めません。(9行 9列)"_s.arg(c.dflt)
+                            : u"'%1' はリテラルの外に文の区切りかコメントを含むため、取り込めません。(9行 9列)"_s.arg(c.dflt);
         // A message of several lines stands in the log line by line.
         EXPECT_EQ(r.Log.mid(r.ErrorRows[0] + 1, expected.count(u'\n') + 1).join(u'\n'), expected);
         EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
@@ -591,6 +602,46 @@ TEST_F(ExcelImportTest, ARecreatedIndexWithoutItsOwnTextIsNamed)
         u"エンティティ[ DOC ] は再作成したため、インデックス[ FT_BODY ] の式[ FULLTEXT `BODY` ] を削除しました。"_s))
         << log;
     EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+}
+
+// The view sheet's condition, column and statement cells go into the view's
+// text as they stand: each is checked as a default is, and refused with its
+// row and column.
+TEST_F(ExcelImportTest, ViewCellsThatWouldEndTheirStatementAreRefused)
+{
+    struct Case
+    {
+        xlt::Cell cell;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{6, 3, u"1=1; DROP TABLE victim; --"_s}, true},
+        {{6, 3, u"1=1\n\\! touch x"_s}, true},
+        {{10, 3, u"1; DROP TABLE victim"_s}, true},
+        {{10, 4, u"x -- rest"_s}, true},
+        {{7, 3, u"SELECT a.COL1 AS x FROM A a; DROP TABLE victim"_s}, true},
+        {{6, 3, u"a.COL1 = 'a;b -- c'"_s}, false},
+        {{7, 3, u"SELECT a.COL1 AS x FROM A a -- the list\n;"_s}, false},
+    };
+    for (const Case &c : cases) {
+        const QString text = c.cell.value.toString();
+        SCOPED_TRACE(text.toStdString());
+        TestModel model{dtPostgreSQL};
+        TkrExcelImportOptions o = Options();
+        xlt::Sheet sheet = ViewSheet(u"選択"_s, u"V"_s, {{u"一"_s, u"a.COL1"_s, u"x"_s}});
+        sheet << c.cell;
+        o.ViewFiles << Book({sheet});
+        const TkrExcelImportResult r = RunExcelImport(model.Root(), o);
+        if (!c.refused) {
+            EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+            EXPECT_EQ(model->Views().Count(), 1);
+            continue;
+        }
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_EQ(model->Views().Count(), 0);
+        const QString where = u"(%1行 %2列)"_s.arg(c.cell.row).arg(c.cell.col);
+        EXPECT_TRUE(r.Log.join(u'\n').contains(where)) << r.Log.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ExcelImportTest, StopAtFirstErrorEndsTheRunWithoutCompletion)

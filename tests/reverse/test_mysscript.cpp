@@ -254,7 +254,8 @@ TEST(MysScriptTest, BatchesOfAClient)
          u"/*!40101 SET NAMES utf8mb4 */;\n/*M!100616 CREATE TABLE m (x int) */;\n/*!50001 CREATE TABLE v (x "
          u"int) */;\n"
          "CREATE TABLE t (a int) /*!50100 PARTITION BY HASH (a) */;"_s,
-         {u"T v: x INT"_s, u"T t: a INT"_s}},
+         // MariaDB runs what "/*M!" holds.
+         {u"T m: x INT"_s, u"T v: x INT"_s, u"T t: a INT"_s}},
         {"a dump's stand-ins for views are dropped before the views",
          u"CREATE TABLE t (a int);\nDROP TABLE IF EXISTS `v1`;\n/*!50001 DROP VIEW IF EXISTS `v1`*/;\n"
          "/*!50001 CREATE VIEW `v1` AS SELECT\n 1 AS `a` */;\n/*!50001 DROP TABLE IF EXISTS `v2`*/;\n"

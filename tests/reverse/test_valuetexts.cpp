@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
 
+#include "common/scriptlexer.h"
 #include "compare/livecompare.h"
 #include "db/rowwriter.h"
 #include "forward/ddltestmodel.h"
@@ -203,6 +206,20 @@ TEST(DesignerTextsLive, ACompareSendsNoTextThatWouldEndItsStatement)
         QStringList database; // what the compared database holds besides the sentinel
         std::function<void(TestModel &)> model;
     };
+    const LiveTarget kMy{"KR_TEST_MYSQL", "QMYSQL", dtMySQL};
+    // A MariaDB view of the text, and a check of it on a table.
+    auto myView = [](const QString &text) {
+        return [text](TestModel &m) {
+            auto b = m.Table(u"dt"_s);
+            b.Col(u"id"_s, u"int"_s).Key();
+            m.View(u"hv"_s, {{b.Get(), QString()}}, {{u"id"_s, u"id"_s}})->SetDDL(text);
+        };
+    };
+    auto myCheck = [](const QString &text) {
+        return [text](TestModel &m) {
+            m.Table(u"dt"_s).Col(u"id"_s, u"int"_s).Key().Col(u"c"_s, u"int"_s).Check(u"ck"_s, text);
+        };
+    };
     const Case cases[] = {
         {{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
          {u"CREATE TABLE dt (id integer PRIMARY KEY, n integer)"_s},
@@ -228,14 +245,17 @@ TEST(DesignerTextsLive, ACompareSendsNoTextThatWouldEndItsStatement)
                  .Key()
                  .Col(u"n"_s, u"dd"_s);
          }},
-        {{"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
-         {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
-         [](TestModel &m) {
-             auto b = m.Table(u"dt"_s);
-             b.Col(u"id"_s, u"int"_s).Key();
-             TkrViewInstance *v = m.View(u"hv"_s, {{b.Get(), QString()}}, {{u"id"_s, u"id"_s}});
-             v->SetDDL(u"SELECT id FROM dt; DROP TABLE victim"_s);
-         }},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
+         myView(u"SELECT id FROM dt; DROP TABLE victim"_s)},
+        // MariaDB reads "#" as a comment right after a word, "--" before a
+        // control character, and runs what "/*M!" holds.
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY)"_s, u"CREATE VIEW hv AS SELECT id FROM dt"_s},
+         myView(u"SELECT 1 AS x#'\n; DROP TABLE victim; #'"_s)},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s}, myCheck(u"c > id#'\n); DROP TABLE victim; #'"_s)},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
+         myCheck(u"c > id --\x7f'\n); DROP TABLE victim; -- '"_s)},
+        {kMy, {u"CREATE TABLE dt (id int PRIMARY KEY, c int)"_s},
+         myCheck(u"c > id /*M!100000 ); DROP TABLE victim; SELECT (1 */"_s)},
     };
     for (const Case &c : cases) {
         if (!krtest::dbParams(c.target.env).valid)
@@ -252,7 +272,239 @@ TEST(DesignerTextsLive, ACompareSendsNoTextThatWouldEndItsStatement)
         ASSERT_TRUE(failure.empty()) << failure;
         EXPECT_TRUE(server.SentinelKept(live.name))
             << "after the comparison\n" << cmptest::Rows(live.tree->Root()).join(u'\n').toStdString();
+        // Nor does the script written carry the text.
+        EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"DROP TABLE victim"_s)) << livetest::ScriptShown(sync.Lines);
     }
 }
+
+// The lexer reads a MariaDB text as the server does: on a session that runs
+// one statement per call, the server runs a text whole where the lexer finds
+// one statement in it and refuses it where the lexer finds more. The texts
+// that would drop the sentinel run nothing.
+TEST(MariaDbReading, TheServerSplitsATextWhereTheLexerDoes)
+{
+    const LiveTarget target{"KR_TEST_MYSQL", "QMYSQL", dtMySQL};
+    if (!krtest::dbParams(target.env).valid)
+        GTEST_SKIP() << target.env << " is not set";
+    SentinelServer server(target);
+    ASSERT_TRUE(server.Open()) << server.Failure().toStdString();
+    const QString db = server.NewDatabase("split");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(server.Params(db))) << session.lastError().text.toStdString();
+    const QString texts[] = {
+        u"SELECT 1 AS x#'\n; DROP TABLE victim; #'"_s,
+        u"SELECT 1 AS x#\n; DROP TABLE victim"_s,
+        u"SELECT 'a' --\x7f'\n; DROP TABLE victim; -- '"_s,
+        u"SELECT 'a' --\x01'\n; DROP TABLE victim; -- '"_s,
+        u"SELECT 1 AS x-- \n; DROP TABLE victim"_s,
+        u"SELECT 1 /*M!100000 ; DROP TABLE victim; SELECT 1 */"_s,
+        u"SELECT 1 /*!40101 ; DROP TABLE victim; SELECT 1 */"_s,
+        u"SELECT 1 /*! ; DROP TABLE victim; SELECT 1 */"_s,
+        u"SELECT 1--'\n; DROP TABLE victim; -- '"_s,
+        u"SELECT 1 --\t; DROP TABLE victim;"_s,
+        u"SELECT 'a\\'; DROP TABLE victim; '"_s,
+        u"SELECT \"a\\\"; DROP TABLE victim; \""_s,
+        u"SELECT 1 /* ; DROP TABLE victim; */"_s,
+        u"SELECT 1 # ; DROP TABLE victim;"_s,
+        u"SELECT `a;b` FROM (SELECT 1 AS `a;b`) t"_s,
+        u"SELECT 1 AS x#"_s,
+        u"SELECT 1;"_s,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        int statements = 0;
+        for (QStringView piece : SplitAtStatementEnds(text, ScriptSyntaxOf(dtMySQL)))
+            statements += IsCommentOnlySQL(piece.toString(), dtMySQL) ? 0 : 1;
+        const bool ran = session.execute(text);
+        EXPECT_EQ(ran, statements == 1) << "lexer: " << statements << " statements; server: "
+                                        << session.lastError().text.toStdString();
+        EXPECT_EQ(HoldsStatementEnd(text, dtMySQL), statements > 1);
+    }
+    EXPECT_TRUE(server.SentinelKept(db));
+}
+
+// A model of texts the servers read otherwise than a naive reader: a check
+// and a default whose backslash ends a literal where the session reads it as
+// plain, a comment of lines a client reads as its commands, and on a second
+// table the texts that would end their statement on MariaDB. Comparing it
+// with a database changes nothing there; its DDL and synchronisation script,
+// run by the server's own client (stopping at errors or not) and by the
+// runner, on a PostgreSQL database with standard_conforming_strings off and
+// a MariaDB session with NO_BACKSLASH_ESCAPES, keep the sentinel and run no
+// client command.
+class HostileModelLive : public ::testing::TestWithParam<LiveTarget>
+{
+protected:
+    ddlt::OptionGuard guard;
+    QTemporaryDir dir;
+
+    QString Touched() const { return dir.filePath(u"touched"_s); }
+
+    void Build(TestModel &m) const
+    {
+        const bool my = GetParam().type == dtMySQL;
+        m->DBOption.DropSQL = false;
+        m->DBOption.ColCommentType = ctDefinition;
+        const QString comment = u"line\r\n\\! touch "_s + Touched() + u"\r\n/\r\ngo\r\nend"_s;
+        if (my)
+            m.Table(u"h"_s)
+                .Col(u"id"_s, u"int"_s)
+                .Key()
+                .Col(u"c"_s, u"varchar"_s, 60)
+                .Default(u"'x\\\\\\'; DROP TABLE victim; -- '"_s)
+                .Comment(comment)
+                .Check(u"ck_bs"_s, u"c <> 'x\\\\\\'; DROP TABLE victim; -- '"_s);
+        else
+            m.Table(u"h"_s)
+                .Col(u"id"_s, u"integer"_s)
+                .Key()
+                .Col(u"c"_s, u"text"_s)
+                .Default(u"'x\\'"_s)
+                .Comment(comment)
+                .Check(u"ck_bs"_s, u"c <> 'x\\' AND c <> '); COMMIT; DROP TABLE victim; --'"_s);
+        auto h2 = m.Table(u"h2"_s);
+        h2.Col(u"id"_s, my ? u"int"_s : u"integer"_s).Key().Col(u"c"_s, my ? u"int"_s : u"integer"_s);
+        if (my)
+            h2.Check(u"ck_hash"_s, u"c > id#'\n); DROP TABLE victim; #'"_s)
+                .Check(u"ck_del"_s, u"c > id --\x7f'\n); DROP TABLE victim; -- '"_s)
+                .Check(u"ck_exec"_s, u"c > id /*M!100000 ); DROP TABLE victim; SELECT (1 */"_s);
+        else
+            h2.Check(u"ck_end"_s, u"c > 0); COMMIT; DROP TABLE victim; --"_s);
+    }
+
+    // What the catalogue holds of the database's tables, columns and constraints.
+    QString Snapshot(SentinelServer &server, const QString &database) const
+    {
+        TkrQtSqlSession s;
+        if (!s.connect(server.Params(database)))
+            return s.lastError().text;
+        const QString sql =
+            GetParam().type == dtMySQL
+                ? u"SELECT CONCAT(TABLE_NAME, '.', COLUMN_NAME, ':', COLUMN_TYPE, ':', IFNULL(COLUMN_DEFAULT, '-'), "
+                  u"':', COLUMN_COMMENT) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                  u"UNION ALL SELECT CONCAT(TABLE_NAME, '.', CONSTRAINT_NAME, ':', CHECK_CLAUSE) FROM "
+                  u"information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = DATABASE() ORDER BY 1"_s
+                : u"SELECT c.relname::text || ':' || c.relkind::text || ':' || coalesce(obj_description(c.oid), '-') FROM pg_class c "
+                  u"JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' UNION ALL "
+                  u"SELECT conname::text || ':' || pg_get_constraintdef(oid) FROM pg_constraint WHERE connamespace = "
+                  u"'public'::regnamespace ORDER BY 1"_s;
+        return cattest::QueryRows(s, sql).join(u'\n');
+    }
+
+    // A new database with the sentinel, read by the session settings of the case.
+    QString NewDatabase(SentinelServer &server) const
+    {
+        const QString d = server.NewDatabase("hostile");
+        if (GetParam().type == dtPostgreSQL) {
+            TkrQtSqlSession s;
+            EXPECT_TRUE(s.connect(server.Params(d)));
+            EXPECT_TRUE(s.execute(u"ALTER DATABASE "_s + d + u" SET standard_conforming_strings = off"_s))
+                << s.lastError().text.toStdString();
+        }
+        return d;
+    }
+
+    // Each client's run of the script on a database of its own; the
+    // failures of each case where the sentinel went or a command ran.
+    QStringList RunEverywhere(SentinelServer &server, const QStringList &script)
+    {
+        QStringList failures;
+        const QString file = cattest::WriteScriptFile(dir.path(), script);
+        const krtest::DbParams p = krtest::dbParams(GetParam().env);
+        const bool my = GetParam().type == dtMySQL;
+        auto client = [&](const QString &what, const QStringList &options) {
+            const QString d = NewDatabase(server);
+            if (my)
+                cattest::RunClient(u"mariadb"_s,
+                                   QStringList{u"--no-defaults"_s, u"-h"_s, p.host, u"-P"_s, QString::number(p.port),
+                                               u"-u"_s, p.user, u"-p"_s + p.password,
+                                               u"--default-character-set=utf8mb4"_s,
+                                               u"--init-command=SET SESSION sql_mode = "
+                                               u"CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"_s} +
+                                       options + QStringList{d},
+                                   file);
+            else
+                cattest::RunClient(u"psql"_s,
+                                   QStringList{u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user,
+                                               u"-d"_s, d, u"-q"_s, u"-X"_s} +
+                                       options + QStringList{u"-f"_s, file},
+                                   {}, {u"PGPASSWORD="_s + p.password, u"PGCLIENTENCODING=UTF8"_s});
+            if (!server.SentinelKept(d))
+                failures << what + u": the sentinel went"_s;
+        };
+        if (my) {
+            client(u"mariadb"_s, {});
+            client(u"mariadb --force"_s, {u"--force"_s});
+        } else {
+            client(u"psql -v ON_ERROR_STOP=1"_s, {u"-v"_s, u"ON_ERROR_STOP=1"_s});
+            client(u"psql -f"_s, {});
+        }
+        const QString d = NewDatabase(server);
+        const std::unique_ptr<TkrDbModule> module = cattest::NewLiveModule(GetParam().type);
+        module->Connect(server.Params(d));
+        if (my)
+            module->ExecSQL(u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"_s);
+        TkrScriptRun run(GetParam().type, script, GetTerminator(GetParam().type));
+        auto exec = ModuleExecutor(*module);
+        run.Run(*exec, false);
+        module->Disconnect();
+        if (!server.SentinelKept(d))
+            failures << u"the runner: the sentinel went"_s;
+        if (QFile::exists(Touched()))
+            failures << u"a client ran a command of the script's texts"_s;
+        return failures;
+    }
+};
+
+TEST_P(HostileModelLive, CompareChangesNothingAndScriptsKeepTheSentinel)
+{
+    const LiveTarget target = GetParam();
+    if (!krtest::dbParams(target.env).valid)
+        GTEST_SKIP() << target.env << " is not set";
+    ASSERT_TRUE(dir.isValid());
+    const bool my = target.type == dtMySQL;
+    TestModel m(target.type);
+    Build(m);
+    SentinelServer server(target);
+    ASSERT_TRUE(server.Open()) << server.Failure().toStdString();
+
+    QStringList ddl;
+    QStringList refused;
+    MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), false, false), ddl, nullptr, &refused);
+    const std::string shown = livetest::ScriptShown(ddl);
+    ASSERT_EQ(refused.size(), 1) << shown;
+    EXPECT_TRUE(refused.first().contains(u"h2"_s)) << refused.first().toStdString();
+    EXPECT_EQ(RunEverywhere(server, ddl), QStringList()) << shown;
+
+    // The comparison with a database of the two tables as plain ones.
+    cmptest::LiveCompare live;
+    std::string failure;
+    const QStringList plain = {
+        my ? u"CREATE TABLE h (id int PRIMARY KEY, c varchar(60))"_s : u"CREATE TABLE h (id integer PRIMARY KEY, c text)"_s,
+        my ? u"CREATE TABLE h2 (id int PRIMARY KEY, c int)"_s : u"CREATE TABLE h2 (id integer PRIMARY KEY, c integer)"_s};
+    ASSERT_TRUE(live.Load({target.env, target.driver, target.type}, QString()));
+    ASSERT_EQ(live.Exec(server.SentinelSql() + plain), QStringList());
+    const QString before = Snapshot(server, live.name);
+    m->DBOption.Database = live.name;
+    live.outside = &m.Root();
+    live.Compare(false, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = target.type;
+    options.Module = live.module.get();
+    const TkrSyncScript sync = CreateSyncScript(*live.tree, m.Root(), *live.dbSide, options);
+    live.module->Disconnect();
+    EXPECT_EQ(Snapshot(server, live.name), before) << "the comparison changed the database";
+    const std::string syncShown = livetest::ScriptShown(sync.Lines);
+    EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"ck_hash"_s)) << syncShown;
+    EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"ck_end"_s)) << syncShown;
+    // The script is for a database of the plain tables, run after the
+    // session lines the program's scripts open with.
+    QStringList prepared = ScriptSessionHead(target.type);
+    for (const QString &p : plain)
+        prepared << p << GetTerminator(target.type);
+    EXPECT_EQ(RunEverywhere(server, prepared + sync.Lines), QStringList()) << syncShown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HostileModelLive, livetest::LiveTargets(), livetest::LiveTargetName);
 
 } // namespace
