@@ -880,6 +880,9 @@ TEST(LiveInsertExportText, PostgreSqlSchemaNamesWithABackSlashAreAsked)
             << sql.toStdString() << ": " << session.lastError().text.toStdString();
     session.disconnect();
     ASSERT_TRUE(session.connect(pg.ParamsFor(base))) << session.lastError().text.toStdString();
+    // The program's sessions turn the setting on; the questions read the same
+    // on a session that keeps the database's off.
+    ASSERT_TRUE(session.execute(u"SET standard_conforming_strings = off"_s)) << session.lastError().text.toStdString();
     ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"off"_s});
     ExpectSchemaReadWhole(session, dtPostgreSQL, schema);
 }
