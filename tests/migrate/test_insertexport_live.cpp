@@ -876,6 +876,10 @@ TEST(LiveInsertExportText, PostgreSqlSchemaNamesWithABackSlashAreAsked)
             << sql.toStdString() << ": " << session.lastError().text.toStdString();
     session.disconnect();
     ASSERT_TRUE(session.connect(pg.ParamsFor(base))) << session.lastError().text.toStdString();
+    // The program's sessions read standard strings whatever the database
+    // says; the questions read the same on a session that does not.
+    ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"on"_s});
+    ASSERT_TRUE(session.execute(u"SET standard_conforming_strings = off"_s));
     ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"off"_s});
     ExpectSchemaReadWhole(session, dtPostgreSQL, schema);
 }
