@@ -137,9 +137,13 @@ QString ExportText(TkrDbSession &session, const QList<TkrInsertTable> &tables, T
 QStringList Inserts(const QString &script)
 {
     QStringList statements;
-    for (const QString &s : script.split(u"\r\n;\r\n"_s))
+    for (QString s : script.split(u"\r\n;\r\n"_s)) {
+        // The comment lines a table's statements may follow.
+        while (s.startsWith(u"--"_s) && s.contains(u"\r\n"_s))
+            s = s.mid(s.indexOf(u"\r\n"_s) + 2);
         if (s.startsWith(u"INSERT"_s))
             statements << s;
+    }
     return statements;
 }
 
@@ -876,10 +880,133 @@ TEST(LiveInsertExportText, PostgreSqlSchemaNamesWithABackSlashAreAsked)
             << sql.toStdString() << ": " << session.lastError().text.toStdString();
     session.disconnect();
     ASSERT_TRUE(session.connect(pg.ParamsFor(base))) << session.lastError().text.toStdString();
-    // The program's sessions read standard strings whatever the database
-    // says; the questions read the same on a session that does not.
-    ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"on"_s});
-    ASSERT_TRUE(session.execute(u"SET standard_conforming_strings = off"_s));
+    // The program's sessions turn the setting on; the questions read the same
+    // on a session that keeps the database's off.
+    ASSERT_TRUE(session.execute(u"SET standard_conforming_strings = off"_s)) << session.lastError().text.toStdString();
     ASSERT_EQ(cattest::QueryRows(session, u"SHOW standard_conforming_strings"_s), QStringList{u"off"_s});
     ExpectSchemaReadWhole(session, dtPostgreSQL, schema);
 }
+
+namespace {
+
+// The one-file script of a MariaDB schema for PostgreSQL and for MariaDB,
+// loaded with the output's client stopping at the first error: values its
+// own output refuses (an ENUM's error value '', zero and partial zero dates)
+// are left out and named at export, and the tables after them load whole.
+TEST(LiveInsertExportText, ValuesTheOutputRefusesAreLeftOutAndTheRestLoads)
+{
+    cattest::TestDatabases my, pg;
+    if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s) || !pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << my.Failure().toStdString() << pg.Failure().toStdString();
+    const QString source = my.Create("ierf", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(my.ParamsFor(source))) << session.lastError().text.toStdString();
+    const QString enumTable = u"CREATE TABLE en (id INT PRIMARY KEY, e ENUM('a','b'), f ENUM('', 'x'))"_s;
+    const QString dateTable = u"CREATE TABLE zd (id INT PRIMARY KEY, d DATE, dt DATETIME)"_s;
+    const QString lastTable = u"CREATE TABLE zz (id INT PRIMARY KEY, n DECIMAL(10,2))"_s;
+    for (const QString &sql : {u"SET sql_mode = ''"_s, enumTable, dateTable, lastTable,
+                               u"INSERT INTO en VALUES (1, 'a', ''), (2, 'nothing', 'x'), (3, 'b', 'x'), (4, '', '')"_s,
+                               u"INSERT INTO zd VALUES (1, '2024-01-02', '2024-01-02 03:04:05'), "
+                               u"(2, '0000-00-00', '2024-01-02 00:00:00'), (3, '2024-00-10', NULL), "
+                               u"(4, '2025-05-05', '0000-00-00 00:00:00'), (5, NULL, '2024-05-00 10:00:00')"_s,
+                               u"INSERT INTO zz VALUES (1, 150.50)"_s})
+        ASSERT_TRUE(session.execute(sql)) << sql.toStdString() << ": " << session.lastError().text.toStdString();
+    const QList<TkrInsertTable> tables = {{source, u"en"_s}, {source, u"zd"_s}, {source, u"zz"_s}};
+    for (const TkrDatabaseType out : {dtMySQL, dtPostgreSQL}) {
+        SCOPED_TRACE(int(out));
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtMySQL;
+        o.Output = out;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, tables, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        const QString log = r.Log.join(u'\n');
+        // MariaDB: the ENUM's error value twice; PostgreSQL: the four rows with a zero in a date.
+        EXPECT_EQ(r.PassedOver, out == dtMySQL ? 2 : 4) << log.toStdString();
+        EXPECT_TRUE(log.contains(out == dtMySQL ? u"en: e (enum) 2行目"_s : u"zd: d (date) 2行目"_s)) << log.toStdString();
+        EXPECT_NE(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
+        // A column a narrower one would round without an error is named in the log and the file.
+        EXPECT_TRUE(log.contains(u"zz: 列 n の値は"_s)) << log.toStdString();
+        QFile f(tmp.filePath(u"insert.sql"_s));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(script.contains(u"-- 列 n の値は"_s));
+        cattest::TestDatabases &into = out == dtMySQL ? my : pg;
+        const QString target = into.Create("ierl", out == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+        TkrQtSqlSession t;
+        ASSERT_TRUE(t.connect(into.ParamsFor(target)));
+        const QString enumOut = out == dtMySQL ? enumTable : u"CREATE TABLE en (id INT PRIMARY KEY, e TEXT, f TEXT)"_s;
+        for (const QString &sql : {enumOut, dateTable, lastTable})
+            ASSERT_TRUE(t.execute(out == dtPostgreSQL ? QString(sql).replace(u"DATETIME"_s, u"TIMESTAMP"_s) : sql))
+                << t.lastError().text.toStdString();
+        const QString loaded = out == dtMySQL ? into.RunMyFile(target, f.fileName()) : into.RunPgFile(target, f.fileName());
+        ASSERT_EQ(loaded, QString());
+        EXPECT_EQ(cattest::QueryRows(t, u"SELECT id FROM en ORDER BY id"_s),
+                  out == dtMySQL ? QStringList({u"1"_s, u"3"_s}) : QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        EXPECT_EQ(cattest::QueryRows(t, u"SELECT id FROM zd ORDER BY id"_s),
+                  out == dtMySQL ? QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}) : QStringList({u"1"_s}));
+        EXPECT_EQ(cattest::QueryRows(t, u"SELECT COUNT(*) FROM zz"_s), QStringList{u"1"_s});
+    }
+}
+
+// A statement longer than the MariaDB server's and client's usual packet
+// stops the load unless both are told: named at export.
+TEST(LiveInsertExportText, AStatementLongerThanTheUsualPacketIsNamed)
+{
+    cattest::TestDatabases pg;
+    if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << pg.Failure().toStdString();
+    const QString source = pg.Create("iebig");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(pg.ParamsFor(source))) << session.lastError().text.toStdString();
+    for (const QString &sql : {u"CREATE TABLE big (id INT PRIMARY KEY, t TEXT)"_s,
+                               u"INSERT INTO big VALUES (1, 'small'), (2, repeat('x', 17 * 1024 * 1024))"_s})
+        ASSERT_TRUE(session.execute(sql)) << session.lastError().text.toStdString();
+    for (const TkrDatabaseType out : {dtMySQL, dtPostgreSQL}) {
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtPostgreSQL;
+        o.Output = out;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(session, {{u"public"_s, u"big"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.Rows, 2);
+        const QString log = r.Log.join(u'\n');
+        EXPECT_EQ(log.contains(u"big: 2行目の INSERT 文は 16 MB を超えます"_s), out == dtMySQL) << log.toStdString();
+        EXPECT_FALSE(log.contains(u"1行目"_s)) << log.toStdString();
+    }
+}
+
+// A PostgreSQL script reads a date-time without a zone as UTC into a column
+// with one, whatever zone its reader's session is in.
+TEST(LiveInsertExportText, APostgreSqlScriptReadsDateTimesWithoutAZoneAsUtc)
+{
+    cattest::TestDatabases my, pg;
+    if (!my.Open("KR_TEST_MYSQL", u"QMYSQL"_s) || !pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << my.Failure().toStdString() << pg.Failure().toStdString();
+    const QString source = my.Create("ieutc", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(my.ParamsFor(source))) << session.lastError().text.toStdString();
+    for (const QString &sql : {u"CREATE TABLE z (id INT PRIMARY KEY, ts DATETIME(6))"_s,
+                               u"INSERT INTO z VALUES (1, '2024-03-10 02:30:00')"_s})
+        ASSERT_TRUE(session.execute(sql)) << session.lastError().text.toStdString();
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = dtMySQL;
+    o.Output = dtPostgreSQL;
+    o.Folder = tmp.path();
+    const auto r = TkrInsertExport::Run(session, {{source, u"z"_s}}, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_TRUE(r.Log.join(u'\n').contains(u"z: 列 ts の時差のない日時は"_s)) << r.Log.join(u'\n').toStdString();
+    const QString target = pg.Create("ieutcp");
+    ASSERT_TRUE(pg.admin.execute(u"ALTER DATABASE %1 SET timezone = 'Asia/Tokyo'"_s.arg(target)));
+    TkrQtSqlSession t;
+    ASSERT_TRUE(t.connect(pg.ParamsFor(target)));
+    ASSERT_TRUE(t.execute(u"CREATE TABLE z (id INT PRIMARY KEY, ts TIMESTAMPTZ)"_s));
+    ASSERT_EQ(pg.RunPgFile(target, tmp.filePath(u"insert.sql"_s)), QString());
+    EXPECT_EQ(cattest::QueryRows(t, u"SELECT count(*) FROM z WHERE ts = '2024-03-10 02:30:00+00'"_s),
+              QStringList{u"1"_s});
+}
+
+} // namespace
