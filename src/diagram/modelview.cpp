@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -211,14 +212,22 @@ void TkrModelView::GetFreePos(const TkrRectObject *RectObject, int &X, int &Y) c
     }
     const int w = RectObject ? RectObject->OrgWidth() : 0;
     const int h = RectObject ? RectObject->OrgHeight() : 0;
+    // The boxes in the order they are asked, newest first: every restart of
+    // the walk reads a plain array instead of the figures again.
+    std::vector<TRect> boxes;
+    boxes.reserve(size_t(FRItems.size()));
+    for (qsizetype i = FRItems.size() - 1; i >= 0; --i) {
+        const TkrRectObject *b = FRItems[i];
+        if (b != RectObject && b->Visible())
+            boxes.push_back(b->OrgRect());
+    }
+    const TRect *const first = boxes.data();
+    const TRect *const end = first + boxes.size();
     // Model units throughout, so the search places boxes alike at every zoom.
     for (bool moved = true; moved;) {
         moved = false;
-        for (qsizetype i = FRItems.size() - 1; i >= 0; --i) {
-            const TkrRectObject *b = FRItems[i];
-            if (b == RectObject || !b->Visible())
-                continue;
-            const TRect &r = b->OrgRect();
+        for (const TRect *p = first; p != end; ++p) {
+            const TRect &r = *p;
             if (r.Left > X + w + 10 || r.Right < X - 10 || r.Top > Y + h + 10 || r.Bottom < Y - 10)
                 continue;
             X = r.Right + gap;

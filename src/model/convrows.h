@@ -83,6 +83,13 @@ public:
     void Append(const TkrConvRows &Source)
     {
         const int n = Source.Count();
+        // The capacity the growth steps reach, reserved once: the rows move
+        // once instead of at every step.
+        int capacity = FCapacity;
+        while (capacity < Count() + n)
+            capacity += GrowthStep(capacity);
+        if (capacity != FCapacity)
+            SetCapacity(capacity);
         for (int i = 0; i < n; ++i) {
             Row copy = Source.FList[std::size_t(i)]; // the insert may move Source's rows
             Add(std::move(copy));
@@ -107,11 +114,8 @@ private:
         if (Index < 0 || Index >= Count())
             RaiseListIndexError(Index);
     }
-    void Grow()
-    {
-        const int delta = FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4;
-        SetCapacity(FCapacity + delta);
-    }
+    static int GrowthStep(int capacity) { return capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4; }
+    void Grow() { SetCapacity(FCapacity + GrowthStep(FCapacity)); }
 
     std::vector<Row> FList;
     int FCapacity = 0;
