@@ -236,7 +236,17 @@ bool TkrMySqlCarryReader::ReadInnoKeys(QHash<QString, QList<QVariantList>> &into
     return true;
 }
 
-TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table, bool allIndexClauses)
+TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table, bool indexClauses)
+{
+    const QString key = schema + QChar(u'\0') + table + (indexClauses ? u"\0i"_s : u"\0"_s);
+    if (const auto it = FTables.constFind(key); it != FTables.cend())
+        return *it;
+    TkrMySqlTableCarry out = ReadTable(schema, table, indexClauses);
+    FTables.insert(key, out);
+    return out;
+}
+
+TkrMySqlTableCarry TkrMySqlCarryReader::ReadTable(const QString &schema, const QString &table, bool allIndexClauses)
 {
     TkrMySqlTableCarry out;
     const TSchema &s = Schema(schema);

@@ -91,8 +91,12 @@ private:
     };
     TSchema &Schema(const QString &schema);
     bool ReadInnoKeys(QHash<QString, QList<QVariantList>> &into, const QString &schema);
+    TkrMySqlTableCarry ReadTable(const QString &schema, const QString &table, bool indexClauses);
     TkrDbSession &FSession;
     QHash<QString, TSchema> FSchemas;
+    // Each table's answer once: a script asks again for every column it
+    // changes, and an answer may cost a SHOW CREATE TABLE.
+    QHash<QString, TkrMySqlTableCarry> FTables;
 };
 
 // The statement that makes a referring key again, and the one that drops it.
