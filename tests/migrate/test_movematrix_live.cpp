@@ -2348,7 +2348,7 @@ TEST_P(ValueKinds, ByScriptIntoAnotherKindEachValueArrivesOrIsRefusedOrItsColumn
         if (!loaded.isEmpty())
             continue; // refused by the target's server, which the client names
         const QString log = r.Log.join(u'\n');
-        const bool named = log.contains(u"列 v "_s);
+        const bool named = log.contains(QRegularExpression(u"列 ([^ ]+, )*v "_s));
         QHash<int, QString> got;
         auto q = to.session.open(u"SELECT id, %1 FROM %2"_s.arg(ReadBack(to.type, c->target), table));
         ASSERT_TRUE(q) << to.session.lastError().text.toStdString();
@@ -2363,8 +2363,13 @@ TEST_P(ValueKinds, ByScriptIntoAnotherKindEachValueArrivesOrIsRefusedOrItsColumn
                 EXPECT_TRUE(r.PassedOver > 0) << v.text << " left out unnamed\n" << log.toStdString();
                 continue;
             }
+            // A whole number or decimal into floating point: the same digits, not the same float.
+            const Same same = c->source.same == Same::Number &&
+                                      (c->target.same == Same::Float || c->target.same == Same::Double)
+                                  ? Same::Number
+                                  : c->target.same;
             const QString expected = QLatin1String(v.as ? v.as : v.text);
-            if (!SameValue(c->target.same, expected, got.value(id)))
+            if (!SameValue(same, expected, got.value(id)))
                 EXPECT_TRUE(named) << v.text << " arrived as " << got.value(id).toStdString()
                                    << " and the export did not name the column\n"
                                    << log.toStdString();
