@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/sqltext.h"
+#include "datagen/dgtypes.h"
 #include "db/rowwriter.h"
 #include "db/serverfilled.h"
 #include "model/attribute.h"
@@ -175,6 +176,7 @@ private:
     // Columns the catalogue says the server fills (generated, identity
     // ALWAYS) that the model holds as ordinary ones: left out, each named.
     void LeaveServerFilled();
+    void NameColumnsLeftNull();
     // Random numbers a generated column computes with are drawn small enough
     // for the computed value to fit its column (a price times a quantity),
     // where the settings give no range of their own; each is named.
@@ -339,6 +341,22 @@ void TRun::LeaveServerFilled()
         if (SetTypeHasParameter(p.SetType) || p.SetType == stVar)
             Log(u"列 %1 はサーバーが値を決めるため、値を書きません。"_s.arg(p.Attr->ColumnName()));
         p.SetType = stNone;
+    }
+}
+
+// A column of a type no setting makes a value for (spatial, binary, network
+// addresses) goes in as NULL: said, so that nobody looks for its values.
+void TRun::NameColumnsLeftNull()
+{
+    if (m_mode == TDgMode::Update)
+        return;
+    for (const TColParams &p : std::as_const(m_job.Settings.ColParams)) {
+        if (!p.Attr || p.SetType != stNone || m_filled.Generated.contains(p.Attr->ColumnName(), Qt::CaseInsensitive) ||
+            m_filled.Sequenced.contains(p.Attr->ColumnName(), Qt::CaseInsensitive))
+            continue;
+        if (OfferedKinds(*p.Attr, m_job.Table.DBType, false) == QList<TSetType>{stNone})
+            Log(u"列 %1 (%2) の値は作成できないため、NULL のままにします。"_s.arg(p.Attr->ColumnName(),
+                                                                                  p.Attr->DataType()));
     }
 }
 
@@ -836,6 +854,7 @@ TDataGenResult TRun::Run()
         return Finish();
     }
     LeaveServerFilled();
+    NameColumnsLeftNull();
     NarrowForGenerated();
     ContinueSequences();
     m_statement = m_mode == TDgMode::Update ? BuildUpdateSQL(s, table) : BuildInsertSQL(s, table);

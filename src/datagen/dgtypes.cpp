@@ -50,9 +50,11 @@ const QSet<QString> kNoGeneration = {u"BLOB"_s,   u"BIT"_s,     u"VARBIT"_s,  u"
                                      u"BYTEA"_s,  u"CIDR"_s,    u"CIRCLE"_s,  u"INTERVAL"_s, u"INET"_s,
                                      u"LSEG"_s,   u"MACADDR"_s, u"PATH"_s,    u"POINT"_s,   u"POLYGON"_s,
                                      u"SERIAL"_s, u"BIGSERIAL"_s,
-                                     // spatial values have a form of their own, which no setting makes
+                                     // spatial values, addresses and UUIDs have a form of their own,
+                                     // which no setting makes
                                      u"GEOMETRY"_s, u"LINESTRING"_s, u"MULTIPOINT"_s, u"MULTILINESTRING"_s,
-                                     u"MULTIPOLYGON"_s, u"GEOMETRYCOLLECTION"_s};
+                                     u"MULTIPOLYGON"_s, u"GEOMETRYCOLLECTION"_s, u"INET4"_s, u"INET6"_s,
+                                     u"MACADDR8"_s, u"UUID"_s};
 
 const QSet<QString> kNoRandomString =
     kNumeric + kDateNames +
@@ -220,6 +222,22 @@ QStringList EnumMembers(const TkrAttribute &attr)
     return members.Members;
 }
 
+bool TakesRandomText(const TkrAttribute &attr, TkrDatabaseType db)
+{
+    if (dgtypes::NoRandomString(attr.DataType()))
+        return false;
+    if (db != dtPostgreSQL)
+        return true;
+    // Text of any letters is a value of these, though the type table does not list them.
+    static const QSet<QString> texts = {u"JSON"_s,  u"JSONB"_s, u"XML"_s,    u"TSVECTOR"_s,
+                                        u"TSQUERY"_s, u"NAME"_s, u"BPCHAR"_s, u"CITEXT"_s};
+    const QString t = attr.DataType().toUpper();
+    if (texts.contains(t))
+        return true;
+    const TkrModelInstance *model = attr.OwnerModel();
+    return !model || model->TypeTable().FindType(db, attr.DataType());
+}
+
 QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool masterMode)
 {
     if (const int server = ServerFilledKind(attr); server >= 0)
@@ -243,7 +261,7 @@ QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool 
     if (!key) {
         if (numeric)
             kinds << stRandNum;
-        if (!numeric && !date)
+        if (!numeric && !date && TakesRandomText(attr, db))
             kinds << stRandStr;
         if (date)
             kinds << stRandDate;

@@ -77,6 +77,11 @@ QStringList EnumMembers(const TkrAttribute &attr);
 
 // The kinds a column is offered, in the order of the kind list. isKey: a
 // primary-key column; masterMode: the parent mode is chosen.
+// Whether random text is a value of the column's type: a PostgreSQL type
+// the model's type table does not list (arrays, ranges, enums, domains,
+// composites, times with a zone) has a form of its own, but for text, JSON,
+// XML and text search.
+bool TakesRandomText(const TkrAttribute &attr, TkrDatabaseType db);
 QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool masterMode);
 
 // Whether the column has a length by the model's data-type table of db:

@@ -330,7 +330,8 @@ TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName
         // the same kind takes back; another output gets their text (below).
         if (IsMyGeometry(t))
             return C::Binary;
-        if (ContainsAny(t, {u"CHAR", u"ENUM", u"SET", u"TEXT"}) || t == u"JSON")
+        // UUID and the address types are read and written as their text.
+        if (ContainsAny(t, {u"CHAR", u"ENUM", u"SET", u"TEXT"}) || EqualsAny(t, {u"JSON", u"UUID", u"INET4", u"INET6"}))
             return C::String;
         // The catalogue question names a TINYINT(1) so.
         if (t == u"BOOLEAN")
@@ -2093,13 +2094,17 @@ QString InsertSequenceName(const QString &sequence)
 }
 
 // The columns of a PostgreSQL or MariaDB/MySQL table whose values a column
-// of fewer decimals or digits of a second takes rounded without an error
-// (a script cannot see the column it is loaded into): its numbers with a
-// fraction and its times with fractions of a second. Zone: its date-times
-// without a zone, which a column with one reads as UTC.
+// of another type takes changed without an error (a script cannot see the
+// column it is loaded into). Rounded: numbers with a fraction and times with
+// fractions of a second, into fewer decimals or digits of a second. Whole:
+// whole numbers past 2^24, which a floating point column rounds. Dated:
+// date-times, whose time a date column and whose date a time column drop.
+// TimeOfDay: times of day, which a MariaDB/MySQL date or date-time column
+// reads as a date. Zoneless: date-times without a zone, which a column with
+// one reads as UTC.
 struct TNarrowerColumns
 {
-    QStringList Rounded, Zoneless;
+    QStringList Rounded, Whole, Dated, TimeOfDay, Zoneless;
 };
 TNarrowerColumns NarrowerColumns(TkrDbSession &session, TkrDatabaseType source, const QString &schema,
                                  const QString &table, const QList<TkrInsertColumn> &written)
@@ -2107,27 +2112,45 @@ TNarrowerColumns NarrowerColumns(TkrDbSession &session, TkrDatabaseType source, 
     TNarrowerColumns out;
     if (source != dtPostgreSQL && source != dtMySQL)
         return out;
-    auto q = session.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision "
+    auto q = session.open(u"SELECT column_name, data_type, numeric_scale, datetime_precision, numeric_precision "
                           u"FROM information_schema.columns WHERE table_schema = ? AND table_name = ?"_s,
                           {schema, table});
-    QHash<QString, std::pair<bool, bool>> facts; // name: rounded, without a zone
+    enum Fact { Rounded = 1, Whole = 2, Dated = 4, TimeOfDay = 8, Zoneless = 16 };
+    QHash<QString, int> facts;
     while (q && q->next()) {
         const QString type = q->value(1).toString().toLower();
         const int scale = q->isNull(2) ? -1 : q->value(2).toInt();
         const int second = q->isNull(3) ? 0 : q->value(3).toInt();
+        const int digits = q->isNull(4) ? -1 : q->value(4).toInt();
         const bool dated = type.startsWith(u"time"_s) || type == u"datetime"_s;
-        const bool rounded = ((type == u"numeric"_s || type == u"decimal"_s) && scale != 0) || type == u"real"_s ||
-                             type == u"float"_s || type.startsWith(u"double"_s) || type == u"money"_s ||
-                             (dated && second > 0);
-        const bool zoneless = (source == dtMySQL && (type == u"datetime"_s || type == u"time"_s)) ||
-                              (source == dtPostgreSQL && dated && type.endsWith(u"without time zone"_s));
-        facts.insert(q->value(0).toString(), {rounded, zoneless});
+        const bool decimal = type == u"numeric"_s || type == u"decimal"_s;
+        const bool timeOfDay = type == u"time"_s || type.startsWith(u"time without"_s) || type.startsWith(u"time with"_s);
+        int f = 0;
+        if ((decimal && scale != 0) || type == u"real"_s || type == u"float"_s || type.startsWith(u"double"_s) ||
+            type == u"money"_s || (dated && second > 0))
+            f |= Rounded;
+        if (type == u"int"_s || type == u"integer"_s || type == u"bigint"_s || (decimal && scale == 0 && digits > 7))
+            f |= Whole;
+        if (dated && !timeOfDay)
+            f |= Dated;
+        if (timeOfDay)
+            f |= TimeOfDay;
+        if ((source == dtMySQL && (type == u"datetime"_s || type == u"time"_s)) ||
+            (source == dtPostgreSQL && dated && type.endsWith(u"without time zone"_s)))
+            f |= Zoneless;
+        facts.insert(q->value(0).toString(), f);
     }
     for (const TkrInsertColumn &c : written) {
-        const auto [rounded, zoneless] = facts.value(c.Name);
-        if (rounded)
+        const int f = facts.value(c.Name);
+        if (f & Rounded)
             out.Rounded << c.Name;
-        if (zoneless)
+        if (f & Whole)
+            out.Whole << c.Name;
+        if (f & Dated)
+            out.Dated << c.Name;
+        if (f & TimeOfDay)
+            out.TimeOfDay << c.Name;
+        if (f & Zoneless)
             out.Zoneless << c.Name;
     }
     return out;
@@ -2137,6 +2160,20 @@ TNarrowerColumns NarrowerColumns(TkrDbSession &session, TkrDatabaseType source, 
 
 // The max_allowed_packet a MariaDB/MySQL server and client have unless told otherwise.
 constexpr qsizetype kMyUsualPacket = 16 * 1024 * 1024;
+
+namespace {
+
+// The bytes the text takes in the file's encoding, counted only where they
+// may pass limit (a character takes 5 bytes at most, in UTF-7); below, the
+// count of its UTF-16 units.
+qsizetype EncodedSizeOver(QStringView text, TkrTextEncoding enc, qsizetype limit)
+{
+    if (text.size() * 5 <= limit)
+        return text.size();
+    return krEncodeText(text.toString(), enc).size();
+}
+
+} // namespace
 
 TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<TkrInsertTable> &tables,
                                            const TkrInsertExportOptions &o)
@@ -2438,19 +2475,22 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         }
         // What a column of another type would take otherwise, said in the file and the log.
-        if (!narrower.Rounded.isEmpty()) {
-            const QString names = narrower.Rounded.join(u", "_s);
-            r.Log << label + u": 列 "_s + names +
-                         u" の値は、小数部や秒の小数部の桁が少ない列 (整数の列を含む) に読み込むと、エラーにならずに丸められます。"_s;
-            if (!file->Add(QString(u"-- 列 "_s + SQLCommentText(names) +
-                                   u" の値は、小数部や秒の小数部の桁が少ない列 (整数の列を含む) に読み込むと、エラーにならずに丸められます。"_s)))
-                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
-        }
-        if (!narrower.Zoneless.isEmpty() && o.Output == dtPostgreSQL) {
-            const QString names = narrower.Zoneless.join(u", "_s);
-            r.Log << label + u": 列 "_s + names + u" の時差のない日時は、時差付きの列には UTC の日時として読み込まれます。"_s;
-            if (!file->Add(QString(u"-- 列 "_s + SQLCommentText(names) +
-                                   u" の時差のない日時は、時差付きの列には UTC の日時として読み込まれます。"_s)))
+        const std::pair<QStringList, QString> notes[] = {
+            {narrower.Rounded,
+             u" の値は、小数部や秒の小数部の桁が少ない列 (整数の列を含む) に読み込むと、エラーにならずに丸められます。"_s},
+            {narrower.Whole, u" の整数は、浮動小数点数の列に読み込むと、桁の多い値がエラーにならずに丸められます。"_s},
+            {narrower.Dated, u" の日時は、日付の列に読み込むと時刻が、時刻の列に読み込むと日付が、エラーにならずに失われます。"_s},
+            {o.Output == dtMySQL ? narrower.TimeOfDay : QStringList(),
+             u" の時刻は、日付や日時の列に読み込むと、エラーにならずに日付として読まれます。"_s},
+            {o.Output == dtPostgreSQL ? narrower.Zoneless : QStringList(),
+             u" の時差のない日時は、時差付きの列には UTC の日時として読み込まれます。"_s},
+        };
+        for (const auto &[columns, what] : notes) {
+            if (columns.isEmpty())
+                continue;
+            const QString names = columns.join(u", "_s);
+            r.Log << label + u": 列 "_s + names + what;
+            if (!file->Add(QString(u"-- 列 "_s + SQLCommentText(names) + what)))
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         }
         if (!addStatements(file, guard.Before))
@@ -2597,7 +2637,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             else
                 line += lineTail;
             // The server's usual packet (and its client's) holds 16 MB: a longer statement stops the load.
-            if (o.Output == dtMySQL && (utf8 ? bytes.view().size() : line.view().size()) > kMyUsualPacket &&
+            if (o.Output == dtMySQL &&
+                (utf8 ? bytes.view().size() : EncodedSizeOver(line.view(), enc, kMyUsualPacket)) > kMyUsualPacket &&
                 longLines++ < 20)
                 r.Log << label + u": "_s + QString::number(row) +
                              u"行目の INSERT 文は 16 MB を超えます。読み込むサーバーとクライアントの "

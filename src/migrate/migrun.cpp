@@ -375,7 +375,8 @@ QString ChangedBy(const TKeep &k, const QString &text)
     case TKeep::Date: {
         if (!HasDate(text))
             return text.contains(u':') ? u"時刻には日付がありません"_s : QString();
-        // "yyyy-mm-dd" and a time of day: only midnight is the same date.
+        // "yyyy-mm-dd" and a time of day: only midnight is the same date (an
+        // instant is read in UTC, "+00").
         const qsizetype at = text.indexOf(u'-', 1);
         const qsizetype space = at < 0 ? -1 : text.indexOf(u' ', at);
         const qsizetype t = space >= 0 ? space : (at < 0 ? -1 : text.indexOf(u'T', at));
@@ -383,7 +384,7 @@ QString ChangedBy(const TKeep &k, const QString &text)
             return {};
         const QStringView rest = QStringView(text).mid(t + 1);
         for (QChar c : rest)
-            if (c != u'0' && c != u':' && c != u'.')
+            if (c != u'0' && c != u':' && c != u'.' && c != u'+' && c != u'-')
                 return u"時刻が失われます"_s;
         return {};
     }

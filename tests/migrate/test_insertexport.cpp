@@ -53,6 +53,8 @@ TEST(InsertExport, ClassesOfEverySource)
         {dtMySQL, "year", C::Number},           {dtMySQL, "mediumblob", C::Binary},
         {dtMySQL, "point", C::Binary},          {dtMySQL, "VIRTUAL", C::LeftOut},
         {dtMySQL, "geometrycollection", C::Binary}, {dtPostgreSQL, "money", C::Number},
+        {dtMySQL, "uuid", C::String},           {dtMySQL, "inet4", C::String},
+        {dtMySQL, "inet6", C::String},
         {dtPostgreSQL, "daterange", C::Other},  {dtPostgreSQL, "_timestamp", C::Other},
         {dtPostgreSQL, "updated_by", C::Other}, {dtPostgreSQL, "time", C::Date},
         {dtDB2, "VARGRAPHIC", C::String},       {dtDB2, "DECFLOAT", C::Number},

@@ -978,6 +978,45 @@ TEST(LiveInsertExportText, AStatementLongerThanTheUsualPacketIsNamed)
     }
 }
 
+// The packet holds bytes: a statement is measured in the bytes the file
+// holds in its encoding, not in characters.
+TEST(LiveInsertExportText, AStatementIsMeasuredInTheBytesOfTheFilesEncoding)
+{
+    cattest::TestDatabases pg;
+    if (!pg.Open("KR_TEST_PG", u"QPSQL"_s))
+        GTEST_SKIP() << pg.Failure().toStdString();
+    const QString source = pg.Create("iebytes");
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(pg.ParamsFor(source))) << session.lastError().text.toStdString();
+    ASSERT_TRUE(session.execute(u"CREATE TABLE wide (id INT PRIMARY KEY, t TEXT)"_s))
+        << session.lastError().text.toStdString();
+    struct Case
+    {
+        int encoding; // as the option holds it
+        const char16_t *character;
+        bool named;
+    };
+    // 9 Mi characters: 18 MB in two-byte forms, 9 MB in one-byte ones.
+    for (const Case &c : {Case{0, u"あ", true}, Case{0, u"x", false}, Case{0, u"ｱ", false}, Case{3, u"x", true},
+                          Case{2, u"x", false}}) {
+        const QString ch = QString::fromUtf16(c.character);
+        SCOPED_TRACE(std::to_string(c.encoding) + " " + ch.toStdString());
+        ASSERT_TRUE(session.execute(u"TRUNCATE wide"_s));
+        ASSERT_TRUE(session.execute(u"INSERT INTO wide VALUES (1, repeat('%1', 9 * 1024 * 1024))"_s.arg(ch)))
+            << session.lastError().text.toStdString();
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtPostgreSQL;
+        o.Output = dtMySQL;
+        TkrInsertExportResult r;
+        ExportText(session, {{u"public"_s, u"wide"_s}}, o, c.encoding, tmp.path(), r);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.Rows, 1);
+        const QString log = r.Log.join(u'\n');
+        EXPECT_EQ(log.contains(u"wide: 1行目の INSERT 文は 16 MB を超えます"_s), c.named) << log.toStdString();
+    }
+}
+
 // A PostgreSQL script reads a date-time without a zone as UTC into a column
 // with one, whatever zone its reader's session is in.
 TEST(LiveInsertExportText, APostgreSqlScriptReadsDateTimesWithoutAZoneAsUtc)

@@ -1027,6 +1027,19 @@ const Family kFamilies[] = {
     {"GeometryToPgText", kMy, kPg, "GEOMETRY", "TEXT", "TEXT", 0,
      {"ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('LINESTRING(0 0,1.2345678901234567 1)', 4326)"}, {},
      "CONCAT(IF(ST_SRID(%1) = 0, '', CONCAT('SRID=', ST_SRID(%1), ';')), ST_AsText(%1))", "%1"},
+    // MariaDB's UUID and address types: their text, both ways.
+    {"UuidMy", kMy, kMy, "UUID", "UUID", "UUID", 0, {"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {}, "CAST(%1 AS CHAR)",
+     "CAST(%1 AS CHAR)"},
+    {"UuidMyToPg", kMy, kPg, "UUID", "UUID", "UUID", 0, {"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {},
+     "CAST(%1 AS CHAR)", "%1::text"},
+    {"UuidPgToMy", kPg, kMy, "UUID", "UUID", "UUID", 0, {"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {}, "%1::text",
+     "CAST(%1 AS CHAR)"},
+    {"Inet6My", kMy, kMy, "INET6", "INET6", "INET6", 0, {"'::1'", "'2001:db8::ff00:42:8329'", "'::ffff:1.2.3.4'"}, {},
+     "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)"},
+    {"Inet6MyToPgText", kMy, kPg, "INET6", "VARCHAR(45)", "VARCHAR", 45, {"'::1'", "'2001:db8::ff00:42:8329'"}, {},
+     "CAST(%1 AS CHAR)", "%1"},
+    {"Inet4My", kMy, kMy, "INET4", "INET4", "INET4", 0, {"'192.168.0.1'", "'0.0.0.0'"}, {}, "CAST(%1 AS CHAR)",
+     "CAST(%1 AS CHAR)"},
     // Domains go by their base type, whatever their names say.
     {"DomainTextToMy", kPg, kMy, "updated_by", "VARCHAR(20)", "VARCHAR", 20, {"'12:00'", "'x'"}, {}, "%1::text",
      "%1", "CREATE DOMAIN updated_by AS text"},
@@ -1925,6 +1938,9 @@ struct Case
     const char *name;
     Type source, target;
     std::vector<Value> values;
+    // Values past the range of the target's type, which its server refuses:
+    // a script, which cannot see that type, stops there.
+    bool pastRange = false;
 };
 
 const std::vector<Case> &Cases()
@@ -1984,6 +2000,58 @@ const std::vector<Case> &Cases()
         {"zoned_dt", kZoned, kDateTime, {{"2024-03-10 02:30:00", kBoth, kBoth}, {"2038-01-19 03:14:07", kBoth, kBoth}}},
         {"zoned_zoned", kZoned, kZoned, {{"2024-03-10 02:30:00", kBoth, kBoth}, {"1970-01-01 00:00:01", kBoth, kBoth}}},
         {"interval", kInterval, kInterval, {{"1 day 02:00:00", kPg, kPg}, {"-838:59:59", kPg, kPg}}},
+        // Whole numbers between ranges, unsigned and signed.
+        {"int_int", kInt, kInt, {{"2147483647", kBoth, kBoth}, {"-2147483648", kBoth, kBoth}}},
+        {"big_int", kBig, kInt,
+         {{"2147483648", kBoth, 0}, {"-2147483649", kBoth, 0}, {"2147483647", kBoth, kBoth}}},
+        {"ubig_big", kUBig, kBig, {{"18446744073709551615", kMy, 0}, {"9223372036854775807", kMy, kBoth}}},
+        {"big_ubig", kBig, kUBig, {{"-1", kBoth, 0}, {"9223372036854775807", kBoth, kMy}}},
+        {"ubig_ubig", kUBig, kUBig, {{"18446744073709551615", kMy, kMy}, {"0", kMy, kMy}}},
+        {"ubig_dec", kUBig, kDec30, {{"18446744073709551615", kMy, kBoth}}},
+        {"ubig_f4", kUBig, kF4, {{"16777217", kMy, 0}, {"16777216", kMy, kBoth}}},
+        {"big_f4", kBig, kF4, {{"9007199254740993", kBoth, 0}, {"-16777216", kBoth, kBoth}}},
+        // Decimals into whole numbers and fewer decimals: the fraction is kept or the row refused.
+        {"dec_int", kDec103, kInt, {{"150.500", kBoth, 0}, {"150.000", kBoth, kBoth, "150"}, {"-7.000", kBoth, kBoth, "-7"}}},
+        {"dec_big", kDec30, kBig,
+         {{"9223372036854775808", kBoth, 0}, {"-9223372036854775808", kBoth, kBoth}}},
+        {"dec_dec_scale", kDec2010, kDec103, {{"1.0005", kBoth, 0}, {"1.25", kBoth, kBoth}, {"12345678.5", kBoth, 0}}},
+        // Floating point into whole numbers, decimals and the wider kind.
+        {"f8_int", kF8, kInt, {{"1.5", kBoth, 0}, {"3", kBoth, kBoth}, {"1e10", kBoth, 0}}},
+        {"f8_dec", kF8, kDec103, {{"0.125", kBoth, kBoth}, {"1.0005", kBoth, 0}, {"1e300", kBoth, 0}}},
+        {"f8_f8", kF8, kF8,
+         {{"1.7976931348623157e308", kBoth, kBoth},
+          {"-2.2250738585072014e-308", kBoth, kBoth},
+          {"0.30000000000000004", kBoth, kBoth}}},
+        {"f4_f8", kF4, kF8, {{"0.5", kBoth, kBoth}, {"-16777216", kBoth, kBoth}}},
+        {"f4_dec", kF4, kDec103, {{"0.5", kBoth, kBoth}, {"3.4028235e38", kPg, 0}}},
+        {"f4_int", kF4, kInt, {{"16777216", kBoth, kBoth}, {"0.5", kBoth, 0}}},
+        // money: two decimals, within its range.
+        {"money_money", kMoney, kMoney, {{"92233720368547758.07", kPg, kPg}, {"-92233720368547758.08", kPg, kPg}}},
+        {"money_int", kMoney, kInt, {{"12.00", kPg, kBoth, "12"}, {"12.34", kPg, 0}}},
+        {"money_dec", kMoney, kDec103, {{"12.34", kPg, kBoth}, {"92233720368547758.07", kPg, 0}}},
+        {"money_f8", kMoney, kF8, {{"92233720368547758.07", kPg, 0}, {"1.25", kPg, kBoth}}},
+        {"int_money", kInt, kMoney, {{"2147483647", kBoth, kPg}, {"-5", kBoth, kPg}}},
+        {"f8_money", kF8, kMoney, {{"0.1", kBoth, kPg}, {"0.125", kBoth, 0}}},
+        // Times, dates and date-times: a value of one into another arrives
+        // whole or its row is refused.
+        {"date_time", kDate, kTime, {{"2024-01-02", kBoth, 0}}},
+        {"time_zoned", kTime, kZoned, {{"11:11:11", kBoth, 0}}},
+        {"zoned_time", kZoned, kTime, {{"2024-03-10 02:30:00", kBoth, 0}}},
+        {"date_zoned", kDate, kZoned, {{"2024-03-10", kBoth, kBoth, "2024-03-10 00:00:00"}}},
+        {"zoned_date", kZoned, kDate,
+         {{"2024-03-10 00:00:00", kBoth, kBoth, "2024-03-10"}, {"2024-03-10 02:30:00", kBoth, 0}}},
+        {"dt_dt", kDateTime, kDateTime,
+         {{"9999-12-31 23:59:59.999999", kBoth, kBoth},
+          {"1000-01-01 00:00:00", kBoth, kBoth},
+          {"2024-03-10 02:30:00", kBoth, kBoth},
+          {"0000-00-00 00:00:00", kMy, kMy}}},
+        {"zoned_range", kZoned, kZoned, {{"2040-01-01 00:00:00", kPg, kPg}, {"2038-01-19 03:14:07.999999", kBoth, kBoth}}, true},
+        {"interval_time", kInterval, kTime,
+         {{"02:00:00", kPg, kBoth}, {"838:59:59", kPg, kMy}, {"-838:59:59", kPg, kMy}, {"1 mon", kPg, 0}}},
+        {"time_interval", kTime, kInterval,
+         {{"11:11:11", kBoth, kPg}, {"838:59:59", kMy, kPg}, {"-838:59:59", kMy, kPg}, {"24:00:00", kPg, kPg}}},
+        {"dt_interval", kDateTime, kInterval, {{"2024-01-02 11:11:11", kBoth, 0}}},
+        {"interval_dt", kInterval, kDateTime, {{"1 day", kPg, 0}}},
     };
     return cases;
 }
@@ -2124,7 +2192,7 @@ std::vector<const Case *> MakeSources(Db &from, TkrDatabaseType to, bool sameTyp
     for (const Case &c : Cases()) {
         if (TypeOn(from.type, c.source).isEmpty() || TypeOn(to, c.target).isEmpty())
             continue;
-        if (sameTypeOnly && std::string_view(c.source.pg) != std::string_view(c.target.pg))
+        if (sameTypeOnly && (std::string_view(c.source.pg) != std::string_view(c.target.pg) || c.pastRange))
             continue;
         const QString table = QString::fromLatin1(c.name);
         EXPECT_EQ(from.Exec(u"CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2)%3"_s.arg(
@@ -2262,6 +2330,64 @@ TEST_P(ValueKinds, ByScriptEachValueArrivesAsItWasOrIsLeftOutAtExport)
     for (const Case *c : cases)
         refused += CheckArrived(to, from.type, *c, "script");
     EXPECT_EQ(r.PassedOver, refused) << r.Log.join(u'\n').toStdString();
+}
+
+// The INSERT script of each pair of kinds, one file per table, each loaded
+// with the target's own client, stopping at its first error. The export
+// cannot see the column it is loaded into: every value arrives as it was,
+// or the client refuses the file, or the export named the column as one a
+// column of another kind changes without an error.
+TEST_P(ValueKinds, ByScriptIntoAnotherKindEachValueArrivesOrIsRefusedOrItsColumnIsNamed)
+{
+    const std::vector<const Case *> cases = MakeSources(from, to.type, false);
+    TkrQtSqlSession source;
+    ASSERT_TRUE(source.connect(from.dbs.ParamsFor(from.name)));
+    for (const Case *c : cases) {
+        const QString table = QString::fromLatin1(c->name);
+        SCOPED_TRACE(c->name);
+        ASSERT_EQ(to.Exec(u"CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2)"_s.arg(table, TypeOn(to.type, c->target))),
+                  QString());
+        QTemporaryDir out;
+        TkrInsertExportOptions o;
+        o.Source = from.type;
+        o.Output = to.type;
+        o.Folder = out.path();
+        const TkrInsertExportResult r =
+            TkrInsertExport::Run(source, {{cattest::LiveSchema(from.type, from.name), table}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        const QString file = QDir(out.path()).filePath(u"insert.sql"_s);
+        const QString loaded =
+            to.type == dtPostgreSQL ? to.dbs.RunPgFile(to.name, file) : to.dbs.RunMyFile(to.name, file);
+        if (!loaded.isEmpty())
+            continue; // refused by the target's server, which the client names
+        const QString log = r.Log.join(u'\n');
+        const bool named = log.contains(QRegularExpression(u"列 ([^ ]+, )*v "_s));
+        QHash<int, QString> got;
+        auto q = to.session.open(u"SELECT id, %1 FROM %2"_s.arg(ReadBack(to.type, c->target), table));
+        ASSERT_TRUE(q) << to.session.lastError().text.toStdString();
+        while (q->next())
+            got.insert(q->value(0).toInt(), q->isNull(1) ? u"<null>"_s : q->value(1).toString());
+        for (size_t i = 0; i < c->values.size(); ++i) {
+            const Value &v = c->values[i];
+            if (!(v.from & Bit(from.type)))
+                continue;
+            const int id = int(i + 1);
+            if (!got.contains(id)) {
+                EXPECT_TRUE(r.PassedOver > 0) << v.text << " left out unnamed\n" << log.toStdString();
+                continue;
+            }
+            // A whole number or decimal into floating point: the same digits, not the same float.
+            const Same same = c->source.same == Same::Number &&
+                                      (c->target.same == Same::Float || c->target.same == Same::Double)
+                                  ? Same::Number
+                                  : c->target.same;
+            const QString expected = QLatin1String(v.as ? v.as : v.text);
+            if (!SameValue(same, expected, got.value(id)))
+                EXPECT_TRUE(named) << v.text << " arrived as " << got.value(id).toStdString()
+                                   << " and the export did not name the column\n"
+                                   << log.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ValueKinds, ::testing::ValuesIn(kDirections),

@@ -646,6 +646,58 @@ TEST_F(MigrationWindow, ARunsResultsGoWhenASideIsConnectedAgainOrClosed)
 // キャンセル, straight away or after a logon the server refused, leaves the
 // side connected as it was: the panel still names the connection, the source
 // keeps its schemas, and the run goes through both.
+// PostgreSQL into MariaDB, values the target's columns would hold as
+// others: a whole number past 2^53 into DOUBLE, past 2^24 into FLOAT, a
+// time of day into DATETIME, a DATETIME into TIME. Each row is refused and
+// named, the final line counts them; a timestamptz arrives as its UTC wall
+// clock, named.
+TEST_F(MigrationWindow, ValuesTheTargetWouldChangeAreRefusedAndCountedInTheFinalLine)
+{
+    Source(u"CREATE TABLE kinds (id INTEGER PRIMARY KEY, big NUMERIC(30,0), i INTEGER, tm TIME, ts TIMESTAMP, "
+           "tz TIMESTAMPTZ)"_s);
+    Source(u"INSERT INTO kinds VALUES (1, 12345678901234567890, 5, NULL, NULL, NULL), "
+           "(2, 3, 16777217, NULL, NULL, NULL), (3, 4, 6, '11:11:11', NULL, NULL), "
+           "(4, 5, 7, NULL, '2024-03-10 02:30:00', NULL), "
+           "(5, 9007199254740992, 16777216, NULL, NULL, '2024-03-10 02:30:00+09')"_s);
+    Target(u"CREATE TABLE kinds (id INTEGER PRIMARY KEY, big DOUBLE, i FLOAT, tm DATETIME, ts TIME, "
+           "tz DATETIME)"_s);
+    TargetModel();
+    krtest::MsgBoxScript answers;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        ConnectBoth(f, answers);
+        const int row = f->RowOf(u"kinds"_s);
+        ASSERT_GT(row, 0);
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        const TkrMigResult &r = f->LastResult();
+        const QString log = f->txtLog->text();
+        EXPECT_FALSE(r.Clean()) << log.toStdString();
+        EXPECT_EQ(r.RowsRefused, 4) << log.toStdString();
+        EXPECT_FALSE(log.contains(u"すべてのデータ移行が終了しました。"_s)) << log.toStdString();
+        const QStringList lines = log.split(u'\n');
+        const auto final = std::find_if(lines.cbegin(), lines.cend(),
+                                        [](const QString &l) { return l.startsWith(u"データ移行を終了しました。"_s); });
+        ASSERT_NE(final, lines.cend()) << log.toStdString();
+        EXPECT_TRUE(final->trimmed().endsWith(u"拒否 4 件"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"kinds.tz: 時差付きの日時 (timestamp with time zone) は UTC の日時で移行します。"_s))
+            << log.toStdString();
+        EXPECT_EQ(f->grdTableList->Cells(mgResult, row), u"1/5件成功"_s);
+    });
+    EXPECT_EQ(Rows(u"SELECT id, big = 9007199254740992, i = 16777216, CAST(tz AS CHAR) FROM kinds"_s),
+              QStringList{u"5|1|1|2024-03-09 17:30:00"_s});
+    QStringList text;
+    for (QDirIterator it(gOption.TempFolder + u"Logs"_s, {u"log*.txt"_s}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile lf(it.next());
+        ASSERT_TRUE(lf.open(QIODevice::ReadOnly));
+        text << QString::fromUtf8(lf.readAll());
+    }
+    for (const QString &named : {u"12345678901234567890"_s, u"16777217"_s, u"11:11:11"_s, u"2024-03-10 02:30:00"_s})
+        EXPECT_TRUE(text.join(u'\n').contains(named)) << named.toStdString() << "\n"
+                                                         << text.join(u'\n').toStdString();
+}
+
 TEST_F(MigrationWindow, ALogonLeftByCancelKeepsTheSidesConnection)
 {
     Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
