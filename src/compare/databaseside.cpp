@@ -515,19 +515,26 @@ QStringList MyTableObjects(TkrDbModule &module, const QStringList &schemas)
         u"information_schema.STATISTICS where SEQ_IN_INDEX = 1 and TABLE_SCHEMA in ("_s + list + u')',
         u"select TABLE_SCHEMA, TABLE_NAME, if(CONSTRAINT_TYPE = 'CHECK', 'C', 'F'), CONSTRAINT_NAME from "
         u"information_schema.TABLE_CONSTRAINTS where CONSTRAINT_TYPE in ('CHECK', 'FOREIGN KEY') and "
-        u"TABLE_SCHEMA in ("_s + list + u')'};
+        u"TABLE_SCHEMA in ("_s + list + u')',
+        // The keys of other databases' tables that refer to these, which a
+        // rebuild drops and makes again, with their tables.
+        u"select CONSTRAINT_SCHEMA, TABLE_NAME, '', '' from information_schema.REFERENTIAL_CONSTRAINTS where "
+        u"UNIQUE_CONSTRAINT_SCHEMA in ("_s + list + u") and CONSTRAINT_SCHEMA not in ("_s + list + u')',
+        u"select CONSTRAINT_SCHEMA, TABLE_NAME, 'F', CONSTRAINT_NAME from information_schema.REFERENTIAL_CONSTRAINTS "
+        u"where UNIQUE_CONSTRAINT_SCHEMA in ("_s + list + u") and CONSTRAINT_SCHEMA not in ("_s + list + u')'};
+    const QString sql = parts.join(u" union all "_s) + u" order by 1, 2, 3, 4"_s;
     TkrDbParams params;
-    for (qsizetype i = 0; i < parts.size(); ++i)
-        for (const QString &s : schemas)
-            params.add(s);
-    std::unique_ptr<TkrDbQuery> q =
-        session->open(parts.join(u" union all "_s) + u" order by 1, 2, 3, 4"_s, params);
+    for (qsizetype i = 0; i < sql.count(u'?'); ++i)
+        params.add(schemas[i % schemas.size()]);
+    std::unique_ptr<TkrDbQuery> q = session->open(sql, params);
     if (!q)
         throw EkrDBError(session->lastError().text);
     while (q->next()) {
         const QString table = q->value(0).toString() + u'.' + q->value(1).toString();
         const QString kind = q->value(2).toString();
-        out << (kind.isEmpty() ? table : table + u'\t' + kind + u'\t' + q->value(3).toString());
+        const QString line = kind.isEmpty() ? table : table + u'\t' + kind + u'\t' + q->value(3).toString();
+        if (out.isEmpty() || out.last() != line)
+            out << line;
     }
     return out;
 }
