@@ -517,9 +517,7 @@ QStringList MyTableObjects(TkrDbModule &module, const QStringList &schemas)
         u"information_schema.TABLE_CONSTRAINTS where CONSTRAINT_TYPE in ('CHECK', 'FOREIGN KEY') and "
         u"TABLE_SCHEMA in ("_s + list + u')',
         // The keys of other databases' tables that refer to these, which a
-        // rebuild drops and makes again, with their tables.
-        u"select CONSTRAINT_SCHEMA, TABLE_NAME, '', '' from information_schema.REFERENTIAL_CONSTRAINTS where "
-        u"UNIQUE_CONSTRAINT_SCHEMA in ("_s + list + u") and CONSTRAINT_SCHEMA not in ("_s + list + u')',
+        // rebuild drops and makes again; their tables are not listed.
         u"select CONSTRAINT_SCHEMA, TABLE_NAME, 'F', CONSTRAINT_NAME from information_schema.REFERENTIAL_CONSTRAINTS "
         u"where UNIQUE_CONSTRAINT_SCHEMA in ("_s + list + u") and CONSTRAINT_SCHEMA not in ("_s + list + u')'};
     const QString sql = parts.join(u" union all "_s) + u" order by 1, 2, 3, 4"_s;
@@ -532,16 +530,14 @@ QStringList MyTableObjects(TkrDbModule &module, const QStringList &schemas)
     while (q->next()) {
         const QString table = q->value(0).toString() + u'.' + q->value(1).toString();
         const QString kind = q->value(2).toString();
-        const QString line = kind.isEmpty() ? table : table + u'\t' + kind + u'\t' + q->value(3).toString();
-        if (out.isEmpty() || out.last() != line)
-            out << line;
+        out << (kind.isEmpty() ? table : table + u'\t' + kind + u'\t' + q->value(3).toString());
     }
     return out;
 }
 
 QStringList MyObjectsGone(const QStringList &before, const QStringList &after)
 {
-    const QSet<QString> now(after.cbegin(), after.cend());
+    const QSet<QString> was(before.cbegin(), before.cend()), now(after.cbegin(), after.cend());
     QStringList out;
     for (const QString &o : before) {
         if (now.contains(o))
@@ -552,7 +548,7 @@ QStringList MyObjectsGone(const QStringList &before, const QStringList &after)
             continue;
         }
         // Whatever a table that went held went with it: the table is named.
-        if (!now.contains(parts[0]))
+        if (was.contains(parts[0]) && !now.contains(parts[0]))
             continue;
         static const QHash<QString, QString> kinds = {{u"P"_s, u"主キー"_s},
                                                       {u"I"_s, u"インデックス"_s},

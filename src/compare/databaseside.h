@@ -134,9 +134,10 @@ bool MyKeepsIndexOrder(TkrDbModule &module);
 // when the server cannot say.
 TkrMyCollations MyCollations(TkrDbModule &module);
 // MySQL: every table of the schemas and every check, key, index and foreign
-// key each holds, one line each ("schema.table" for the table, then its
-// objects as "schema.table<TAB>kind<TAB>name"), read before a run and after
-// it. Raises when the server cannot be asked.
+// key each holds, with the foreign keys of other databases' tables that
+// refer to them, one line each ("schema.table" for a table of the schemas,
+// each object as "schema.table<TAB>kind<TAB>name"), read before a run and
+// after it. Raises when the server cannot be asked.
 QStringList MyTableObjects(TkrDbModule &module, const QStringList &schemas);
 // What a run left gone of what the first reading held, each as a line of
 // the final message ("テーブル t の外部キー fk"); empty when nothing.

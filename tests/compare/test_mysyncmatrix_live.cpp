@@ -1836,6 +1836,25 @@ struct MkStopsOne : TkrStatementExecutor
     }
 };
 
+// The keys of other databases' tables that refer to the test database's,
+// each as "schema.table name".
+QStringList MkOutsideKeys(LiveCompare &live)
+{
+    return mytest::MyAskLines(*live.module->Session(),
+                              u"select concat(CONSTRAINT_SCHEMA, '.', TABLE_NAME, ' ', CONSTRAINT_NAME) from "
+                              u"information_schema.REFERENTIAL_CONSTRAINTS where UNIQUE_CONSTRAINT_SCHEMA = ? and "
+                              u"CONSTRAINT_SCHEMA <> ? order by 1"_s,
+                              live.name, live.name);
+}
+
+// A case's statements on the test database, "@db" standing for its name.
+QStringList MkOn(const LiveCompare &live, QStringList sql)
+{
+    for (QString &s : sql)
+        s.replace(u"@db"_s, live.name);
+    return sql;
+}
+
 // The database the case's script runs on, made again: the base's tables,
 // rows and the sentinel.
 void MkBaseAgain(LiveCompare &live, const TMkCase &c)
@@ -1845,7 +1864,7 @@ void MkBaseAgain(LiveCompare &live, const TMkCase &c)
         drops << u"DROP TABLE "_s + MySqlQuoteName(t);
     drops << u"SET FOREIGN_KEY_CHECKS = 1"_s;
     ASSERT_TRUE(live.Exec(drops).isEmpty());
-    const QStringList failed = live.Exec(c.base + kMkSentinel);
+    const QStringList failed = live.Exec(MkOn(live, c.base + kMkSentinel));
     ASSERT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
 }
 
@@ -1859,7 +1878,13 @@ void MkStopEach(const TMkCase &c, bool kill, bool keepsAll)
     LiveCompare live;
     if (!live.Load(kLiveMy, QString()))
         return;
-    ASSERT_TRUE(live.Exec(c.wanted + kMkSentinel).isEmpty());
+    ASSERT_TRUE(live.Exec(MkOn(live, c.wanted + kMkSentinel)).isEmpty());
+    // A database of the case's besides the test's goes with the test's.
+    struct TOther
+    {
+        LiveCompare &live;
+        ~TOther() { live.Exec({u"DROP DATABASE IF EXISTS `"_s + live.name + u"_o`"_s}); }
+    } other{live};
     live.ReadModel();
     if (c.change)
         c.change(*live.model);
@@ -1886,7 +1911,7 @@ void MkStopEach(const TMkCase &c, bool kill, bool keepsAll)
         const QStringList tables = MxTables(live);
         for (const QString &t : tables)
             rows.insert(t, MxRowBytes(live, t, c.added));
-        const QStringList kept = MkKeptNames(live);
+        const QStringList kept = MkKeptNames(live), keptOutside = MkOutsideKeys(live);
         const QStringList before = MyTableObjects(*live.module, {live.name});
         TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
         runner.SetStopGroups(script.StopGroups);
@@ -1910,6 +1935,14 @@ void MkStopEach(const TMkCase &c, bool kill, bool keepsAll)
                 const QString table = k2.section(u' ', 0, 0), name = k2.section(u' ', -1);
                 EXPECT_TRUE(said.contains(u"テーブル "_s + live.name + u'.' + table + u" の"_s) &&
                             (said.contains(u' ' + name + u'\n') || said.endsWith(u' ' + name)))
+                    << k2.toStdString() << " not named in\n" << said.toStdString() << '\n' << scripted.text;
+            }
+        const QStringList outsideNow = MkOutsideKeys(live);
+        for (const QString &k2 : keptOutside)
+            if (!outsideNow.contains(k2)) {
+                EXPECT_FALSE(keepsAll) << k2.toStdString() << " is gone\n" << scripted.text;
+                EXPECT_TRUE(said.contains(u"テーブル "_s + k2.section(u' ', 0, 0) + u" の外部キー "_s +
+                                          k2.section(u' ', -1)))
                     << k2.toStdString() << " not named in\n" << said.toStdString() << '\n' << scripted.text;
             }
         if (keepsAll)
@@ -1960,9 +1993,21 @@ TEST(MySyncMatrixLive, AStatementStoppedMidScriptLeavesEveryConstraintOrNamesIt)
          u"CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p2 (id))"_s,
          u"INSERT INTO p1 SELECT seq"_s + rows30, u"INSERT INTO p2 SELECT seq"_s + rows30,
          u"INSERT INTO ch SELECT seq, seq, 'v'"_s + rows30}};
+    // A rebuild drops the key of another database's table that refers to
+    // the table, and makes it again after the swap.
+    const TMkCase outside = {
+        "a table rebuilt that another database's key refers to",
+        {u"CREATE TABLE p (id int PRIMARY KEY, added int, v int)"_s},
+        {u"CREATE TABLE p (id int PRIMARY KEY, v int)"_s, u"INSERT INTO p SELECT seq, seq"_s + rows30,
+         u"DROP DATABASE IF EXISTS `@db_o`"_s, u"CREATE DATABASE `@db_o`"_s,
+         u"CREATE TABLE `@db_o`.c (id int PRIMARY KEY, p int, CONSTRAINT fk_o FOREIGN KEY (p) REFERENCES "
+         u"`@db`.p (id))"_s,
+         u"INSERT INTO `@db_o`.c SELECT seq, seq"_s + rows30},
+        {}, false, {}, {}, {u"added"_s}};
     for (const bool kill : {false, true}) {
         for (const TMkCase &c : keepAll)
             MkStopEach(c, kill, true);
         MkStopEach(moved, kill, false);
+        MkStopEach(outside, kill, false);
     }
 }
