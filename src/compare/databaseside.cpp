@@ -390,11 +390,22 @@ TkrMyCollations MyCollations(TkrDbModule &module)
     return out;
 }
 
-QStringList MyBrokenViews(TkrDbModule &module, const QStringList &schemas)
+namespace {
+
+// The module's session, for questions after a run; raises without one.
+TkrDbSession *AskedSession(TkrDbModule &module)
 {
     TkrDbSession *session = module.Session();
     if (!session)
         throw EkrDBError(u"データベースに接続されていません。"_s);
+    return session;
+}
+
+} // namespace
+
+QStringList MyBrokenViews(TkrDbModule &module, const QStringList &schemas)
+{
+    TkrDbSession *session = AskedSession(module);
     QStringList out;
     if (schemas.isEmpty())
         return out;
@@ -485,6 +496,76 @@ QString BrokenViewsText(const QStringList &views)
 QString BrokenViewsUnknownText(const QString &why)
 {
     return u"ビューが無効になっていないかを確認できませんでした。\n"_s + why;
+}
+
+QStringList MyTableObjects(TkrDbModule &module, const QStringList &schemas)
+{
+    TkrDbSession *session = AskedSession(module);
+    QStringList out;
+    if (schemas.isEmpty())
+        return out;
+    // One question for all schemas: the tables, each index (a primary or
+    // unique key is one too), and the checks and foreign keys, which hold no
+    // index of their own name.
+    const QString list = QStringList(schemas.size(), u"?"_s).join(u", "_s);
+    const QStringList parts = {
+        u"select TABLE_SCHEMA, TABLE_NAME, '', '' from information_schema.TABLES where TABLE_TYPE = 'BASE TABLE' "
+        u"and TABLE_SCHEMA in ("_s + list + u')',
+        u"select TABLE_SCHEMA, TABLE_NAME, if(INDEX_NAME = 'PRIMARY', 'P', 'I'), INDEX_NAME from "
+        u"information_schema.STATISTICS where SEQ_IN_INDEX = 1 and TABLE_SCHEMA in ("_s + list + u')',
+        u"select TABLE_SCHEMA, TABLE_NAME, if(CONSTRAINT_TYPE = 'CHECK', 'C', 'F'), CONSTRAINT_NAME from "
+        u"information_schema.TABLE_CONSTRAINTS where CONSTRAINT_TYPE in ('CHECK', 'FOREIGN KEY') and "
+        u"TABLE_SCHEMA in ("_s + list + u')',
+        // The keys of other databases' tables that refer to these, which a
+        // rebuild drops and makes again; their tables are not listed.
+        u"select CONSTRAINT_SCHEMA, TABLE_NAME, 'F', CONSTRAINT_NAME from information_schema.REFERENTIAL_CONSTRAINTS "
+        u"where UNIQUE_CONSTRAINT_SCHEMA in ("_s + list + u") and CONSTRAINT_SCHEMA not in ("_s + list + u')'};
+    const QString sql = parts.join(u" union all "_s) + u" order by 1, 2, 3, 4"_s;
+    TkrDbParams params;
+    for (qsizetype i = 0; i < sql.count(u'?'); ++i)
+        params.add(schemas[i % schemas.size()]);
+    std::unique_ptr<TkrDbQuery> q = session->open(sql, params);
+    if (!q)
+        throw EkrDBError(session->lastError().text);
+    while (q->next()) {
+        const QString table = q->value(0).toString() + u'.' + q->value(1).toString();
+        const QString kind = q->value(2).toString();
+        out << (kind.isEmpty() ? table : table + u'\t' + kind + u'\t' + q->value(3).toString());
+    }
+    return out;
+}
+
+QStringList MyObjectsGone(const QStringList &before, const QStringList &after)
+{
+    const QSet<QString> was(before.cbegin(), before.cend()), now(after.cbegin(), after.cend());
+    QStringList out;
+    for (const QString &o : before) {
+        if (now.contains(o))
+            continue;
+        const QStringList parts = o.split(u'\t');
+        if (parts.size() < 3) {
+            out << u"テーブル "_s + o;
+            continue;
+        }
+        // Whatever a table that went held went with it: the table is named.
+        if (was.contains(parts[0]) && !now.contains(parts[0]))
+            continue;
+        static const QHash<QString, QString> kinds = {{u"P"_s, u"主キー"_s},
+                                                      {u"I"_s, u"インデックス"_s},
+                                                      {u"C"_s, u"チェック制約"_s},
+                                                      {u"F"_s, u"外部キー"_s}};
+        out << u"テーブル %1 の%2 %3"_s.arg(parts[0], kinds.value(parts[1]), parts[2]);
+    }
+    return out;
+}
+
+QString ObjectsGoneText(const QStringList &gone)
+{
+    QStringList out{u"実行前にあった次の %1 件は、いまデータベースにありません。"
+                    u"必要なものは作り直してください。"_s.arg(gone.size())};
+    for (const QString &g : gone)
+        out << u"  "_s + g;
+    return out.join(u'\n');
 }
 
 QString PassedOverText(int passedOver)

@@ -133,6 +133,17 @@ bool MyKeepsIndexOrder(TkrDbModule &module);
 // default, each character set's); not read (and collations not compared)
 // when the server cannot say.
 TkrMyCollations MyCollations(TkrDbModule &module);
+// MySQL: every table of the schemas and every check, key, index and foreign
+// key each holds, with the foreign keys of other databases' tables that
+// refer to them, one line each ("schema.table" for a table of the schemas,
+// each object as "schema.table<TAB>kind<TAB>name"), read before a run and
+// after it. Raises when the server cannot be asked.
+QStringList MyTableObjects(TkrDbModule &module, const QStringList &schemas);
+// What a run left gone of what the first reading held, each as a line of
+// the final message ("テーブル t の外部キー fk"); empty when nothing.
+QStringList MyObjectsGone(const QStringList &before, const QStringList &after);
+// The lines of the final message that name them.
+QString ObjectsGoneText(const QStringList &gone);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);
 // MySQL, after a synchronisation: the views the server now holds broken (a

@@ -173,15 +173,21 @@ private:
     // Changed column checks, by folded table and column: the MODIFY of the
     // column states the new one; those no column change writes are made by
     // a MODIFY of their own after the walk.
+    // One that reads other columns becomes a table check of its name in
+    // the column's statement: kept in the column, it would stop a drop of
+    // those columns and go with the column's next MODIFY.
     struct TMyColumnCheck
     {
         const TkrEntityInstance *Table;
         const TkrAttribute *Column;
-        QString Check;
+        QString Check, Name;
+        bool ReadsOthers = false;
         bool Written = false;
     };
     QHash<QString, TMyColumnCheck> FMyColumnChecks;
     void MySqlColumnChecksLeft();
+    // The new check put on the MODIFY line at i of the lines.
+    void MySqlStateColumnCheck(TMyColumnCheck &c, qsizetype i, QStringList &lines);
     // The primary key a dropped column is part of goes in the column's own
     // statement, with the model's: by the column's quoted name, the clause.
     QHash<QString, QString> FMyDropKeyClauses;
@@ -693,7 +699,13 @@ bool TSyncMyWriter::CheckChanged(const TkrEntityInstance *e, const TkrEntityInst
     // A column's own check changes with its column: MariaDB keeps it in the
     // column and has no constraint of that name to drop.
     if (const TkrAttribute *col = MySqlColumnOfCheck(d, dbName)) {
-        FMyColumnChecks.insert(SyncFold(TableName(d)) + QChar(0x1f) + SyncFold(col->ColumnName()), {d, col, value});
+        bool others = false;
+        for (const QString &w : ViewTextWords(value))
+            if (SyncFold(w) != SyncFold(col->ColumnName()) &&
+                (e->Attributes().FindPName(w, false) || d->Attributes().FindPName(w, false)))
+                others = true;
+        FMyColumnChecks.insert(SyncFold(TableName(d)) + QChar(0x1f) + SyncFold(col->ColumnName()),
+                               {d, col, value, name, others});
         return true;
     }
     // A table check goes and comes back in one statement: nothing is left
@@ -714,14 +726,26 @@ void TSyncMyWriter::MySqlColumnChecksLeft()
         if (it->Written)
             continue;
         // The column restated as the server has it, with the new check.
-        QStringList lines;
-        it->Table->GetSQLColComment(it->Column, lines, true, true, true);
-        for (QString &l : lines)
-            if (l.contains(u" MODIFY "_s))
-                l += u" CHECK ("_s + it->Check + u')';
-        FCheckAdds << lines;
+        const qsizetype from = FCheckAdds.size();
+        it->Table->GetSQLColComment(it->Column, FCheckAdds, true, true, true);
+        for (qsizetype i = from; i < FCheckAdds.size(); ++i)
+            if (FCheckAdds[i].contains(u" MODIFY "_s)) {
+                MySqlStateColumnCheck(*it, i, FCheckAdds);
+                break;
+            }
         it->Written = true;
     }
+}
+
+void TSyncMyWriter::MySqlStateColumnCheck(TMyColumnCheck &c, qsizetype i, QStringList &lines)
+{
+    if (c.ReadsOthers) {
+        lines[i] += u',';
+        lines.insert(i + 1, CheckClause(c.Check, c.Name));
+    } else {
+        lines[i] += u" CHECK ("_s + c.Check + u')';
+    }
+    c.Written = true;
 }
 
 const TkrAttribute *TSyncMyWriter::MySqlColumnOfCheck(const TkrEntityInstance *d, const QString &name)
@@ -1115,12 +1139,12 @@ void TSyncMyWriter::MySqlKeepColumnCheck(const TkrEntityInstance *d, const TkrAt
         return;
     // The model's changed check where it has one, else the server's.
     auto changed = FMyColumnChecks.find(SyncFold(TableName(d)) + QChar(0x1f) + SyncFold(da->ColumnName()));
-    const QString check = changed != FMyColumnChecks.end() ? changed->Check : d->Rules().GetValue(j);
     for (qsizetype i = from; i < FMain.size(); ++i)
         if (FMain[i].contains(u" MODIFY "_s)) {
-            FMain[i] += u" CHECK ("_s + check + u')';
             if (changed != FMyColumnChecks.end())
-                changed->Written = true;
+                MySqlStateColumnCheck(*changed, i, FMain);
+            else
+                FMain[i] += u" CHECK ("_s + d->Rules().GetValue(j) + u')';
             return;
         }
 }

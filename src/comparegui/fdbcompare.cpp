@@ -358,6 +358,8 @@ void TfrmDBCompare::Synchronise()
     QString warned;
     if (!FSQL.Lines.isEmpty()) {
         const TkrDBOption &o = model.DBOption;
+        QStringList objects;
+        const bool objectsRead = o.DBType == dtMySQL && ObjectsBeforeRun(objects);
         TkrForwardLogon logon{o.DBType, o.UserName, o.ServerName, o.Database, o.Port};
         const TkrSyncRunResult run =
             RunWindow ? RunWindow(FSQL, o.DBType, logon, CompareParent(owner->HostWidget()))
@@ -369,6 +371,9 @@ void TfrmDBCompare::Synchronise()
         if (run.Outcome != TkrSyncRunResult::Finished || run.NG > 0) {
             failed = true;
             failure = RunFailureText(run);
+            if (objectsRead && run.Outcome != TkrSyncRunResult::NotRun)
+                if (const QString gone = ObjectsGoneAfterRun(objects); !gone.isEmpty())
+                    failure += u'\n' + gone;
         }
         if (!run.Warnings.isEmpty())
             warned = ServerWarningsList(run.Warnings);
@@ -457,12 +462,8 @@ void TfrmDBCompare::Synchronise()
         canvas->viewport()->update();
 }
 
-QString TfrmDBCompare::BrokenViewsAfterRun()
+QStringList TfrmDBCompare::ComparedSchemas() const
 {
-    TkrDbModule *module = CatalogueModuleFor(dtMySQL);
-    if (!module || !module->Connected())
-        return BrokenViewsUnknownText(u"データベースに接続されていません。"_s);
-    // The schemas the comparison read, and the one logged on to.
     QStringList schemas;
     QSet<QString> seen;
     auto add = [&](const QString &schema) {
@@ -478,12 +479,49 @@ QString TfrmDBCompare::BrokenViewsAfterRun()
         for (const TkrViewInstance *v : FDBModel->Views())
             add(v->GetSchema());
     }
+    return schemas;
+}
+
+QString TfrmDBCompare::BrokenViewsAfterRun()
+{
+    TkrDbModule *module = CatalogueModuleFor(dtMySQL);
+    if (!module || !module->Connected())
+        return BrokenViewsUnknownText(u"データベースに接続されていません。"_s);
     try {
         TkrSQLWaitCursor wait;
-        const QStringList broken = MyBrokenViews(*module, schemas);
+        const QStringList broken = MyBrokenViews(*module, ComparedSchemas());
         return broken.isEmpty() ? QString() : BrokenViewsText(broken);
     } catch (const EkrError &e) {
         return BrokenViewsUnknownText(e.message());
+    }
+}
+
+bool TfrmDBCompare::ObjectsBeforeRun(QStringList &objects) const
+{
+    TkrDbModule *module = CatalogueModuleFor(dtMySQL);
+    if (!module || !module->Connected())
+        return false;
+    try {
+        TkrSQLWaitCursor wait;
+        objects = MyTableObjects(*module, ComparedSchemas());
+        return true;
+    } catch (const EkrError &) {
+        return false;
+    }
+}
+
+QString TfrmDBCompare::ObjectsGoneAfterRun(const QStringList &before) const
+{
+    const QString unknown = u"実行前にあった制約・キー・インデックスが残っているかを確認できませんでした。\n"_s;
+    TkrDbModule *module = CatalogueModuleFor(dtMySQL);
+    if (!module || !module->Connected())
+        return unknown + u"データベースに接続されていません。"_s;
+    try {
+        TkrSQLWaitCursor wait;
+        const QStringList gone = MyObjectsGone(before, MyTableObjects(*module, ComparedSchemas()));
+        return gone.isEmpty() ? QString() : ObjectsGoneText(gone);
+    } catch (const EkrError &e) {
+        return unknown + e.message();
     }
 }
 

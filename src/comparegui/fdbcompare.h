@@ -93,6 +93,13 @@ private:
     // MySQL after a run: the lines naming the views the server holds
     // broken, empty when none is.
     QString BrokenViewsAfterRun();
+    // The schemas the comparison read, and the one logged on to.
+    QStringList ComparedSchemas() const;
+    // MySQL runs DDL without a transaction: the checks, keys, indexes and
+    // foreign keys of those schemas are read before the run, and a failed
+    // run names each one it left gone. False when they could not be read.
+    bool ObjectsBeforeRun(QStringList &objects) const;
+    QString ObjectsGoneAfterRun(const QStringList &before) const;
     void Excel() override;
 
     TkrModelHostRef FOwner;

@@ -1027,6 +1027,39 @@ TEST(MySyncMatrixLive, MixedCaseModelOnAServerFoldingTableNames)
 
 namespace {
 
+// The connection id killed from a connection of its own once the server's
+// process list shows it as the condition says; what went wrong, empty when
+// the kill was sent.
+QString MxKillWhen(const TkrDbConnectParams &params, qint64 id, const QString &condition, const QString &never)
+{
+    TkrQtSqlSession admin;
+    if (!admin.connect(params))
+        return admin.lastError().text;
+    for (int i = 0; i < 3000; ++i) {
+        auto q = admin.open(u"select count(*) from information_schema.PROCESSLIST where ID = ? and "_s + condition,
+                            {id});
+        if (q && q->next() && q->value(0).toInt() > 0) {
+            q.reset();
+            return admin.execute(u"KILL %1"_s.arg(id)) ? QString() : admin.lastError().text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return never;
+}
+
+// At its end, the killer waited for and the holding connection's
+// transaction, which kept the statement waiting, ended.
+struct MxJoinRollBack
+{
+    std::thread &t;
+    TkrQtSqlSession &holder;
+    ~MxJoinRollBack()
+    {
+        t.join();
+        holder.execute(u"ROLLBACK"_s);
+    }
+};
+
 // The connection's executor that, before the rebuild's copy, holds the rows
 // it copies from in a second connection's lock and has a third kill the
 // copying connection while it waits.
@@ -1063,38 +1096,12 @@ struct MxKilledMidCopy : TkrStatementExecutor
             while (held->next()) {
             }
         }
-        const TkrDbConnectParams params = live.dbs.ParamsFor(live.name);
-        std::thread killer([this, params] {
-            TkrQtSqlSession admin;
-            if (!admin.connect(params)) {
-                killError = admin.lastError().text;
-                return;
-            }
-            // Once the copy waits for the rows, its connection goes.
-            for (int i = 0; i < 3000; ++i) {
-                auto q = admin.open(u"select count(*) from information_schema.PROCESSLIST where ID = ? and "
-                                    u"INFO like 'INSERT INTO%'"_s,
-                                    {id});
-                if (q && q->next() && q->value(0).toInt() > 0) {
-                    q.reset();
-                    if (!admin.execute(u"KILL %1"_s.arg(id)))
-                        killError = admin.lastError().text;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            killError = u"the copy was never seen waiting"_s;
+        // Once the copy waits for the rows, its connection goes.
+        std::thread killer([this, params = live.dbs.ParamsFor(live.name)] {
+            killError = MxKillWhen(params, id, u"INFO like 'INSERT INTO%'"_s,
+                                   u"the copy was never seen waiting"_s);
         });
-        struct TJoin
-        {
-            std::thread &t;
-            TkrQtSqlSession &locker;
-            ~TJoin()
-            {
-                t.join();
-                locker.execute(u"ROLLBACK"_s);
-            }
-        } join{killer, locker};
+        MxJoinRollBack join{killer, locker};
         real->Exec(sql);
     }
 };
@@ -1635,6 +1642,31 @@ TEST(MySyncMatrixLive, NothingIsDroppedThatALaterStatementMayFailToMakeAgain)
     });
 }
 
+// MariaDB keeps a column's check in the column, where one that reads other
+// columns would stop their drop and go with the column's next MODIFY: a
+// changed column check that reads others becomes a table check of its name,
+// in the column's one statement.
+TEST(MySyncMatrixLive, AColumnCheckThatReadsOtherColumnsBecomesATableCheck)
+{
+    MkRunCases({
+        {"a column check changed to read another column",
+         {u"CREATE TABLE ck4 (id int PRIMARY KEY, qty int, a int, CONSTRAINT qty CHECK (qty + a < 1000))"_s},
+         {u"CREATE TABLE ck4 (id int PRIMARY KEY, qty int CHECK (qty >= 0), a int)"_s,
+          u"INSERT INTO ck4 SELECT seq, seq, seq FROM seq_1_to_30"_s},
+         {},
+         false,
+         {u"INSERT INTO ck4 VALUES (100, 999, 5)"_s}},
+        {"the same with the column's comment changed",
+         {u"CREATE TABLE ck5 (id int PRIMARY KEY, qty int COMMENT '数量', a int, "
+          u"CONSTRAINT qty CHECK (qty + a < 1000))"_s},
+         {u"CREATE TABLE ck5 (id int PRIMARY KEY, qty int CHECK (qty >= 0), a int)"_s,
+          u"INSERT INTO ck5 SELECT seq, seq, seq FROM seq_1_to_30"_s},
+         {},
+         false,
+         {u"INSERT INTO ck5 VALUES (100, 999, 5)"_s}},
+    });
+}
+
 // The primary key stays the model's: AUTO_INCREMENT moved to a column a
 // unique key holds, a key added to a table without one, an AUTO_INCREMENT
 // key dropped with its column.
@@ -1746,5 +1778,236 @@ TEST(MySyncMatrixLive, ATriggerMadeAgainKeepsItsOwnSqlMode)
         ASSERT_TRUE(p.waitForFinished(60000));
         const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n');
         EXPECT_EQ(said, QStringList{mode}) << text;
+    }
+}
+
+namespace {
+
+// Runs the script's statements, but the one of the number given (from 0):
+// that one is refused as a server refuses one or, killing, sent while
+// another connection holds the table it alters so that it waits, and its
+// connection killed from a third. Statements sent after it (a failed
+// group's undo) run.
+struct MkStopsOne : TkrStatementExecutor
+{
+    LiveCompare &live;
+    std::unique_ptr<TkrStatementExecutor> real;
+    int stop, seen = 0;
+    bool kill;
+    bool tried = false, killed = false;
+    QString killError;
+    MkStopsOne(LiveCompare &l, int at, bool killing)
+        : live(l)
+        , real(ModuleExecutor(*l.module))
+        , stop(at)
+        , kill(killing)
+    {
+    }
+    void Exec(const QString &sql) override
+    {
+        if (seen++ != stop) {
+            real->Exec(sql);
+            return;
+        }
+        const QString table = AlteredTableName(sql);
+        if (!kill || table.isEmpty())
+            throw EkrDBError(u"refused by the test"_s);
+        KillWhileWaiting(sql, table);
+    }
+    void KillWhileWaiting(const QString &sql, const QString &table)
+    {
+        tried = true;
+        qint64 id = 0;
+        if (auto q = live.module->Session()->open(u"select connection_id()"_s); q && q->next())
+            id = q->value(0).toLongLong();
+        TkrQtSqlSession holder;
+        if (!holder.connect(live.dbs.ParamsFor(live.name)) || !holder.execute(u"START TRANSACTION"_s) ||
+            !holder.open(u"SELECT * FROM "_s + table + u" LIMIT 1"_s)) {
+            killError = holder.lastError().text;
+            throw EkrDBError(killError);
+        }
+        std::thread killer([this, id, params = live.dbs.ParamsFor(live.name)] {
+            killError = MxKillWhen(params, id, u"STATE like '%metadata lock%'"_s,
+                                   u"the statement was never seen waiting"_s);
+            killed = killError.isEmpty();
+        });
+        MxJoinRollBack join{killer, holder};
+        real->Exec(sql);
+    }
+};
+
+// The keys of other databases' tables that refer to the test database's,
+// each as "schema.table name".
+QStringList MkOutsideKeys(LiveCompare &live)
+{
+    return mytest::MyAskLines(*live.module->Session(),
+                              u"select concat(CONSTRAINT_SCHEMA, '.', TABLE_NAME, ' ', CONSTRAINT_NAME) from "
+                              u"information_schema.REFERENTIAL_CONSTRAINTS where UNIQUE_CONSTRAINT_SCHEMA = ? and "
+                              u"CONSTRAINT_SCHEMA <> ? order by 1"_s,
+                              live.name, live.name);
+}
+
+// A case's statements on the test database, "@db" standing for its name.
+QStringList MkOn(const LiveCompare &live, QStringList sql)
+{
+    for (QString &s : sql)
+        s.replace(u"@db"_s, live.name);
+    return sql;
+}
+
+// The database the case's script runs on, made again: the base's tables,
+// rows and the sentinel.
+void MkBaseAgain(LiveCompare &live, const TMkCase &c)
+{
+    QStringList drops = {u"SET FOREIGN_KEY_CHECKS = 0"_s};
+    for (const QString &t : MxTables(live))
+        drops << u"DROP TABLE "_s + MySqlQuoteName(t);
+    drops << u"SET FOREIGN_KEY_CHECKS = 1"_s;
+    ASSERT_TRUE(live.Exec(drops).isEmpty());
+    const QStringList failed = live.Exec(MkOn(live, c.base + kMkSentinel));
+    ASSERT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
+}
+
+// The case's script stopped at each of its statements in turn, refused or
+// killed, on the base made again each time: the rows stay, and every check,
+// key, index and foreign key the tables had is there still or named by the
+// final message's lines; with keepsAll, none is gone.
+void MkStopEach(const TMkCase &c, bool kill, bool keepsAll)
+{
+    SCOPED_TRACE(std::string(c.what) + (kill ? " (killed)" : " (refused)"));
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_TRUE(live.Exec(MkOn(live, c.wanted + kMkSentinel)).isEmpty());
+    // A database of the case's besides the test's goes with the test's.
+    struct TOther
+    {
+        LiveCompare &live;
+        ~TOther() { live.Exec({u"DROP DATABASE IF EXISTS `"_s + live.name + u"_o`"_s}); }
+    } other{live};
+    live.ReadModel();
+    if (c.change)
+        c.change(*live.model);
+    MkBaseAgain(live, c);
+    const TMxScripted scripted = MxScripted(live, c.passedOver);
+    const TkrSyncScript &script = scripted.script;
+    // The statements the runner sends, counted without a server.
+    struct TCount : TkrStatementExecutor
+    {
+        int n = 0;
+        void Exec(const QString &) override { ++n; }
+    } count;
+    TkrScriptRun(dtMySQL, script.Lines, GetTerminator(dtMySQL)).Run(count, true);
+    const int statements = count.n;
+    ASSERT_GT(statements, 1) << scripted.text;
+    for (int k = 0; k < statements; ++k) {
+        SCOPED_TRACE("statement " + std::to_string(k));
+        if (k > 0) {
+            live.module->Disconnect();
+            live.module->Connect(live.dbs.ParamsFor(live.name));
+            MkBaseAgain(live, c);
+        }
+        QHash<QString, QStringList> rows;
+        const QStringList tables = MxTables(live);
+        for (const QString &t : tables)
+            rows.insert(t, MxRowBytes(live, t, c.added));
+        const QStringList kept = MkKeptNames(live), keptOutside = MkOutsideKeys(live);
+        const QStringList before = MyTableObjects(*live.module, {live.name});
+        TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
+        runner.SetStopGroups(script.StopGroups);
+        MkStopsOne exec(live, k, kill);
+        const TkrScriptRun::Outcome outcome = runner.Run(exec, true);
+        EXPECT_NE(outcome, TkrScriptRun::Outcome::Finished) << scripted.text;
+        EXPECT_TRUE(exec.killError.isEmpty()) << exec.killError.toStdString();
+        EXPECT_EQ(exec.killed, exec.tried);
+        // Asked again on a connection of its own, as after a lost one.
+        live.module->Disconnect();
+        live.module->Connect(live.dbs.ParamsFor(live.name));
+        for (const QString &t : tables)
+            EXPECT_EQ(MxRowBytes(live, t, c.added), rows.value(t)) << t.toStdString() << '\n' << scripted.text;
+        const QStringList now = MkKeptNames(live);
+        const QStringList gone = MyObjectsGone(before, MyTableObjects(*live.module, {live.name}));
+        const QString said = ObjectsGoneText(gone);
+        for (const QString &k2 : kept)
+            if (!now.contains(k2)) {
+                EXPECT_FALSE(keepsAll) << k2.toStdString() << " is gone\n" << scripted.text;
+                // "table kind name": the box names the table and the object.
+                const QString table = k2.section(u' ', 0, 0), name = k2.section(u' ', -1);
+                EXPECT_TRUE(said.contains(u"テーブル "_s + live.name + u'.' + table + u" の"_s) &&
+                            (said.contains(u' ' + name + u'\n') || said.endsWith(u' ' + name)))
+                    << k2.toStdString() << " not named in\n" << said.toStdString() << '\n' << scripted.text;
+            }
+        const QStringList outsideNow = MkOutsideKeys(live);
+        for (const QString &k2 : keptOutside)
+            if (!outsideNow.contains(k2)) {
+                EXPECT_FALSE(keepsAll) << k2.toStdString() << " is gone\n" << scripted.text;
+                EXPECT_TRUE(said.contains(u"テーブル "_s + k2.section(u' ', 0, 0) + u" の外部キー "_s +
+                                          k2.section(u' ', -1)))
+                    << k2.toStdString() << " not named in\n" << said.toStdString() << '\n' << scripted.text;
+            }
+        if (keepsAll)
+            EXPECT_TRUE(gone.isEmpty()) << said.toStdString() << '\n' << scripted.text;
+    }
+}
+
+} // namespace
+
+// MariaDB runs DDL without a transaction: a statement refused or killed in
+// the middle of a script leaves every check, key, index and foreign key the
+// tables had, but for a foreign key changed, which the server cannot drop
+// and make again under its name in one statement: the final message names
+// each one the run left gone.
+TEST(MySyncMatrixLive, AStatementStoppedMidScriptLeavesEveryConstraintOrNamesIt)
+{
+    const QString rows30 = u" FROM seq_1_to_30"_s;
+    const QList<TMkCase> keepAll = {
+        {"a column check changed beside table checks",
+         {u"CREATE TABLE ck (id int PRIMARY KEY, qty int CHECK (qty >= 0), a int, b int, st varchar(10), "
+          u"CONSTRAINT ck_ab CHECK (a <= b), CONSTRAINT ck_st CHECK (st IN ('x','y','z')), "
+          u"CONSTRAINT ck_qa CHECK (qty + a < 1000), KEY ix_a (a), KEY ix_b (b, a))"_s},
+         {u"CREATE TABLE ck (id int PRIMARY KEY, qty int CHECK (qty > 0), a int, b int, st varchar(10), "
+          u"CONSTRAINT ck_ab CHECK (a < b), CONSTRAINT ck_st CHECK (st IN ('x','z')), KEY ix_a (a, b), "
+          u"KEY ix_b (b))"_s,
+          u"INSERT INTO ck SELECT seq, seq, seq, seq + 1, IF(seq % 2, 'x', 'z')"_s + rows30}},
+        {"AUTO_INCREMENT moved to a column of a unique key",
+         {u"CREATE TABLE ai4 (id int NOT NULL PRIMARY KEY, code int NOT NULL AUTO_INCREMENT, v varchar(10), "
+          u"UNIQUE KEY uq_code (code))"_s},
+         {u"CREATE TABLE ai4 (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, code int NOT NULL, v varchar(10))"_s,
+          u"INSERT INTO ai4 (code, v) SELECT seq * 10, CONCAT('v', seq)"_s + rows30}},
+        {"a column check made to read another column, a column added",
+         {u"CREATE TABLE ck4 (id int PRIMARY KEY, qty int, a int, added int, CONSTRAINT qty CHECK (qty + a < 1000), "
+          u"KEY ix_q (qty))"_s},
+         {u"CREATE TABLE ck4 (id int PRIMARY KEY, qty int CHECK (qty >= 0), a int, KEY ix_q (qty, a))"_s,
+          u"INSERT INTO ck4 SELECT seq, seq, seq"_s + rows30},
+         {}, false, {}, {}, {u"added"_s}},
+    };
+    // A foreign key moved to another parent goes before the table's other
+    // changes and comes back after them.
+    const TMkCase moved = {
+        "a foreign key moved to another parent beside a column change",
+        {u"CREATE TABLE p1 (id int PRIMARY KEY)"_s, u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+         u"CREATE TABLE ch (id int PRIMARY KEY, p int, v varchar(20), "
+         u"CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p1 (id))"_s},
+        {u"CREATE TABLE p1 (id int PRIMARY KEY)"_s, u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+         u"CREATE TABLE ch (id int PRIMARY KEY, p int, v varchar(10), "
+         u"CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p2 (id))"_s,
+         u"INSERT INTO p1 SELECT seq"_s + rows30, u"INSERT INTO p2 SELECT seq"_s + rows30,
+         u"INSERT INTO ch SELECT seq, seq, 'v'"_s + rows30}};
+    // A rebuild drops the key of another database's table that refers to
+    // the table, and makes it again after the swap.
+    const TMkCase outside = {
+        "a table rebuilt that another database's key refers to",
+        {u"CREATE TABLE p (id int PRIMARY KEY, added int, v int)"_s},
+        {u"CREATE TABLE p (id int PRIMARY KEY, v int)"_s, u"INSERT INTO p SELECT seq, seq"_s + rows30,
+         u"DROP DATABASE IF EXISTS `@db_o`"_s, u"CREATE DATABASE `@db_o`"_s,
+         u"CREATE TABLE `@db_o`.c (id int PRIMARY KEY, p int, CONSTRAINT fk_o FOREIGN KEY (p) REFERENCES "
+         u"`@db`.p (id))"_s,
+         u"INSERT INTO `@db_o`.c SELECT seq, seq"_s + rows30},
+        {}, false, {}, {}, {u"added"_s}};
+    for (const bool kill : {false, true}) {
+        for (const TMkCase &c : keepAll)
+            MkStopEach(c, kill, true);
+        MkStopEach(moved, kill, false);
+        MkStopEach(outside, kill, false);
     }
 }

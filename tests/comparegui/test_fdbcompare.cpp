@@ -1168,6 +1168,18 @@ protected:
             Child<QAbstractButton>(d, "btnOk")->click();
         };
     }
+    // データベース同期 as a user runs it: the logon, the setup as offered,
+    // every row to the database, the confirmation answered without the
+    // preview, then the answers given; the steps taken.
+    int SynchroniseAll(BoxUser &user, const QList<int> &then = {})
+    {
+        user.answers = QList<int>{IDYES} + then;
+        user.ticks = {false};
+        krtest::ModalSteps steps(
+            {LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }, AllToDatabase()});
+        Trigger("actDBComp");
+        return steps.Taken;
+    }
     // Every row of the difference window to the database's side, then 開始.
     static std::function<void(QWidget *)> AllToDatabase()
     {
@@ -1265,4 +1277,127 @@ TEST_F(CompareWindowsMariaDB, TheWindowTheJobAndTheTestsSetUpOneComparison)
     cmptest::LiveCompare live;
     ASSERT_TRUE(live.Load(cmptest::kLiveMy, {}));
     EXPECT_EQ(SetupFacts(live.setup), window);
+}
+
+namespace {
+
+// The connected MariaDB module's executor, refusing the first statement
+// that holds the text as the server refuses one.
+struct RefusingExecutor : TkrStatementExecutor
+{
+    std::unique_ptr<TkrStatementExecutor> real = ModuleExecutor(*CatalogueModuleFor(dtMySQL));
+    QString refuse;
+    bool refused = false;
+    void Exec(const QString &sql) override
+    {
+        if (!refused && sql.contains(refuse)) {
+            refused = true;
+            throw EkrError(u"refused by the test"_s);
+        }
+        real->Exec(sql);
+    }
+    QStringList Warnings() override { return real->Warnings(); }
+};
+
+} // namespace
+
+// A user synchronises a database whose column check changed beside two
+// table checks, and whose AUTO_INCREMENT moved to a column a unique key
+// holds: the run ends with the plain success, the table checks and the
+// model's primary key are there and refuse what they must, and a second
+// comparison finds nothing.
+TEST_F(CompareWindowsMariaDB, TableChecksAndTheModelsKeyStayAsAUserSynchronises)
+{
+    OpenServer("KR_TEST_MYSQL");
+    Exec({u"CREATE TABLE ck (id int PRIMARY KEY, qty int CHECK (qty >= 0), a int, b int, st varchar(10), "
+          u"CONSTRAINT ck_ab CHECK (a <= b), CONSTRAINT ck_st CHECK (st IN ('x','y','z')))"_s,
+          u"CREATE TABLE ai4 (id int NOT NULL PRIMARY KEY, code int NOT NULL AUTO_INCREMENT, v varchar(10), "
+          u"UNIQUE KEY uq_code (code))"_s});
+    TfrmERD *w = SchemaModel();
+    Exec({u"DROP TABLE ck, ai4"_s,
+          u"CREATE TABLE ck (id int PRIMARY KEY, qty int CHECK (qty > 0), a int, b int, st varchar(10), "
+          u"CONSTRAINT ck_ab CHECK (a < b), CONSTRAINT ck_st CHECK (st IN ('x','z')))"_s,
+          u"INSERT INTO ck SELECT seq, seq, seq, seq + 1, IF(seq % 2, 'x', 'z') FROM seq_1_to_30"_s,
+          u"CREATE TABLE ai4 (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, code int NOT NULL, v varchar(10))"_s,
+          u"INSERT INTO ai4 (code, v) SELECT seq * 10, CONCAT('v', seq) FROM seq_1_to_30"_s});
+    BoxUser user;
+    RunnerCloser closer;
+    const int taken = SynchroniseAll(user);
+    DisconnectAll();
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_FALSE(closer.log.contains(ResultErrorText())) << closer.log.toStdString();
+    ASSERT_FALSE(user.seen.isEmpty());
+    EXPECT_EQ(user.seen.last(), u"データベース同期が完了しました。"_s) << user.seen.join(u'\n').toStdString();
+    TkrQtSqlSession s;
+    ASSERT_TRUE(s.connect(dbs.ParamsFor(name)));
+    auto ask = [&](const QString &sql) {
+        auto q = s.open(sql);
+        return q && q->next() ? q->value(0).toString() : QString();
+    };
+    EXPECT_EQ(ask(u"select group_concat(CONSTRAINT_NAME order by CONSTRAINT_NAME) from "
+                  u"information_schema.CHECK_CONSTRAINTS where CONSTRAINT_SCHEMA = database() and "
+                  u"TABLE_NAME = 'ck'"_s),
+              u"ck_ab,ck_st,qty"_s);
+    EXPECT_EQ(ask(u"select group_concat(COLUMN_NAME order by ORDINAL_POSITION) from "
+                  u"information_schema.KEY_COLUMN_USAGE where TABLE_SCHEMA = database() and TABLE_NAME = 'ai4' "
+                  u"and CONSTRAINT_NAME = 'PRIMARY'"_s),
+              u"id"_s);
+    for (const QString &refused :
+         {u"INSERT INTO ck VALUES (100, 1, 3, 2, 'x')"_s, u"INSERT INTO ck VALUES (101, 1, 1, 2, 'q')"_s,
+          u"INSERT INTO ck VALUES (102, -1, 1, 2, 'x')"_s, u"INSERT INTO ai4 (id, v) VALUES (1, 'dup')"_s})
+        EXPECT_FALSE(s.execute(refused)) << refused.toStdString();
+    EXPECT_EQ(ask(u"select count(*) from ck"_s), u"30"_s);
+    EXPECT_EQ(ask(u"select count(*) from ai4"_s), u"30"_s);
+    s.disconnect();
+    // Compared again: no difference window.
+    user.seen.clear();
+    krtest::ModalSteps again({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(again.Taken, 2) << "a difference window: " << user.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(w->Model()->Instance()->Entities().FindPName(u"ai4"_s, false));
+}
+
+// A statement the server refuses in the middle of the run, after the
+// foreign key it changes went and before it comes back: the final box
+// names the statements that stay and the key the run left gone.
+TEST_F(CompareWindowsMariaDB, AStatementRefusedMidRunNamesWhatItLeftGone)
+{
+    OpenServer("KR_TEST_MYSQL");
+    Exec({u"CREATE TABLE p1 (id int PRIMARY KEY)"_s, u"CREATE TABLE p2 (id int PRIMARY KEY)"_s,
+          u"CREATE TABLE ch (id int PRIMARY KEY, p int, v varchar(20), "
+          u"CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p1 (id))"_s});
+    SchemaModel();
+    Exec({u"DROP TABLE ch"_s,
+          u"CREATE TABLE ch (id int PRIMARY KEY, p int, v varchar(10), "
+          u"CONSTRAINT fk_ch FOREIGN KEY (p) REFERENCES p2 (id))"_s,
+          u"INSERT INTO p1 SELECT seq FROM seq_1_to_30"_s, u"INSERT INTO p2 SELECT seq FROM seq_1_to_30"_s,
+          u"INSERT INTO ch SELECT seq, seq, 'v' FROM seq_1_to_30"_s});
+    TfrmSQLExec::ExecutorFor = [](TkrDatabaseType) {
+        auto e = std::make_unique<RefusingExecutor>();
+        e->refuse = u"MODIFY"_s;
+        return e;
+    };
+    BoxUser user;
+    RunnerCloser closer;
+    // 処理を中断しますか？ as the runner that stopped is closed: yes.
+    const int taken = SynchroniseAll(user, {IDYES});
+    TfrmSQLExec::ExecutorFor = nullptr;
+    DisconnectAll();
+    EXPECT_EQ(taken, 3);
+    EXPECT_TRUE(closer.log.contains(ResultErrorText())) << closer.log.toStdString();
+    ASSERT_FALSE(user.seen.isEmpty());
+    const QString last = user.seen.last();
+    EXPECT_FALSE(last.contains(u"データベース同期が完了しました。"_s)) << last.toStdString();
+    // The statement that stays, and what it left gone.
+    EXPECT_TRUE(last.contains(u"DROP FOREIGN KEY"_s)) << last.toStdString();
+    EXPECT_TRUE(last.contains(ObjectsGoneText({u"テーブル "_s + name + u".ch の外部キー fk_ch"_s})))
+        << last.toStdString();
+    TkrQtSqlSession s;
+    ASSERT_TRUE(s.connect(dbs.ParamsFor(name)));
+    auto q = s.open(u"select count(*) from information_schema.TABLE_CONSTRAINTS where TABLE_SCHEMA = database() "
+                    u"and CONSTRAINT_NAME = 'fk_ch'"_s);
+    ASSERT_TRUE(q && q->next());
+    EXPECT_EQ(q->value(0).toInt(), 0) << "the key the box names is gone";
 }
