@@ -17,6 +17,7 @@
 #include "model/index.h"
 #include "model/relationship.h"
 #include "model/storage.h"
+#include "model/trigger.h"
 #include "model/typetable.h"
 
 using namespace Qt::StringLiterals;
@@ -619,9 +620,8 @@ namespace {
 // the last part of a qualified one. Strings are passed over.
 QStringList PgCalledNames(const QString &t)
 {
-    static const QStringList kNamed = {u"::"_s,    u"using"_s, u"on"_s,     u"references"_s, u"table"_s,
-                                       u"into"_s,  u"index"_s, u"only"_s,   u"exists"_s,     u"function"_s,
-                                       u"trigger"_s, u"procedure"_s, u"view"_s, u"type"_s,    u"domain"_s};
+    static const QStringList kNamed = {u"::"_s,   u"using"_s, u"on"_s,   u"references"_s, u"table"_s, u"into"_s,
+                                       u"index"_s, u"only"_s,  u"exists"_s, u"view"_s,     u"type"_s,  u"domain"_s};
     QStringList out;
     QString before;      // the token before the word
     QString chainBefore; // the token before a qualified name's first part
@@ -780,6 +780,10 @@ void TSyncPgWriter::PgCalls(const QList<TkrDiffNode *> &order)
         } else if (auto *ix = SyncAs<TkrIndex>(n->Data)) {
             QStringList made;
             ix->GetSQLCreate(made);
+            why = PgCallsMissing({made.join(u'\n')});
+        } else if (auto *tr = SyncAs<TkrTrigger>(n->Data)) {
+            QStringList made;
+            tr->GetSQLCreate(made);
             why = PgCallsMissing({made.join(u'\n')});
         }
         if (why.isEmpty())

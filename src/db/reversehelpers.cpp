@@ -553,13 +553,15 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
                 identifying = false;
         }
         // A foreign key read again replaces the relation read before; one
-        // without a name is no namesake of another.
+        // without a name is no namesake of another, nor, on PostgreSQL, one
+        // whose name differs only in letter case ("Fk_C" and fk_c are two).
+        const Qt::CaseSensitivity cs = o.DBType == dtPostgreSQL ? Qt::CaseSensitive : Qt::CaseInsensitive;
         for (TkrEntityInstance *side : {P, C}) {
             if (row.name.isEmpty())
                 break;
             QList<TkrRelationInstance *> same;
             for (TkrRelationInstance *r : side->Relations())
-                if (r->PhysicalName().compare(row.name, Qt::CaseInsensitive) == 0)
+                if (r->PhysicalName().compare(row.name, cs) == 0)
                     same << r;
             for (TkrRelationInstance *r : std::as_const(same))
                 delete r;
