@@ -975,6 +975,10 @@ void TSyncPgWriter::PgTypeChange(const QString &path, TkrEntityInstance *e, TkrE
     // A model column whose default draws on the column's own sequence (a
     // small serial, which the model holds as its default) keeps both.
     const bool keepsSequence = !sequence.isEmpty() && PgSameSequence(PgNextvalSequence(a->DefaultValue()), sequence);
+    // A plain column that keeps drawing on the sequence lets it go free:
+    // the server would read it as serial still.
+    if (db.Serial && !m.Serial && keepsSequence)
+        statement(u"ALTER SEQUENCE "_s + sequence + u" OWNED BY NONE"_s);
     if (db.Serial && !m.Serial && !keepsSequence) {
         alter(u"DROP DEFAULT"_s);
         defaulted = false;
