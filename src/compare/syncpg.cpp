@@ -975,9 +975,11 @@ void TSyncPgWriter::PgTypeChange(const QString &path, TkrEntityInstance *e, TkrE
     // A model column whose default draws on the column's own sequence (a
     // small serial, which the model holds as its default) keeps both.
     const bool keepsSequence = !sequence.isEmpty() && PgSameSequence(PgNextvalSequence(a->DefaultValue()), sequence);
-    // A plain column that keeps drawing on the sequence lets it go free:
-    // the server would read it as serial still.
-    if (db.Serial && !m.Serial && keepsSequence)
+    // A plain integer or bigint that keeps drawing on the sequence lets it
+    // go free: the server would read it as serial still. A smallint the
+    // model holds so is a small serial, whose sequence stays its own.
+    const QString head = m.Base.section(u'(', 0, 0).trimmed().toUpper();
+    if (db.Serial && !m.Serial && keepsSequence && head != u"SMALLINT"_s && head != u"INT2"_s)
         statement(u"ALTER SEQUENCE "_s + sequence + u" OWNED BY NONE"_s);
     if (db.Serial && !m.Serial && !keepsSequence) {
         alter(u"DROP DEFAULT"_s);
