@@ -717,9 +717,11 @@ std::optional<TkrPgPostObject> PgPostObject(const QString &statement, const QStr
     };
     if (const auto m = index.match(statement); m.hasMatch() && ofTable(m.captured(3)))
         return TkrPgPostObject{PgPostName(m.captured(2)), true, statement.trimmed(),
-                               (m.capturedLength(1) ? u"UNIQUE "_s : QString()) + PgPostKey(m.captured(4))};
+                               (m.capturedLength(1) ? u"UNIQUE "_s : QString()) + PgPostKey(m.captured(4)),
+                               m.captured(4)};
     if (const auto m = constraint.match(statement); m.hasMatch() && ofTable(m.captured(1)))
-        return TkrPgPostObject{PgPostName(m.captured(2)), false, statement.trimmed(), PgPostKey(m.captured(3))};
+        return TkrPgPostObject{PgPostName(m.captured(2)), false, statement.trimmed(), PgPostKey(m.captured(3)),
+                               m.captured(3)};
     return std::nullopt;
 }
 

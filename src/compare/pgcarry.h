@@ -157,6 +157,7 @@ struct TkrPgPostObject
     bool Index = false; // else a constraint
     QString Statement;  // as written, without terminator
     QString Key;
+    QString Body; // what follows the table's name (an index) or the constraint's name
 };
 QList<TkrPgPostObject> PgPostObjects(const QString &postSQL, const QString &table);
 // The comparison's row of those statements, under the table.

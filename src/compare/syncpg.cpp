@@ -4,6 +4,8 @@
 // type, identity and serial kind.
 #include "compare/syncpg.h"
 
+#include <limits>
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ void TSyncPgWriter::BeforeWalk(const QList<TkrDiffNode *> &order)
     ReadCarry(order);
     PgUserTypes(order);
     PgPartitionNames(order);
+    PgCalls(order);
     PgAskRows(order);
 }
 
@@ -105,12 +108,17 @@ bool TSyncPgWriter::TableRow(const TkrDiffNode *c, const TkrEntityInstance *e, c
 {
     if (c->Text != kPgPostSQLRow)
         return false;
-    PgPostObjectsSync(e, d);
+    if (const QString why = PgCallsMissing({e->PostSQL()}); !why.isEmpty() && c->Code() == scDatabase)
+        PassOver(Path(c), why);
+    else
+        PgPostObjectsSync(Path(c), e, d);
     return true;
 }
 
 QString TSyncPgWriter::CheckRefused(const TkrEntityInstance *d, const QString &name, const QString &check)
 {
+    if (const QString why = PgCallsMissing({check}); !why.isEmpty())
+        return why;
     return PgRowsRefuse(d, PgCheckItem(name, check));
 }
 
@@ -136,6 +144,8 @@ bool TSyncPgWriter::RebuildRefused(const TkrDiffNode *n, TkrEntityInstance *e, T
         if (const QString ix = PgIndexNotMade(e, *pc); !ix.isEmpty())
             why << ix;
     }
+    if (const QString calls = PgCallsMissing(PgTableTexts(e)); !calls.isEmpty())
+        why << calls;
     QList<TPgRowItem> items = PgRowItems(n, d);
     for (const auto &group : n->Children)
         if (group->Kind == TkrDiffNode::nkGroup)
@@ -146,6 +156,9 @@ bool TSyncPgWriter::RebuildRefused(const TkrDiffNode *n, TkrEntityInstance *e, T
             why << w;
     if (why.isEmpty())
         return false;
+    for (const TkrAttribute *a : e->Attributes())
+        if (!d->Attributes().FindPName(a->ColumnName(), false))
+            FPgNotMade.insert(PgColumnKey(e, a->ColumnName()));
     for (const auto &c : n->Children)
         MarkTree(c.get());
     Consume(n);
@@ -211,6 +224,7 @@ bool TSyncPgWriter::ColumnStopped(const TkrDiffNode *n, const TkrEntityInstance 
         if (const QString why = PgRowsRefuse(d, item); !why.isEmpty()) {
             ConsumeTree(n);
             PassOver(Path(n), why);
+            PgNotMade(n);
             return true;
         }
     return false;
@@ -277,10 +291,34 @@ void TSyncPgWriter::RebuildTriggers(TRebuild &r)
 void TSyncPgWriter::KeyCreated(const QString &key, const TkrRelationInstance *r)
 {
     FFKTableKey.insert(key, SyncFold(r->ChildEntity()->PhysicalName() + u'.' + r->PhysicalName()));
+    FFKRelation.insert(key, r);
 }
 
 void TSyncPgWriter::KeyCreateLines(const QString &key, QStringList &lines)
 {
+    // A key over a column whose making was passed over, on either side,
+    // would be refused: it is passed over too, named.
+    if (const TkrRelationInstance *r = FFKRelation.value(key); r && !lines.isEmpty()) {
+        const TkrEntityInstance *parent = r->ParentEntity();
+        const TkrIndex *ix = !parent ? nullptr : r->Index() ? r->Index() : parent->PrimaryKey();
+        QStringList parentColumns, childColumns;
+        if (ix)
+            for (const TkrAttribute *pa : ix->Columns()) {
+                parentColumns << pa->ColumnName();
+                if (const TkrAttribute *ca = r->GetChildAttr(pa))
+                    childColumns << ca->ColumnName();
+            }
+        QString gone = PgNotMadeAmong(parent, parentColumns);
+        const TkrEntityInstance *holder = gone.isEmpty() ? r->ChildEntity() : parent;
+        if (gone.isEmpty())
+            gone = PgNotMadeAmong(r->ChildEntity(), childColumns);
+        if (!gone.isEmpty()) {
+            PassOver(r->ChildEntity()->PhysicalName() + u" > リレーションシップ > "_s + r->PhysicalName(),
+                     u"列 %1.%2 を追加しないため、外部キーを作成しません"_s.arg(holder->PhysicalName(), gone));
+            lines.clear();
+            return;
+        }
+    }
     // The model has no MATCH FULL: a key the server has so keeps it.
     if (FMatchFull.contains(FFKTableKey.value(key)))
         for (QString &line : lines)
@@ -360,7 +398,7 @@ void TSyncPgWriter::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tk
             ColumnComment(comment, r, e, a, true, false);
         } else if (l == u"データタイプ"_s) {
             Consume(r);
-            PgTypeChange(e, d, a, da);
+            PgTypeChange(Path(r), e, d, a, da);
         } else if (l == u"必須"_s) {
             Consume(r);
             FillNulls(e, a, da);
@@ -408,17 +446,72 @@ void TSyncPgWriter::BeforeColumnDrop(const TkrDiffNode *n, TkrEntityInstance *d,
 // A parent's column goes from it alone: the tables inheriting it keep the
 // column and its values as their own (a child the model drops it from has
 // its own row).
+namespace {
+
+// A name as written quoted, without its quotes.
+QString PgUnquoted(const QString &quoted)
+{
+    return quoted.startsWith(u'"') ? quoted.mid(1).chopped(1).replace(u"\"\""_s, u"\""_s) : quoted;
+}
+
+} // namespace
+
 void TSyncPgWriter::DropColumnLines(TkrEntityInstance *d, const QString &c)
 {
     const TkrPgTableCarry *pc = Carry(d);
-    if (pc && pc->Kind == u"r"_s && pc->Children > 0)
+    if (pc && pc->Kind == u"r"_s && pc->Children > 0) {
         FMain << u"ALTER TABLE ONLY "_s + TableName(d) << u"    DROP COLUMN "_s + c << FTerm;
-    else
-        TSyncPlan::DropColumnLines(d, c);
+        FPgOnlyDrops.insert(d->Schema() + u'.' + d->PhysicalName() + u'.' + PgUnquoted(c));
+        return;
+    }
+    // A column the table inherits goes only once each parent let it go
+    // (ALTER TABLE ONLY): the drop waits for the end of the walk.
+    if (TkrDbSession *session = O.Module ? O.Module->Session() : nullptr) {
+        const QString name = PgUnquoted(c);
+        auto q = session->open(
+            u"select pn.nspname || '.' || p.relname from pg_attribute a join pg_inherits i on i.inhrelid = "
+            u"a.attrelid join pg_class p on p.oid = i.inhparent join pg_namespace pn on pn.oid = p.relnamespace "
+            u"join pg_attribute pa on pa.attrelid = p.oid and pa.attname = a.attname and not pa.attisdropped "
+            u"where a.attrelid = to_regclass(%1) and a.attname = %2 and a.attinhcount > 0 order by 1"_s.arg(
+                QuoteSQLStr(TableName(d)), QuoteSQLStr(name)));
+        QStringList parents;
+        while (q && q->next())
+            parents << q->value(0).toString();
+        if (!parents.isEmpty()) {
+            QStringList lines;
+            lines << TableLine(d) << u"    DROP COLUMN "_s + c << FTerm;
+            FPgInheritedDrops.append({d->Schema() + u'.' + d->PhysicalName() + u" > 属性 > "_s + name, parents, name,
+                                      lines});
+            return;
+        }
+    }
+    TSyncPlan::DropColumnLines(d, c);
+}
+
+void TSyncPgWriter::AfterWalk()
+{
+    for (const TPgInheritedDrop &drop : std::as_const(FPgInheritedDrops)) {
+        QStringList kept;
+        for (const QString &p : drop.Parents)
+            if (!FPgOnlyDrops.contains(p + u'.' + drop.Column))
+                kept << p;
+        if (kept.isEmpty())
+            FMain << drop.Lines;
+        else
+            PassOver(drop.Path, u"テーブル %1 から継承した列で、継承元では削除しないため、削除できません"_s.arg(
+                                    kept.join(u", "_s)));
+    }
 }
 
 QString TSyncPgWriter::KeyRowsRefuse(const TkrEntityInstance *d, const TkrIndex *mi)
 {
+    if (mi && mi->Entity()) {
+        QStringList columns;
+        for (const TkrAttribute *a : mi->Columns())
+            columns << a->ColumnName();
+        if (const QString gone = PgNotMadeAmong(mi->Entity(), columns); !gone.isEmpty())
+            return u"列 %1 を追加しないため、キーを作成しません"_s.arg(gone);
+    }
     return PgRowsRefuse(d, PgKeyItem(mi));
 }
 
@@ -815,6 +908,39 @@ bool PgSameSequence(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && last(a) == last(b);
 }
 
+int TSyncPgWriter::PgIdentityOutside(const TkrEntityInstance *d, const TkrAttribute *da, const QString &type,
+                                     const QStringList &options) const
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return 0;
+    auto q = session->open(u"select pg_get_serial_sequence("_s + QuoteSQLStr(TableName(d)) + u", "_s +
+                           QuoteSQLStr(M.QuoteSpelling(da->ColumnName())) + u')');
+    const QString sequence = q && q->next() ? q->value(0).toString() : QString();
+    q.reset();
+    if (sequence.isEmpty())
+        return 0;
+    q = session->open(u"select last_value from "_s + sequence);
+    if (!q || !q->next())
+        return 0;
+    const qint64 at = q->value(0).toLongLong();
+    q.reset();
+    // The clauses as PgIdentitySetClauses writes them; NO MINVALUE and NO
+    // MAXVALUE are the type's and the direction's own.
+    const bool up = !options.at(0).contains(u'-');
+    const QString t = type.section(u'(', 0, 0).trimmed().toUpper();
+    const qint64 top = t == u"SMALLINT"_s || t == u"INT2"_s ? 32767
+                       : t == u"BIGINT"_s || t == u"INT8"_s ? std::numeric_limits<qint64>::max()
+                                                            : 2147483647;
+    const qint64 low = options.at(1).startsWith(u"SET NO"_s) ? (up ? 1 : -top - 1) : options.at(1).section(u' ', 2).toLongLong();
+    const qint64 high = options.at(2).startsWith(u"SET NO"_s) ? (up ? top : -1) : options.at(2).section(u' ', 2).toLongLong();
+    if (at < low)
+        return up ? -1 : 1;
+    if (at > high)
+        return up ? 1 : -1;
+    return 0;
+}
+
 QString TSyncPgWriter::PgSetvalLine(const TkrEntityInstance *e, const TkrAttribute *a, const QString &start) const
 {
     // Rows already numbered: the sequence goes on after the highest.
@@ -825,7 +951,7 @@ QString TSyncPgWriter::PgSetvalLine(const TkrEntityInstance *e, const TkrAttribu
 }
 
 
-void TSyncPgWriter::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, const TkrAttribute *a,
+void TSyncPgWriter::PgTypeChange(const QString &path, TkrEntityInstance *e, TkrEntityInstance *d, const TkrAttribute *a,
                                 const TkrAttribute *da)
 {
     const QString c = Q(a->ColumnName());
@@ -849,6 +975,12 @@ void TSyncPgWriter::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, con
     // A model column whose default draws on the column's own sequence (a
     // small serial, which the model holds as its default) keeps both.
     const bool keepsSequence = !sequence.isEmpty() && PgSameSequence(PgNextvalSequence(a->DefaultValue()), sequence);
+    // A plain integer or bigint that keeps drawing on the sequence lets it
+    // go free: the server would read it as serial still. A smallint the
+    // model holds so is a small serial, whose sequence stays its own.
+    const QString head = m.Base.section(u'(', 0, 0).trimmed().toUpper();
+    if (db.Serial && !m.Serial && keepsSequence && head != u"SMALLINT"_s && head != u"INT2"_s)
+        statement(u"ALTER SEQUENCE "_s + sequence + u" OWNED BY NONE"_s);
     if (db.Serial && !m.Serial && !keepsSequence) {
         alter(u"DROP DEFAULT"_s);
         defaulted = false;
@@ -888,8 +1020,20 @@ void TSyncPgWriter::PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, con
         } else {
             if (m.Identity != db.Identity)
                 alter(u"SET GENERATED "_s + m.Identity);
-            if (options != PgIdentitySetClauses(db.IdentityOptions))
-                alter(options.join(u' '));
+            if (options != PgIdentitySetClauses(db.IdentityOptions)) {
+                // The server keeps the sequence where it stands and refuses
+                // bounds that leave it outside: where it stands before the
+                // new start, it starts again there, past the rows; where it
+                // stands past the new end, the change is named.
+                const int outside = PgIdentityOutside(d, da, m.Base, options);
+                if (outside > 0) {
+                    PassOver(path, u"シーケンスの現在の位置が新しい範囲の終わりを過ぎているため、ID 列の範囲を変更できません"_s);
+                } else {
+                    alter(options.join(u' ') + (outside < 0 ? u" RESTART"_s : QString()));
+                    if (outside < 0 && !options.at(0).contains(u'-'))
+                        statement(PgSetvalLine(e, a, options.at(3).section(u' ', 3)));
+                }
+            }
         }
     } else if (m.Serial && !db.Serial) {
         const QString dv = TrimBlank(da->DefaultValue());
@@ -963,17 +1107,86 @@ void TSyncPgWriter::PgPostIndexes(const TkrEntityInstance *e)
 
 // The database's indexes and constraints of the post-SQL that the model
 // does not hold as it does go; the model's come after the table's changes.
-void TSyncPgWriter::PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d)
+QString TSyncPgWriter::PgPostObjectRefused(const TkrEntityInstance *d, const TkrPgPostObject &o)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session || HoldsStatementEnd(o.Body, dtPostgreSQL))
+        return {};
+    // Given to an empty copy of the table in a transaction rolled back.
+    const bool outer = session->inTransaction();
+    if (outer ? !session->execute(u"SAVEPOINT kr_post_round"_s) : !session->beginTransaction())
+        return {};
+    QString why;
+    if (session->execute(u"CREATE TEMPORARY TABLE kr_post_form (LIKE "_s + TableName(d) + u')')) {
+        const QString sql = o.Index ? (o.Key.startsWith(u"UNIQUE "_s) ? u"CREATE UNIQUE INDEX ON kr_post_form "_s
+                                                                       : u"CREATE INDEX ON kr_post_form "_s) +
+                                          o.Body
+                                    : u"ALTER TABLE kr_post_form ADD "_s + o.Body;
+        if (!session->execute(sql) && session->lastError().nativeCode == u"42704"_s)
+            why = session->lastError().text.section(u'\n', 0, 0).remove(u"ERROR:"_s).trimmed();
+    }
+    if (outer) {
+        session->execute(u"ROLLBACK TO SAVEPOINT kr_post_round"_s);
+        session->execute(u"RELEASE SAVEPOINT kr_post_round"_s);
+    } else {
+        session->rollback();
+    }
+    return why;
+}
+
+namespace {
+
+// The place of the ")" that closes the "(" at open, strings and quoted
+// names passed over; -1 when none.
+qsizetype PgClosingParen(const QString &t, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch == u'\'' || ch == u'"') {
+            for (++i; i < t.size() && t[i] != ch; ++i) {
+            }
+        } else if (ch == u'(') {
+            ++depth;
+        } else if (ch == u')' && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void TSyncPgWriter::PgPostObjectsSync(const QString &path, const TkrEntityInstance *e, const TkrEntityInstance *d)
 {
     const QList<TkrPgPostObject> held = PgPostObjects(d->PostSQL(), d->PhysicalName());
     QHash<QString, const TkrPgPostObject *> byName;
     for (const TkrPgPostObject &o : held)
         byName.insert(o.Name, &o);
     QSet<QString> kept;
+    static const QRegularExpression checkAt(u"\\bCHECK\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
     for (const TkrPgPostObject &o : PgPostObjects(e->PostSQL(), e->PhysicalName())) {
         if (const TkrPgPostObject *h = byName.value(o.Name); h && h->Index == o.Index && h->Key == o.Key) {
             kept.insert(o.Name);
             continue;
+        }
+        // An operator class or access method the server has not (an
+        // extension's) would refuse the statement: named, the old one kept.
+        if (const QString why = PgPostObjectRefused(d, o); !why.isEmpty()) {
+            PassOver(path, u"%1 は作成できません (%2)"_s.arg(o.Name, why));
+            kept.insert(o.Name);
+            continue;
+        }
+        // A check (NO INHERIT) the rows break is named; one it replaces stays.
+        if (const QRegularExpressionMatch m = checkAt.match(o.Statement); !o.Index && m.hasMatch()) {
+            const qsizetype open = m.capturedEnd() - 1;
+            if (const qsizetype close = PgClosingParen(o.Statement, open); close > open)
+                if (const QString why = PgRowsRefuse(d, PgCheckItem(o.Name, o.Statement.mid(open, close - open + 1)));
+                    !why.isEmpty()) {
+                    PassOver(path, why);
+                    kept.insert(o.Name);
+                    continue;
+                }
         }
         FPostAdds << o.Statement << FTerm;
     }

@@ -60,6 +60,7 @@ protected:
     // A key's DEFERRABLE is said only by making the key again.
     bool IndexRowRemakes(const TkrDiffNode *r) const override { return r->Text == u"DEFERRABLE"; }
     void DropTrigger(const TkrTrigger *t) override;
+    void AfterWalk() override;
 
 private:
     // What else a drop of the database's table would take along, read from
@@ -68,6 +69,18 @@ private:
     // CASCADE would take along; d, the table, gives the keys the script
     // drops itself.
     QStringList DropTakesAlong(const QString &schema, const QString &name, const TkrEntityInstance *d) const;
+
+    // A child's drop of a column it inherits, written once every parent
+    // drops it ONLY; else named.
+    struct TPgInheritedDrop
+    {
+        QString Path;
+        QStringList Parents; // "schema.table"
+        QString Column;
+        QStringList Lines;
+    };
+    QList<TPgInheritedDrop> FPgInheritedDrops;
+    QSet<QString> FPgOnlyDrops; // "schema.table.column" of the ONLY drops
 
     // The script runs as one transaction: a statement that rows already in
     // the table break would undo every change of the run, and a type change
@@ -111,12 +124,20 @@ private:
 
     // A changed type, identity, serial kind or generation, each with the
     // statement the server has for it.
-    void PgTypeChange(TkrEntityInstance *e, TkrEntityInstance *d, const TkrAttribute *a, const TkrAttribute *da);
+    void PgTypeChange(const QString &path, TkrEntityInstance *e, TkrEntityInstance *d, const TkrAttribute *a, const TkrAttribute *da);
     QString PgSetvalLine(const TkrEntityInstance *e, const TkrAttribute *a, const QString &start) const;
+    // Where the identity's sequence stands against the new bounds: -1
+    // before their start (in its direction), 1 past their end, 0 within
+    // or not read.
+    int PgIdentityOutside(const TkrEntityInstance *d, const TkrAttribute *da, const QString &type,
+                          const QStringList &options) const;
     void PgKeyNullsBack(const TkrIndex *mi, const TkrIndex *di);
     void PgPostIndexes(const TkrEntityInstance *e);
     void PgPartitionNames(const QList<TkrDiffNode *> &order);
-    void PgPostObjectsSync(const TkrEntityInstance *e, const TkrEntityInstance *d);
+    void PgPostObjectsSync(const QString &path, const TkrEntityInstance *e, const TkrEntityInstance *d);
+    // The server's words where it has not an operator class or access
+    // method a post-SQL object of d's table uses; empty when it has them.
+    QString PgPostObjectRefused(const TkrEntityInstance *d, const TkrPgPostObject &o);
     QList<const TkrPgIndexDef *> PgServerIndexes(const TkrDiffNode *n, const TkrEntityInstance *e,
                                                  const TkrPgTableCarry &pc) const;
     // CREATE OR REPLACE VIEW keeps the view's columns and may only add new
@@ -139,9 +160,34 @@ private:
     void PgEnumValues(const QString &path, const TkrPgTypeStatement &st, const QStringList &have);
     void PgDomainChange(const QString &path, const TkrPgTypeStatement &st, const TkrPgUserType &have,
                         const TkrPgUserType &want);
+    // The rows of the domain's columns a new check (or NOT NULL: condition
+    // "VALUE IS NOT NULL", name empty) breaks, as the passing over; empty
+    // when none.
+    QString PgDomainRowsRefuse(const QString &domain, const QString &condition, const QString &name);
+    // The functions the model's defaults, checks, generations and post-SQL
+    // call that the server has none of: the script makes no function, so a
+    // change that calls one is passed over, named. By folded name: false,
+    // missing.
+    QHash<QString, bool> FPgCalled;
+    QSet<QString> FPgModelFunctions;
+    void PgAskCalls(const QStringList &texts);
+    QString PgCallsMissing(const QStringList &texts);
+    static QStringList PgTableTexts(const TkrEntityInstance *e);
+    static QStringList PgColumnTexts(const TkrAttribute *a);
+    void PgCalls(const QList<TkrDiffNode *> &order);
+    // The columns (folded "schema.table.column") the script passes over
+    // making: a key or a foreign key over one would be refused.
+    QSet<QString> FPgNotMade;
+    QHash<QString, const TkrRelationInstance *> FFKRelation; // key -> the model's key
+    static QString PgColumnKey(const TkrEntityInstance *e, const QString &column);
+    void PgNotMade(const TkrDiffNode *n);
+    // The first of the columns the script does not make, empty when none.
+    QString PgNotMadeAmong(const TkrEntityInstance *e, const QStringList &columns) const;
     // The values an enum gains: the server lets no statement of the
     // transaction that adds one use it, so they are committed first.
     QStringList FEnumAdds;
+    // The enums the script makes, by key, with their labels.
+    QHash<QString, QStringList> FPgMadeEnums;
 
     // What the server says the tables to rebuild or alter carry besides
     // what the model writes, read once before the walk.

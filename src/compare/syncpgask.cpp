@@ -17,6 +17,7 @@
 #include "model/index.h"
 #include "model/relationship.h"
 #include "model/storage.h"
+#include "model/trigger.h"
 #include "model/typetable.h"
 
 using namespace Qt::StringLiterals;
@@ -221,13 +222,30 @@ QList<TSyncPgWriter::TPgRowItem> TSyncPgWriter::PgColumnItems(const TkrDiffNode 
             return using_.isEmpty() ? value + u"::"_s + to : using_;
         };
         const QString back = cast(db.Base, m.Base, u'(' + cast(m.Base, db.Base, c) + u')');
-        out.append({u"count(*) FILTER (WHERE CASE WHEN "_s + c + u" IS NULL THEN false ELSE ("_s + back +
-                        u")::text IS DISTINCT FROM "_s + c + u"::text END)"_s,
-                    [name](qint64 rows, const QString &said) {
-                        return said.isEmpty()
-                                   ? u"列 %1 の変更では行の値が変わるため、変更できません (%2 行の値が変わります)"_s.arg(name).arg(rows)
-                                   : u"列 %1 の型は変更できません (%2)"_s.arg(name, said);
-                    }, true});
+        // An enum the script makes cannot be cast to before the run: its
+        // labels are asked instead.
+        if (const auto made = FPgMadeEnums.constFind(PgTypeKey(m.Base)); made != FPgMadeEnums.cend()) {
+            QStringList labels;
+            for (const QString &l : *made)
+                labels << QuoteSQLStr(l);
+            const QString type = m.Base;
+            out.append({u"count(*) FILTER (WHERE "_s + c + u"::text NOT IN ("_s + labels.join(u", "_s) + u"))"_s,
+                        [name, type](qint64 rows, const QString &said) {
+                            return said.isEmpty()
+                                       ? u"列 %1 の %2 行の値は列挙型 %3 の値にないため、型を変更できません"_s.arg(name)
+                                             .arg(rows)
+                                             .arg(type)
+                                       : u"列 %1 の型は変更できません (%2)"_s.arg(name, said);
+                        }});
+        } else {
+            out.append({u"count(*) FILTER (WHERE CASE WHEN "_s + c + u" IS NULL THEN false ELSE ("_s + back +
+                            u")::text IS DISTINCT FROM "_s + c + u"::text END)"_s,
+                        [name](qint64 rows, const QString &said) {
+                            return said.isEmpty()
+                                       ? u"列 %1 の変更では行の値が変わるため、変更できません (%2 行の値が変わります)"_s.arg(name).arg(rows)
+                                       : u"列 %1 の型は変更できません (%2)"_s.arg(name, said);
+                        }, true});
+        }
     }
     if (ruled)
         if (const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk); !check.IsEmpty()) {
@@ -414,6 +432,8 @@ void TSyncPgWriter::PgUserTypes(const QList<TkrDiffNode *> &order)
             return;
         made.insert(key);
         FTypeCreates << defined.value(key).Statement << FTerm;
+        if (defined.value(key).Enum)
+            FPgMadeEnums.insert(key, PgEnumLabels(defined.value(key).Statement));
     };
     for (const auto &[n, t] : std::as_const(needs)) {
         const QString key = PgTypeKey(t);
@@ -519,8 +539,6 @@ void TSyncPgWriter::PgDomainChange(const QString &path, const TkrPgTypeStatement
     if (want.Default != have.Default)
         FTypeCreates << head + (want.Default.isEmpty() ? u" DROP DEFAULT"_s : u" SET DEFAULT "_s + want.Default)
                      << FTerm;
-    if (want.NotNull != have.NotNull)
-        FTypeCreates << head + (want.NotNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s) << FTerm;
     // "CONSTRAINT name CHECK (...)": one that is not the same goes first.
     auto nameOf = [](const QString &c) {
         const QString rest = c.mid(11);
@@ -533,10 +551,271 @@ void TSyncPgWriter::PgDomainChange(const QString &path, const TkrPgTypeStatement
                 ++i;
         return rest;
     };
-    for (const QString &c : have.Checks)
-        if (!want.Checks.contains(c))
-            FTypeCreates << head + u" DROP CONSTRAINT "_s + nameOf(c) << FTerm;
+    // A new check or NOT NULL the values of the domain's columns break would
+    // undo the whole run: named with the rows instead, the old one kept.
+    QStringList refused;
     for (const QString &c : want.Checks)
         if (!have.Checks.contains(c))
+            if (const qsizetype at = c.indexOf(u" CHECK "_s); at >= 0)
+                if (const QString why = PgDomainRowsRefuse(st.Name, c.mid(at + 7), nameOf(c)); !why.isEmpty()) {
+                    PassOver(path, why);
+                    refused << nameOf(c);
+                }
+    if (want.NotNull != have.NotNull) {
+        const QString why = want.NotNull ? PgDomainRowsRefuse(st.Name, u"VALUE IS NOT NULL"_s, {}) : QString();
+        if (why.isEmpty())
+            FTypeCreates << head + (want.NotNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s) << FTerm;
+        else
+            PassOver(path, why);
+    }
+    for (const QString &c : have.Checks)
+        if (!want.Checks.contains(c) && !refused.contains(nameOf(c)))
+            FTypeCreates << head + u" DROP CONSTRAINT "_s + nameOf(c) << FTerm;
+    for (const QString &c : want.Checks)
+        if (!have.Checks.contains(c) && !refused.contains(nameOf(c)))
             FTypeCreates << head + u" ADD "_s + c << FTerm;
+}
+
+QString TSyncPgWriter::PgDomainRowsRefuse(const QString &domain, const QString &condition, const QString &name)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session || HoldsStatementEnd(condition, dtPostgreSQL))
+        return {};
+    // The tables' columns of the domain, each table's own rows (ONLY: a
+    // child's are its own); the check reads the column as VALUE.
+    auto q = session->open(
+        u"select format('%I.%I', n.nspname, c.relname), quote_ident(a.attname) from pg_attribute a join pg_class c "
+        u"on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace where a.atttypid = to_regtype(%1) "
+        u"and c.relkind = 'r' and a.attnum > 0 and not a.attisdropped order by 1, 2"_s.arg(QuoteSQLStr(domain)));
+    if (!q)
+        return {};
+    QList<std::pair<QString, QString>> columns;
+    while (q->next())
+        columns.append({q->value(0).toString(), q->value(1).toString()});
+    q.reset();
+    const QString item = u"count(*) FILTER (WHERE NOT ("_s + condition + u"))"_s;
+    qint64 rows = 0;
+    QString said;
+    for (const auto &[table, column] : std::as_const(columns)) {
+        const QString from =
+            u"ONLY "_s + table + u" AS x CROSS JOIN LATERAL (SELECT x."_s + column + u" AS value) AS kr_value"_s;
+        PgAskTable(from, {item});
+        const TPgRows r = FPgRows.value(from).value(item);
+        rows += r.Rows;
+        if (said.isEmpty() && (r.Code.startsWith(u"22"_s) || r.Code.startsWith(u"23"_s)))
+            said = r.Said;
+    }
+    const QString what = name.isEmpty() ? u"NOT NULL"_s : u"制約 "_s + name;
+    if (!said.isEmpty())
+        return u"ドメインの%1は追加できません (%2)"_s.arg(what, said);
+    return rows > 0 ? u"ドメインの%1を満たさない行が %2 行あるため、追加できません"_s.arg(what).arg(rows) : QString();
+}
+
+
+namespace {
+
+// The names a text calls as functions: a word followed by "(" that is no
+// type of a cast ("::") nor a name a statement gives (a table after ON, an
+// access method after USING), folded as the server folds an unquoted name;
+// the last part of a qualified one. Strings are passed over.
+QStringList PgCalledNames(const QString &t)
+{
+    static const QStringList kNamed = {u"::"_s,   u"using"_s, u"on"_s,   u"references"_s, u"table"_s, u"into"_s,
+                                       u"index"_s, u"only"_s,  u"exists"_s, u"view"_s,     u"type"_s,  u"domain"_s};
+    QStringList out;
+    QString before;      // the token before the word
+    QString chainBefore; // the token before a qualified name's first part
+    for (qsizetype i = 0; i < t.size();) {
+        const QChar ch = t[i];
+        if (ch == u'\'') {
+            for (++i; i < t.size(); ++i)
+                if (t[i] == u'\'') {
+                    if (i + 1 < t.size() && t[i + 1] == u'\'') {
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            before = u"'"_s;
+            continue;
+        }
+        QString name;
+        if (ch == u'"') {
+            for (++i; i < t.size(); ++i) {
+                if (t[i] == u'"') {
+                    if (i + 1 < t.size() && t[i + 1] == u'"') {
+                        name += u'"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name += t[i];
+            }
+        } else if (ch.isLetter() || ch == u'_') {
+            const qsizetype from = i;
+            while (i < t.size() && (t[i].isLetterOrNumber() || t[i] == u'_' || t[i] == u'$'))
+                ++i;
+            name = t.mid(from, i - from).toLower();
+        } else {
+            if (ch == u':' && i + 1 < t.size() && t[i + 1] == u':') {
+                before = u"::"_s;
+                i += 2;
+            } else {
+                if (!ch.isSpace())
+                    before = ch;
+                ++i;
+            }
+            continue;
+        }
+        if (before == u"."_s)
+            before = chainBefore;
+        else
+            chainBefore = before;
+        qsizetype j = i;
+        while (j < t.size() && t[j].isSpace())
+            ++j;
+        if (j < t.size() && t[j] == u'(' && !kNamed.contains(before.toLower()) && !name.isEmpty() &&
+            !out.contains(name))
+            out << name;
+        before = name;
+    }
+    return out;
+}
+
+} // namespace
+
+void TSyncPgWriter::PgAskCalls(const QStringList &texts)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return;
+    if (FPgModelFunctions.isEmpty()) {
+        // What the model's own SQL makes is no missing function.
+        static const QRegularExpression made(u"\\bFUNCTION\\s+(?:(?:\"[^\"]+\"|[\\w$]+)\\s*\\.\\s*)?(\"[^\"]+\"|[\\w$]+)"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+        FPgModelFunctions.insert({});
+        for (const TkrEntityInstance *e : M.Entities())
+            for (const QString &sql : {e->PreSQL(), e->PostSQL()})
+                for (auto m = made.globalMatch(sql); m.hasNext();) {
+                    const QString f = m.next().captured(1);
+                    FPgModelFunctions.insert(f.startsWith(u'"') ? f.mid(1).chopped(1) : f.toLower());
+                }
+    }
+    QStringList ask;
+    for (const QString &t : texts)
+        for (const QString &n : PgCalledNames(t))
+            if (!FPgCalled.contains(n) && !ask.contains(n)) {
+                if (FPgModelFunctions.contains(n))
+                    FPgCalled.insert(n, true);
+                else
+                    ask << n;
+            }
+    if (ask.isEmpty())
+        return;
+    for (const QString &n : std::as_const(ask))
+        FPgCalled.insert(n, true);
+    QStringList values;
+    for (const QString &n : std::as_const(ask))
+        values << QuoteSQLStr(n);
+    // A keyword of the grammar (COALESCE, IN, NUMERIC) or a type is no call.
+    auto q = session->open(
+        u"select n from unnest(array["_s + values.join(u", "_s) +
+        u"]::text[]) n where not exists (select from pg_proc where proname = n) and not exists (select from "
+        u"pg_get_keywords() where word = n) and to_regtype(quote_ident(n)) is null"_s);
+    if (!q)
+        return;
+    while (q->next())
+        FPgCalled.insert(q->value(0).toString(), false);
+}
+
+QString TSyncPgWriter::PgCallsMissing(const QStringList &texts)
+{
+    PgAskCalls(texts);
+    QStringList missing;
+    for (const QString &t : texts)
+        for (const QString &n : PgCalledNames(t))
+            if (!FPgCalled.value(n, true) && !missing.contains(n))
+                missing << n;
+    return missing.isEmpty() ? QString()
+                             : u"関数 %1 はデータベースになく、スクリプトでも作らないため、反映しません"_s.arg(
+                                   missing.join(u", "_s));
+}
+
+QStringList TSyncPgWriter::PgTableTexts(const TkrEntityInstance *e)
+{
+    QStringList out;
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical)
+            out << PgColumnTexts(a);
+    for (qsizetype i = 0; i < e->Rules().Count(); ++i)
+        out << e->Rules().GetValue(i);
+    out << e->PostSQL();
+    return out;
+}
+
+QStringList TSyncPgWriter::PgColumnTexts(const TkrAttribute *a)
+{
+    return {a->DefaultValue(), a->RuleValue(), PgColumnType(a->GetStrType()).Generated};
+}
+
+// A new table or column whose default, check or generation calls a function
+// the server has not is passed over, named, before the walk.
+void TSyncPgWriter::PgCalls(const QList<TkrDiffNode *> &order)
+{
+    QStringList texts;
+    for (const TkrEntityInstance *e : M.Entities())
+        texts << PgTableTexts(e);
+    PgAskCalls(texts);
+    for (const TkrDiffNode *n : order) {
+        if (n->Code() != scDatabase || FRefusedRows.contains(n))
+            continue;
+        QString why;
+        if (auto *e = SyncAs<TkrEntityInstance>(n->Data); e && !n->Data2.Get()) {
+            why = PgCallsMissing(PgTableTexts(e));
+        } else if (auto *a = SyncAs<TkrAttribute>(n->Data)) {
+            why = PgCallsMissing(PgColumnTexts(a));
+        } else if (auto *ix = SyncAs<TkrIndex>(n->Data)) {
+            QStringList made;
+            ix->GetSQLCreate(made);
+            why = PgCallsMissing({made.join(u'\n')});
+        } else if (auto *tr = SyncAs<TkrTrigger>(n->Data)) {
+            QStringList made;
+            tr->GetSQLCreate(made);
+            why = PgCallsMissing({made.join(u'\n')});
+        }
+        if (why.isEmpty())
+            continue;
+        PassOver(Path(n), why);
+        PgNotMade(n);
+        RefuseTree(n);
+    }
+}
+
+QString TSyncPgWriter::PgColumnKey(const TkrEntityInstance *e, const QString &column)
+{
+    return SyncFold(e->Schema() + u'.' + e->PhysicalName() + u'.' + column);
+}
+
+// A new table or column passed over: its columns are not made.
+void TSyncPgWriter::PgNotMade(const TkrDiffNode *n)
+{
+    if (n->Data2.Get())
+        return;
+    if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
+        for (const TkrAttribute *a : e->Attributes())
+            FPgNotMade.insert(PgColumnKey(e, a->ColumnName()));
+    } else if (auto *a = SyncAs<TkrAttribute>(n->Data); a && a->Entity()) {
+        FPgNotMade.insert(PgColumnKey(a->Entity(), a->ColumnName()));
+    }
+}
+
+QString TSyncPgWriter::PgNotMadeAmong(const TkrEntityInstance *e, const QStringList &columns) const
+{
+    for (const QString &c : columns)
+        if (e && FPgNotMade.contains(PgColumnKey(e, c)))
+            return c;
+    return {};
 }

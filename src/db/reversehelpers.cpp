@@ -530,6 +530,7 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
         TkrEntityInstance *e = exact.value(schema + QChar(0) + name);
         return e != nullptr ? e : tables.value(TableKey(schema, name));
     };
+    QSet<const TkrRelationInstance *> readNow;
     // The relations are put together here, column by column: the model must
     // not carry keys into the children meanwhile.
     AModel.BeginUpdate();
@@ -553,18 +554,26 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
                 identifying = false;
         }
         // A foreign key read again replaces the relation read before; one
-        // without a name is no namesake of another.
+        // without a name is no namesake of another. PostgreSQL tells names
+        // apart by case: two keys this read gives ("Fk_C", fk_c) are two,
+        // while a relation the model held before is the key its name folds to.
+        auto sameKey = [&](const TkrRelationInstance *r) {
+            if (o.DBType == dtPostgreSQL && readNow.contains(r))
+                return r->PhysicalName() == row.name;
+            return r->PhysicalName().compare(row.name, Qt::CaseInsensitive) == 0;
+        };
         for (TkrEntityInstance *side : {P, C}) {
             if (row.name.isEmpty())
                 break;
             QList<TkrRelationInstance *> same;
             for (TkrRelationInstance *r : side->Relations())
-                if (r->PhysicalName().compare(row.name, Qt::CaseInsensitive) == 0)
+                if (sameKey(r))
                     same << r;
             for (TkrRelationInstance *r : std::as_const(same))
                 delete r;
         }
         auto *rel = new TkrRelationInstance(&AModel, AModel.MaxID(), P, C);
+        readNow.insert(rel);
         rel->SetPhysicalName(row.name);
         AModel.KeepQuotedName(row.name);
         if (identifying) {

@@ -198,12 +198,16 @@ inline TkrSyncScript DropsScript(LiveCompare &live, const QStringList &tablesGon
 }
 
 // Who runs a script on the live database: the program's runner, or the
-// server's own client from a file, as a DBA would.
-enum class RunBy { Runner, Client };
+// server's own client from a file, as a DBA would; ClientWhole: psql runs the
+// whole file as one transaction (--single-transaction).
+enum class RunBy { Runner, Client, ClientWhole };
 
 inline const char *RunByName(RunBy by, TkrDatabaseType type)
 {
-    return by == RunBy::Runner ? "runner" : type == dtMySQL ? "mariadb client" : "psql";
+    return by == RunBy::Runner        ? "runner"
+           : type == dtMySQL          ? "mariadb client"
+           : by == RunBy::ClientWhole ? "psql --single-transaction"
+                                      : "psql";
 }
 
 struct TScriptRunWay
@@ -234,7 +238,8 @@ struct TScriptRunResult
 
 // The script's lines in a file, as the runner sends them, through the
 // server's own client; what it said of a failure, empty when none.
-inline QString RunInClient(LiveCompare &live, const QStringList &lines, bool forced = false)
+inline QString RunInClient(LiveCompare &live, const QStringList &lines, bool forced = false,
+                           bool wholeTransaction = false)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"sync.sql"_s);
@@ -244,7 +249,7 @@ inline QString RunInClient(LiveCompare &live, const QStringList &lines, bool for
     file.write((lines.join(u'\n') + u'\n').toUtf8());
     file.close();
     if (live.type != dtMySQL)
-        return live.dbs.RunPgFile(live.name, path);
+        return live.dbs.RunPgFile(live.name, path, wholeTransaction);
     if (!forced)
         return live.dbs.RunMyFile(live.name, path);
     // Going on past an error the client still ends with 0: what it wrote to
@@ -279,8 +284,8 @@ inline TScriptRunResult RunSyncScript(LiveCompare &live, const TkrSyncScript &sc
 {
     TScriptRunResult r;
     r.by = by;
-    if (by == RunBy::Client) {
-        r.client = RunInClient(live, script.Lines, way.forced);
+    if (by != RunBy::Runner) {
+        r.client = RunInClient(live, script.Lines, way.forced, by == RunBy::ClientWhole);
         return r;
     }
     TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
@@ -297,7 +302,7 @@ inline TScriptRunResult RunSyncScript(LiveCompare &live, const TkrSyncScript &sc
 // The run finished with no statement refused; text tells the failure.
 inline void ExpectRanClean(const TScriptRunResult &r, const std::string &text)
 {
-    if (r.by == RunBy::Client) {
+    if (r.by != RunBy::Runner) {
         EXPECT_TRUE(r.client.isEmpty()) << r.client.toStdString() << '\n' << text;
         return;
     }

@@ -22,6 +22,7 @@
 #include "forward/scriptrunner.h"
 #include "model/definition.h"
 #include "model/entity.h"
+#include "model/relationship.h"
 
 namespace syncmatrix {
 
@@ -813,6 +814,134 @@ inline const QList<Case> &Cases()
          u"1 行の値が変わります"_s,
          {},
          u"SELECT to_regclass('{p}ix_id') IS NOT NULL"_s},
+        // Changes the server refuses only once the rows are read, and
+        // objects the script would use but never makes.
+        {"text made an enum over a value that is no label",
+         {u"CREATE TYPE {p}sw AS ENUM ('on', 'off')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s text)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"INSERT INTO {p}t VALUES (1, 'on'), (2, 'maybe'), (3, NULL)"_s},
+         {u"CREATE TYPE {p}sw AS ENUM ('on', 'off')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}sw)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"maybe"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"text made a new enum over a value that is no label",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, s text)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}t VALUES (1, 'on'), (2, 'maybe'), (3, NULL)"_s},
+         {u"CREATE TYPE {p}sw AS ENUM ('on', 'off')"_s, u"CREATE TABLE {p}t (id integer PRIMARY KEY, s {p}sw)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"1 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"a NO INHERIT check that rows break",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer)"_s,
+          u"INSERT INTO {p}t VALUES (1, -1), (2, 5), (3, NULL)"_s},
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer, CONSTRAINT {p}ck_n CHECK (n > 0) NO INHERIT)"_s,
+          u"CREATE INDEX {p}ix_n ON {p}t (n)"_s},
+         u"制約 {p}ck_n を満たさない行が 1 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_n') IS NOT NULL AND NOT EXISTS (SELECT FROM pg_constraint "
+         u"WHERE conname = '{p}ck_n')"_s},
+        {"a domain's check made stricter over values it breaks",
+         {u"CREATE DOMAIN {p}pos AS integer CHECK (VALUE > 0)"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5), (2, 500), (3, 700)"_s},
+         {u"CREATE DOMAIN {p}pos AS integer CHECK (VALUE > 0) CONSTRAINT {p}pos_small CHECK (VALUE < 100)"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"行が 2 行"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"a domain's check made stricter over values that fit it",
+         {u"CREATE DOMAIN {p}pos AS integer CHECK (VALUE > 0)"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s, u"INSERT INTO {p}t VALUES (1, 5), (2, NULL)"_s},
+         {u"CREATE DOMAIN {p}pos AS integer CHECK (VALUE > 0) CONSTRAINT {p}pos_small CHECK (VALUE < 100)"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, q {p}pos)"_s, u"INSERT INTO {p}t VALUES (1, 5), (2, NULL)"_s}},
+        {"a default over a function the database lacks",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}t VALUES (1, 2)"_s},
+         {u"CREATE FUNCTION {p}f() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 7'"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer DEFAULT {p}f())"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"{p}f"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"a check and a partial index over a function the database lacks",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}t VALUES (1, 2)"_s},
+         {u"CREATE FUNCTION {p}ok(integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS 'SELECT $1 > 0'"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer, CONSTRAINT {p}ck_a CHECK ({p}ok(a)))"_s,
+          u"CREATE INDEX {p}ix_a ON {p}t (a) WHERE {p}ok(a)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"{p}ok"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"an index over an extension's operator class the database lacks",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}t VALUES (1, 2)"_s},
+         {u"CREATE EXTENSION IF NOT EXISTS btree_gist"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, a integer)"_s,
+          u"CREATE INDEX {p}gi_a ON {p}t USING gist (a gist_int4_ops)"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"operator class"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"a foreign key to a table whose change is passed over",
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pcode integer)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}p VALUES (1), (2)"_s, u"INSERT INTO {p}c VALUES (1, NULL)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY, code integer NOT NULL, CONSTRAINT {p}uq_p UNIQUE (code))"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, pcode integer, "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (pcode) REFERENCES {p}p (code))"_s,
+          u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s, u"CREATE INDEX {p}ix_o ON {p}o (id)"_s},
+         u"{p}fk_c"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"a column both an inheritance parent and its child lose",
+         {u"CREATE TABLE {p}base (created_at timestamp, e text)"_s,
+          u"CREATE TABLE {p}a (a1 integer) INHERITS ({p}base)"_s,
+          u"INSERT INTO {p}a VALUES ('2026-01-01', 'ev', 1)"_s, u"INSERT INTO {p}base VALUES ('2026-02-01', 'pe')"_s},
+         {u"CREATE TABLE {p}base (created_at timestamp)"_s, u"CREATE TABLE {p}a (a1 integer) INHERITS ({p}base)"_s,
+          u"INSERT INTO {p}a VALUES ('2026-01-01', 1)"_s, u"INSERT INTO {p}base VALUES ('2026-02-01')"_s}},
+        {"foreign keys whose names differ only in case",
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, a integer, b integer, "
+          u"CONSTRAINT \"{p}Fk_C\" FOREIGN KEY (a) REFERENCES {p}p (id))"_s,
+          u"INSERT INTO {p}p VALUES (1)"_s, u"INSERT INTO {p}c VALUES (1, 1, 1)"_s},
+         {u"CREATE TABLE {p}p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE {p}c (id integer PRIMARY KEY, a integer, b integer, "
+          u"CONSTRAINT \"{p}Fk_C\" FOREIGN KEY (a) REFERENCES {p}p (id), "
+          u"CONSTRAINT {p}fk_c FOREIGN KEY (b) REFERENCES {p}p (id))"_s,
+          u"INSERT INTO {p}p VALUES (1)"_s, u"INSERT INTO {p}c VALUES (1, 1, 1)"_s}},
+        {"a trigger added to a table and a new table with its trigger",
+         {u"CREATE FUNCTION {p}stamp() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.n := 1; RETURN NEW; END$$"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer)"_s, u"INSERT INTO {p}t VALUES (1, 5)"_s},
+         {u"CREATE FUNCTION {p}stamp() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.n := 1; RETURN NEW; END$$"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer)"_s, u"INSERT INTO {p}t VALUES (1, 5)"_s,
+          u"CREATE TRIGGER {p}tr_t BEFORE INSERT OR UPDATE ON {p}t FOR EACH ROW EXECUTE FUNCTION {p}stamp()"_s,
+          u"CREATE TABLE {p}n (id integer PRIMARY KEY, n integer)"_s,
+          u"CREATE TRIGGER {p}tr_n BEFORE INSERT ON {p}n FOR EACH ROW EXECUTE FUNCTION {p}stamp()"_s}},
+        {"a trigger over a function the database lacks",
+         {u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"INSERT INTO {p}t VALUES (1, 5)"_s},
+         {u"CREATE FUNCTION {p}stamp() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.n := 1; RETURN NEW; END$$"_s,
+          u"CREATE TABLE {p}t (id integer PRIMARY KEY, n integer)"_s, u"CREATE TABLE {p}o (id integer PRIMARY KEY)"_s,
+          u"CREATE INDEX {p}ix_o ON {p}o (id)"_s,
+          u"CREATE TRIGGER {p}tr_t BEFORE INSERT ON {p}t FOR EACH ROW EXECUTE FUNCTION {p}stamp()"_s},
+         u"{p}stamp"_s,
+         {},
+         u"SELECT to_regclass('{p}ix_o') IS NOT NULL"_s},
+        {"serial to a plain integer drawing on its sequence still",
+         {u"CREATE TABLE {p}t (id serial PRIMARY KEY, v text)"_s, u"INSERT INTO {p}t (v) VALUES ('a'), ('b')"_s},
+         {u"CREATE SEQUENCE {p}t_id_seq AS integer"_s,
+          u"CREATE TABLE {p}t (id integer NOT NULL DEFAULT nextval('{p}t_id_seq') PRIMARY KEY, v text)"_s,
+          u"INSERT INTO {p}t (v) VALUES ('a'), ('b')"_s}},
+        {"identity bounds raised past the sequence's position",
+         {u"CREATE TABLE {p}t (id integer GENERATED BY DEFAULT AS IDENTITY (START WITH -500 MINVALUE -1000) "
+          u"PRIMARY KEY, v text)"_s,
+          u"INSERT INTO {p}t (v) SELECT 'v' || g FROM generate_series(1, 301) g"_s},
+         {u"CREATE TABLE {p}t (id integer GENERATED BY DEFAULT AS IDENTITY (START WITH -100 MINVALUE -100) "
+          u"PRIMARY KEY, v text)"_s,
+          u"INSERT INTO {p}t OVERRIDING SYSTEM VALUE SELECT -501 + g, 'v' || g FROM generate_series(1, 301) g"_s}},
     };
     return cases;
 }
@@ -855,8 +984,9 @@ inline QString Dump(cattest::TestDatabases &dbs, const QString &database, const 
     return lines.join(u'\n');
 }
 
-// Every check, key, index, default and serial sequence the model holds, by
-// the name the model gives it, that the server does not hold after a run.
+// Every check, key, foreign key, index, default and serial sequence the
+// model holds, by the name the model gives it, that the server does not hold
+// after a run.
 inline QStringList MissingModelObjects(TkrDbSession &s, const TkrModelInstance &model)
 {
     const QStringList constraints = pgfeat::Ask(
@@ -886,6 +1016,15 @@ inline QStringList MissingModelObjects(TkrDbSession &s, const TkrModelInstance &
             if (!ix->PhysicalName().isEmpty() && ix->Columns().Count() > 0 &&
                 !heldIndexes.contains(t + u'.' + ix->PhysicalName()))
                 out << u"index or key "_s + t + u'.' + ix->PhysicalName();
+        // A foreign key is the child's: the statement the model writes for it.
+        for (const TkrRelationInstance *r : e->Relations()) {
+            QStringList made;
+            if (r->ChildEntity() == e)
+                r->GetSQLCreate(made);
+            if (!made.isEmpty() && !r->PhysicalName().isEmpty() &&
+                !heldConstraints.contains(t + u'.' + r->PhysicalName()))
+                out << u"foreign key "_s + t + u'.' + r->PhysicalName();
+        }
         for (const TkrAttribute *a : e->Attributes()) {
             const QString held = columns.value(t + u'.' + a->ColumnName());
             if (!a->RuleName().isEmpty() && !a->RuleValue().isEmpty() &&
@@ -919,20 +1058,20 @@ inline Finding Run(const QList<int> &which)
         if (!c.written.isEmpty())
             written.append({at, c.written});
     }
-    cmptest::LiveCompare want, run, client;
-    for (cmptest::LiveCompare *l : {&want, &run, &client})
+    cmptest::LiveCompare want, run, client, whole;
+    for (cmptest::LiveCompare *l : {&want, &run, &client, &whole})
         if (!l->Load(cmptest::kLivePg, {}))
             return {u"setup"_s, u"no server"_s};
     if (const QStringList f = want.Exec(to); !f.isEmpty())
         return {u"setup"_s, f.join(u'\n')};
-    for (cmptest::LiveCompare *l : {&run, &client})
+    for (cmptest::LiveCompare *l : {&run, &client, &whole})
         if (const QStringList f = l->Exec(from); !f.isEmpty())
             return {u"setup"_s, f.join(u'\n')};
     want.ReadModel();
     for (const auto &[at, w] : std::as_const(written))
         if (const QString f = Write(*want.model, w, at); !f.isEmpty())
             return {u"setup"_s, f};
-    run.outside = client.outside = want.model.get();
+    run.outside = client.outside = whole.outside = want.model.get();
     const QStringList diff = run.Compare(true, ddDatabase);
     if (diff.isEmpty())
         return {u"no difference"_s, {}};
@@ -957,22 +1096,31 @@ inline Finding Run(const QList<int> &which)
         return {u"psql refused"_s, by.Said() + u'\n' + text};
     if (const auto by = cmptest::RunSyncScript(run, script); !by.Ok())
         return {u"runner refused"_s, by.Said() + u'\n' + text};
-    for (cmptest::LiveCompare *l : {&run, &client})
+    // A script whose head asks for a run of its own transactions (values an
+    // enum gains) is not run as one.
+    QList<cmptest::LiveCompare *> ran{&run, &client};
+    if (!script.Lines.join(u'\n').contains(u"--single-transaction"_s)) {
+        if (const auto by = cmptest::RunSyncScript(whole, script, cmptest::RunBy::ClientWhole); !by.Ok())
+            return {u"psql --single-transaction refused"_s, by.Said() + u'\n' + text};
+        ran << &whole;
+    }
+    for (cmptest::LiveCompare *l : std::as_const(ran))
         for (const QString &bk : script.BackupTables)
             l->Exec({u"DROP TABLE "_s + bk});
     if (!passed.isEmpty()) {
         // Nothing of a script that passes a change over may touch its rows.
-        if (const QStringList after = Rows(*run.module->Session()); after != before)
-            return {u"rows changed"_s, after.join(u'\n') + u"\n--- before\n"_s + before.join(u'\n') + text};
+        for (cmptest::LiveCompare *l : std::as_const(ran))
+            if (const QStringList after = Rows(*l->module->Session()); after != before)
+                return {u"rows changed"_s, after.join(u'\n') + u"\n--- before\n"_s + before.join(u'\n') + text};
         for (const QString &q : std::as_const(applied))
-            for (cmptest::LiveCompare *l : {&run, &client})
+            for (cmptest::LiveCompare *l : std::as_const(ran))
                 if (const QStringList said = pgfeat::Ask(*l->module->Session(), q); said != QStringList{u"true"_s})
                     return {u"the rest not applied"_s, q + u" -> "_s + said.join(u' ') + u'\n' + text};
         return {};
     }
     const QStringList wanted = Rows(*want.module->Session());
-    for (cmptest::LiveCompare *l : {&run, &client}) {
-        const QString who = l == &run ? u"runner: "_s : u"psql: "_s;
+    for (cmptest::LiveCompare *l : std::as_const(ran)) {
+        const QString who = l == &run ? u"runner: "_s : l == &client ? u"psql: "_s : u"psql --single-transaction: "_s;
         if (const QStringList missing = MissingModelObjects(*l->module->Session(), *want.model); !missing.isEmpty())
             return {who + u"the model's objects missing"_s, missing.join(u'\n') + u'\n' + text};
         if (const QStringList again = l->Compare(true, ddDatabase); !again.isEmpty())

@@ -32,3 +32,40 @@ TEST(SyncMatrixLive, PostgreSQLEveryChangeSettlesInOneRound)
         EXPECT_FALSE(f) << f.step.toStdString() << '\n' << f.detail.toStdString();
     }
 }
+
+// What a key holds that the model cannot: the comparison names it as not
+// compared, on both sides, and never calls the two the same without a word.
+TEST(SyncMatrixLive, PostgreSQLKeyClausesTheModelCannotHoldAreNamed)
+{
+    struct Row
+    {
+        const char *what;
+        QStringList sql;
+        QString said;
+    };
+    const QList<Row> rows = {
+        {"a unique key NULLS NOT DISTINCT",
+         {u"CREATE TABLE t (id integer PRIMARY KEY, c text, CONSTRAINT uq_c UNIQUE NULLS NOT DISTINCT (c))"_s},
+         u"NULLS NOT DISTINCT"_s},
+        {"a foreign key MATCH FULL",
+         {u"CREATE TABLE p (a integer, b integer, CONSTRAINT uq_p UNIQUE (a, b))"_s,
+          u"CREATE TABLE c (id integer PRIMARY KEY, a integer, b integer, "
+          u"CONSTRAINT fk_c FOREIGN KEY (a, b) REFERENCES p (a, b) MATCH FULL)"_s},
+         u"MATCH FULL"_s},
+        {"a foreign key ON UPDATE SET DEFAULT",
+         {u"CREATE TABLE p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE c (id integer PRIMARY KEY, pid integer DEFAULT 0, "
+          u"CONSTRAINT fk_c FOREIGN KEY (pid) REFERENCES p (id) ON UPDATE SET DEFAULT)"_s},
+         u"ON UPDATE SET DEFAULT"_s},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        cmptest::LiveCompare live;
+        ASSERT_TRUE(live.Load(cmptest::kLivePg, {}));
+        ASSERT_EQ(live.Exec(r.sql), QStringList());
+        live.ReadModel();
+        EXPECT_EQ(live.Compare(true, ddDatabase), QStringList());
+        EXPECT_GE(live.passedOver, 1) << live.log.join(u'\n').toStdString();
+        EXPECT_TRUE(live.log.join(u'\n').contains(r.said)) << live.log.join(u'\n').toStdString();
+    }
+}

@@ -853,6 +853,75 @@ TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
         << "no copy left behind";
 }
 
+// Changes the server takes only in the right order or under the model's
+// exact names, with rows in the tables: an inherited column both tables lose,
+// a foreign key whose name differs from another's only in case, a check that
+// does not pass to the children. One run settles them and keeps the rows;
+// then the same with a check the rows break, named before the run.
+TEST_F(CompareWindows, InheritanceKeysAndChecksSettleInOneRunKeepingTheRows)
+{
+    Exec({u"CREATE TABLE zz_base (created_at timestamp)"_s, u"CREATE TABLE zz_kid (a1 integer) INHERITS (zz_base)"_s,
+          u"CREATE TABLE zz_p (id integer PRIMARY KEY)"_s,
+          u"CREATE TABLE zz_c (id integer PRIMARY KEY, a integer, b integer, q integer, "
+          u"CONSTRAINT \"Fk_C\" FOREIGN KEY (a) REFERENCES zz_p (id), CONSTRAINT fk_c FOREIGN KEY (b) REFERENCES "
+          u"zz_p (id), CONSTRAINT ck_q CHECK (q > 0) NO INHERIT)"_s});
+    ShopModel();
+    Exec({u"ALTER TABLE zz_base ADD COLUMN e text"_s, u"ALTER TABLE zz_c DROP CONSTRAINT fk_c"_s,
+          u"ALTER TABLE zz_c DROP CONSTRAINT ck_q"_s, u"INSERT INTO zz_kid VALUES ('2026-01-01', 7, 'ev')"_s,
+          u"INSERT INTO zz_base VALUES ('2026-02-01', 'pe')"_s, u"INSERT INTO zz_p VALUES (1)"_s,
+          u"INSERT INTO zz_c VALUES (1, 1, 1, 5)"_s});
+    const auto run = [&](int windows) {
+        BoxUser user;
+        user.answers = {IDYES};
+        RunnerCloser closer;
+        QString preview;
+        krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                                  [&](QWidget *d) {
+                                      QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                      t->setCurrentItem(Row(t, u"エンティティ"_s));
+                                      ClickCommand(d, "actExport");
+                                      ClickLater(d, "btnOk");
+                                  },
+                                  [&](QWidget *d) {
+                                      preview = Child<TkrMemo>(d, "txtLog")->text();
+                                      Child<QAbstractButton>(d, "btnOK")->click();
+                                  }});
+        Trigger("actDBComp");
+        DisconnectAll();
+        EXPECT_EQ(steps.Taken, windows);
+        EXPECT_FALSE(closer.log.contains(ResultErrorText())) << closer.log.toStdString() << preview.toStdString();
+        return user.seen;
+    };
+    const QStringList seen = run(4);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), u"データベース同期が完了しました。"_s) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(Ask(u"select string_agg(x::text, ';' order by x::text) from zz_kid x"_s),
+              u"(\"2026-01-01 00:00:00\",7)"_s);
+    EXPECT_EQ(Ask(u"select count(*) from zz_base"_s), u"2"_s);
+    EXPECT_EQ(Ask(u"select string_agg(conname, ',' order by conname COLLATE \"C\") from pg_constraint where "
+                  u"conrelid = 'zz_c'::regclass and contype in ('f', 'c')"_s),
+              u"Fk_C,ck_q,fk_c"_s);
+    EXPECT_EQ(Ask(u"select count(*) from zz_c"_s), u"1"_s);
+    // Compared again: only what the reading names (the shop's, the
+    // inheritance, the check kept in the post-SQL).
+    BoxUser again;
+    krtest::ModalSteps none({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(none.Taken, 2) << "no difference window";
+    EXPECT_EQ(again.seen, QStringList{PassedOverText(3)});
+
+    // The check dropped again, and a row that breaks it: named before the run.
+    Exec({u"ALTER TABLE zz_c DROP CONSTRAINT ck_q"_s, u"INSERT INTO zz_c VALUES (2, NULL, NULL, -3)"_s});
+    // Nothing is left to run: no preview.
+    const QStringList named = run(3);
+    ASSERT_FALSE(named.isEmpty());
+    EXPECT_NE(named.last(), u"データベース同期が完了しました。"_s) << named.join(u'\n').toStdString();
+    EXPECT_TRUE(named.join(u'\n').contains(u"制約 ck_q を満たさない行が 1 行"_s)) << named.join(u'\n').toStdString();
+    EXPECT_EQ(Ask(u"select count(*) from zz_c"_s), u"2"_s);
+    EXPECT_EQ(Ask(u"select count(*) from pg_constraint where conname = 'ck_q'"_s), u"0"_s);
+}
+
 // A table the user drops and a view over it the user leaves ignored: the
 // drop would take the view along, so the table stays, and the box after
 // the run names what held it.

@@ -226,13 +226,16 @@ public:
     {
         return RunPgFile(database, FixturePath(fixture));
     }
-    // Runs a script file through psql, stopping at the first error; answers psql's error output.
-    QString RunPgFile(const QString &database, const QString &file) const
+    // Runs a script file through psql, stopping at the first error, the whole
+    // file as one transaction when asked (--single-transaction); answers
+    // psql's error output.
+    QString RunPgFile(const QString &database, const QString &file, bool wholeTransaction = false) const
     {
-        return RunClient(u"psql"_s,
-                         {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user, u"-d"_s, database,
-                          u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
-                         {}, {u"PGPASSWORD="_s + db.password, u"PGCLIENTENCODING=UTF8"_s});
+        QStringList args = {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user, u"-d"_s, database,
+                            u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file};
+        if (wholeTransaction)
+            args << u"--single-transaction"_s;
+        return RunClient(u"psql"_s, args, {}, {u"PGPASSWORD="_s + db.password, u"PGCLIENTENCODING=UTF8"_s});
     }
     // Runs a script file through the mariadb client, which stops at the first
     // error unless forced; answers its error output.

@@ -322,6 +322,45 @@ TEST(ReverseHelpersTest, ForeignKeysPairColumnsAndReplaceTheirNamesake)
     EXPECT_EQ(c->Attributes().Count(), 3);
 }
 
+// PostgreSQL tells key names apart by case: "Fk_C" and fk_c are two keys;
+// a name the model writes bare is the server's folded one.
+TEST(ReverseHelpersTest, PostgreSQLForeignKeysWhoseNamesDifferInCaseAreTwo)
+{
+    TestModel m(dtPostgreSQL);
+    m.Table(u"p"_s).Col(u"id"_s, u"INTEGER"_s).Key();
+    m.Table(u"c"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"a"_s, u"INTEGER"_s).Col(u"b"_s, u"INTEGER"_s);
+    TkrForeignKeyRow quoted;
+    quoted.name = u"Fk_C"_s;
+    quoted.childTable = u"c"_s;
+    quoted.parentTable = u"p"_s;
+    quoted.childColumns = {u"a"_s};
+    quoted.parentColumns = {u"id"_s};
+    TkrForeignKeyRow bare = quoted;
+    bare.name = u"fk_c"_s;
+    bare.childColumns = {u"b"_s};
+    ApplyForeignKeys(m.Root(), {quoted, bare}, nullptr);
+    QStringList names;
+    for (const TkrRelationInstance *r : m->Relations())
+        names << r->PhysicalName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"Fk_C"_s, u"fk_c"_s}));
+    // Read again in one read: each replaces its own.
+    ApplyForeignKeys(m.Root(), {bare, quoted, bare}, nullptr);
+    EXPECT_EQ(m->Relations().Count(), 2);
+
+    // A key the designer wrote in capitals, never quoted, is the server's fk_x.
+    TestModel h(dtPostgreSQL);
+    h.Table(u"p"_s).Col(u"id"_s, u"INTEGER"_s).Key();
+    h.Table(u"c"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"a"_s, u"INTEGER"_s);
+    TkrForeignKeyRow x = quoted;
+    x.name = u"FK_X"_s;
+    ApplyForeignKeys(h.Root(), {x}, nullptr);
+    x.name = u"fk_x"_s;
+    ApplyForeignKeys(h.Root(), {x}, nullptr);
+    ASSERT_EQ(h->Relations().Count(), 1);
+    EXPECT_EQ(h->Relations().GetItem(0)->PhysicalName(), u"fk_x"_s);
+}
+
 // Unquoted names fold: a script or a dictionary may name a column in another
 // letter case than the table declared it.
 TEST(ReverseHelpersTest, ForeignKeyColumnsAreFoundInAnotherLetterCase)
