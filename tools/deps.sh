@@ -7,7 +7,7 @@ KR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-to
   libqt6sql6-psql libpq-dev libqt6sql6-mysql libmariadb-dev libqt6sql6-odbc unixodbc-dev libqscintilla2-qt6-dev
   libquazip1-qt6-dev libicu-dev libgl-dev fonts-noto-cjk qt6-translations-l10n ccache lld)
 KR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev postgresql mariadb-server
-  mariadb-client python3 python3-openpyxl xvfb xauth libreoffice-calc-nogui poppler-utils)
+  mariadb-client python3 python3-openpyxl xvfb xauth xdotool x11-apps libreoffice-calc-nogui poppler-utils)
 
 kr_need_packages() {
   local missing=() p

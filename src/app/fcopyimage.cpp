@@ -8,6 +8,7 @@
 
 #include "app/imagecopy.h"
 #include "controls/formgeometry.h"
+#include "controls/krhhelp.h"
 #include "diagram/modelview.h"
 #include "diagramgui/modelviewwidget_gui.h"
 #include "platform/msgbox.h"
@@ -48,6 +49,9 @@ TfrmCopyImage::TfrmCopyImage(TkrModelViewWidget *canvas, QWidget *parent)
     SetCopyRate(0);
 
     AddOkCancelRow(this, layout);
+    // The row ends with the help button.
+    if (auto *row = qobject_cast<QBoxLayout *>(layout->itemAt(layout->count() - 1)->layout()))
+        SetFormHelp(this, AddNamedButton(this, row, "btnHelp", u"ヘルプ"_s), 12400);
 }
 
 void TfrmCopyImage::ShowWindow(TkrModelViewWidget *canvas, QWidget *parent)

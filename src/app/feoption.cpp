@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/formgeometry.h"
+#include "controls/krhhelp.h"
 #include "controls/krmemo.h"
 #include "diagram/drawobject.h"
 
@@ -188,6 +190,7 @@ TfrmEditorOption::TfrmEditorOption(const TkrMemoPropData &prop, QWidget *parent)
     cancel->setObjectName(u"btnCancel"_s);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 15200);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

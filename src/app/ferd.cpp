@@ -331,6 +331,7 @@ std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureE
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {
     setObjectName(QStringLiteral("frmERD"));
+    setProperty("HelpContext", 10200);
     FillDefaultTables(*FModel->Instance());
     setWindowIcon(MainImage(imgTreeModel));
     resize(990, 486);

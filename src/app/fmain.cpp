@@ -373,6 +373,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    setProperty("HelpContext", 10100);
     frmMain = this;
     SetMain(this);
     FMdi = new QMdiArea(this);

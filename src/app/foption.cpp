@@ -116,6 +116,7 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main)
     , FMain(main)
 {
     setObjectName(u"frmOption"_s);
+    setProperty("HelpContext", int(kOptionHelpContext));
     setWindowTitle(u"オプション"_s);
     setWindowIcon(MainImage(imgProgram));
     resize(532, 490);

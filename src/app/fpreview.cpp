@@ -31,6 +31,7 @@ TfrmPreview::TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintCo
 {
     setObjectName(u"frmPreview"_s);
     setWindowTitle(u"印刷プレビュー"_s);
+    setProperty("HelpContext", 12100);
     resize(800, 600);
     auto *layout = new QVBoxLayout(this);
     auto *pnlButtons = new QToolBar(this);

@@ -164,6 +164,7 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     , FPrintData(std::move(recorded))
 {
     setObjectName(u"frmPrint"_s);
+    setProperty("HelpContext", 12000);
     setWindowTitle(u"印刷"_s);
     setModal(true);
 

@@ -192,6 +192,7 @@ TfrmStyleBase::TfrmStyleBase(TkrDiagram *model, QWidget *parent)
 {
     setObjectName(u"frmStyleBase"_s);
     setWindowTitle(u"基本色・フォントの設定"_s);
+    setProperty("HelpContext", 13400);
     if (FModel)
         FBaseStyle = FModel->BaseStyle();
     auto *layout = new QVBoxLayout(this);

@@ -22,6 +22,7 @@ TfrmStyleSelect::TfrmStyleSelect(TkrModelView *view, QWidget *parent)
 {
     setObjectName(u"frmStyleSelect"_s);
     setWindowTitle(u"色・フォントの変更"_s);
+    setProperty("HelpContext", 13300);
     auto *layout = new QVBoxLayout(this);
     fraColor = new TfraColor(u" 線・配色 "_s, true, this);
     fraColor->setObjectName(u"fraColor"_s);

@@ -141,6 +141,20 @@ void TkrDatabaseSideRead::Log(const QString &line)
     }
 }
 
+QStringList TkrDatabaseSideRead::PassedOverLines(const QStringList &runLines) const
+{
+    QStringList out;
+    for (const QString &line : runLines) {
+        if (FMissed.contains(line))
+            continue;
+        if (!FTypesCompared.isEmpty())
+            if (const QString type = PgTypeKeptInPreSQL(line); !type.isEmpty() && FTypesCompared.contains(PgTypeKey(type)))
+                continue;
+        out << line;
+    }
+    return out;
+}
+
 TReverseItems TkrDatabaseSideRead::Unread() const
 {
     return FDB ? UnreadItems(FItems, *FDB, FMissed) : TReverseItems();
@@ -565,6 +579,17 @@ QString ObjectsGoneText(const QStringList &gone)
                     u"必要なものは作り直してください。"_s.arg(gone.size())};
     for (const QString &g : gone)
         out << u"  "_s + g;
+    return out.join(u'\n');
+}
+
+QString PassedOverText(const QStringList &lines)
+{
+    constexpr int kShown = 20;
+    QStringList out{PassedOverText(int(lines.size()))};
+    for (const QString &line : lines.mid(0, kShown))
+        out << u"  "_s + line;
+    if (lines.size() > kShown)
+        out << u"  ほか %1 件（リバースエンジニアリングのログを参照してください）"_s.arg(lines.size() - kShown);
     return out.join(u'\n');
 }
 

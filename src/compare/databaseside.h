@@ -65,6 +65,8 @@ public:
     void Log(const QString &line);
     // After the run: what failed or was not carried, missing objects left out.
     int PassedOver(int runPassedOver) const { return std::max(0, runPassedOver - FMissing - FCompared); }
+    // The same by the run's lines: each one that was not read as it stands.
+    QStringList PassedOverLines(const QStringList &runLines) const;
     TReverseItems Unread() const;
     std::unique_ptr<TkrModelInstance> Take(); // out of line: the model's type is whole only there
 
@@ -146,6 +148,8 @@ QStringList MyObjectsGone(const QStringList &before, const QStringList &after);
 QString ObjectsGoneText(const QStringList &gone);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);
+// The same naming each of them (their log lines, the first ones where they are many).
+QString PassedOverText(const QStringList &lines);
 // MySQL, after a synchronisation: the views the server now holds broken (a
 // table, column or right they read is gone; ERROR 1356 when used) among the
 // views of the schemas and those of any database whose text reads one of

@@ -174,7 +174,8 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
             MsgBox(u"データベースの読み込みを中止したため、比較は行われませんでした。"_s, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    FPassedOver = read.PassedOver(tap.PassedOver);
+    const QStringList passedOver = read.PassedOverLines(tap.PassedOverLines);
+    FPassedOver = int(passedOver.size());
     TReverseItems unread = read.Unread();
     FDBModel = read.Take();
     // An object that could not be read is neither missing nor the same.
@@ -183,7 +184,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     Rebuild();
     // What was not read is never reported as no difference.
     if (FPassedOver > 0)
-        MsgBox(PassedOverText(FPassedOver), MB_OK | MB_ICONWARNING);
+        MsgBox(PassedOverText(passedOver), MB_OK | MB_ICONWARNING);
     if (FTree->Root()->Count() == 0) {
         if (FPassedOver == 0)
             MsgBox(u"相違点がありませんでした。"_s, MB_OK | MB_ICONINFORMATION);

@@ -1,4 +1,6 @@
 #include "controls/krcomctrls.h"
+
+#include <QActionEvent>
 #include "common/krutils.h"
 
 #include "controls/krstdctl.h"
@@ -336,4 +338,18 @@ void TkrTreeView::mousePressEvent(QMouseEvent *e)
 TkrToolBar::TkrToolBar(QWidget *parent)
     : QToolBar(parent)
 {
+}
+
+void TkrToolBar::actionEvent(QActionEvent *event)
+{
+    if (event->type() == QEvent::ActionAdded)
+        if (QAction *a = event->action())
+            if (const QKeySequence key = QKeySequence::mnemonic(a->text()); !key.isEmpty()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (!keys.contains(key)) {
+                    keys.append(key);
+                    a->setShortcuts(keys);
+                }
+            }
+    QToolBar::actionEvent(event);
 }

@@ -151,4 +151,10 @@ class TkrToolBar : public QToolBar
 
 public:
     explicit TkrToolBar(QWidget *parent = nullptr);
+
+protected:
+    // A command whose caption shows a key ("開く(&O)") answers Alt and that
+    // key, as a button with that caption would: a tool button shows the
+    // letter but takes no mnemonic of its own. Keys it had stay.
+    void actionEvent(QActionEvent *event) override;
 };

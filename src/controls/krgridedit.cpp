@@ -204,9 +204,17 @@ void TkrInplaceEditor::DropDown()
         return;
     const QStringList items = FillPickList();
     m_pickList->setCurrentRow(items.indexOf(text()));
-    const int rowH = std::max(1, m_pickList->sizeHintForRow(0));
+    // Every row as tall as the tallest (an empty first item, "no domain", is
+    // lower than a row of text), and the list as wide as its widest item, so
+    // no item shows cut.
+    int rowH = m_pickList->fontMetrics().height();
+    for (int i = 0; i < m_pickList->count(); ++i)
+        rowH = std::max(rowH, m_pickList->sizeHintForRow(i));
     const int rows = std::clamp(int(items.size()), 1, m_dropDownRows);
-    m_pickList->resize(width(), rows * rowH + 2 * m_pickList->frameWidth());
+    const int frame = 2 * m_pickList->frameWidth();
+    const int scroll = int(items.size()) > rows ? m_pickList->verticalScrollBar()->sizeHint().width() : 0;
+    m_pickList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pickList->resize(std::max(width(), m_pickList->sizeHintForColumn(0) + frame + scroll), rows * rowH + frame);
     m_pickList->move(mapToGlobal(QPoint(0, height())));
     m_pickList->show();
     m_pickList->setFocus();

@@ -98,6 +98,7 @@ TfrmDataGenerate::TfrmDataGenerate(TkrModelHost *owner, TkrEntityInstance *entit
 {
     setObjectName(u"frmDataGenerate"_s);
     setWindowTitle(u"データ生成ツール"_s);
+    setProperty("HelpContext", 15300);
     setWindowIcon(MainImage(92));
     setFont(QFont(u"ＭＳ ゴシック"_s, font().pointSize()));
     // The word lists come with the program; the user's own stay as they are.

@@ -172,15 +172,20 @@ template <class Read> void TkrReverseRun::ReadOne(const QString &line, Read read
     } catch (const EAbort &) {
         throw;
     } catch (const EkrDBError &e) {
-        Log(e.message());
-        ++m_passedOver;
+        PassOver(e.message());
     } catch (const EkrError &e) {
         // A lost connection ends the run; anything else is the object's own failure.
         CheckAlive(m_module, e);
-        Log(e.message());
-        ++m_passedOver;
+        PassOver(e.message());
     }
     LogNotes();
+}
+
+void TkrReverseRun::PassOver(const QString &line)
+{
+    Log(line);
+    ++m_passedOver;
+    m_passedOverLines << line;
 }
 
 void TkrReverseRun::LogLoss(const QString &object, TkrXmlTextLoss &loss)
@@ -188,16 +193,13 @@ void TkrReverseRun::LogLoss(const QString &object, TkrXmlTextLoss &loss)
     const QString lost = loss.Take();
     if (lost.isEmpty())
         return;
-    Log(LostCharactersText(object, lost));
-    ++m_passedOver;
+    PassOver(LostCharactersText(object, lost));
 }
 
 void TkrReverseRun::LogNotes()
 {
-    for (const QString &note : m_module.TakeNotes()) {
-        Log(note);
-        ++m_passedOver;
-    }
+    for (const QString &note : m_module.TakeNotes())
+        PassOver(note);
 }
 
 void TkrReverseRun::Exec(bool reverseRelation)
@@ -208,6 +210,7 @@ void TkrReverseRun::Exec(bool reverseRelation)
     m_created.clear();
     m_count = 0;
     m_passedOver = 0;
+    m_passedOverLines.clear();
     m_module.ClearCache();
     SettleDBMapping();
     m_model.BeginUpdate();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -48,6 +49,7 @@ struct TkrReverseTap
 {
     std::function<void(const QString &)> Log;
     int PassedOver = 0;
+    QStringList PassedOverLines; // the log line of each one passed over
     bool Stopped = false;
 };
 
@@ -81,6 +83,8 @@ public:
     int ReadCount() const { return m_count; }
     // Objects that failed and logged notes on what the model cannot hold.
     int PassedOver() const { return m_passedOver; }
+    // Their log lines, one per object or note counted.
+    const QStringList &PassedOverLines() const { return m_passedOverLines; }
 
 private:
     void Log(const QString &text) const;
@@ -92,6 +96,8 @@ private:
     // Reads one object; its failure is logged unless the connection is gone.
     template <class Read> void ReadOne(const QString &line, Read read);
     void LogNotes();
+    // Logs a line of what was not read as it stands, and counts it.
+    void PassOver(const QString &line);
     // Names what the texts of object lost since the last call (see TkrXmlTextLoss).
     void LogLoss(const QString &object, class TkrXmlTextLoss &loss);
     void ReadTables();
@@ -115,6 +121,7 @@ private:
     QString m_mapDatabase; // the run's mapping's database
     int m_count = 0;
     int m_passedOver = 0;
+    QStringList m_passedOverLines;
     QList<TkrEntityInstance *> m_newEntities;
     QList<TkrViewInstance *> m_newViews;
     QSet<const void *> m_created;

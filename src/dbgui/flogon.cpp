@@ -101,6 +101,7 @@ TkrLogonDialog::TkrLogonDialog(TkrLogonSide side, QWidget *parent)
 {
     setObjectName(side == TkrLogonSide::General ? u"frmLogon"_s : u"frmLogonMig"_s);
     setWindowTitle(u"ログオン"_s);
+    setProperty("HelpContext", 12500);
     BuildForm();
     resize(372, 480);
     setMinimumHeight(480);

@@ -97,6 +97,7 @@ TfrmDBSize::TfrmDBSize(TkrModelHost *owner, QWidget *parent)
     , FMulti(IsSQLServerMultiDB(FModel->DBOption.DBType, FModel->DBOption.DBMulti))
 {
     setObjectName(u"frmDBSize"_s);
+    setProperty("HelpContext", 15100);
     setWindowTitle(u"データサイズの見積"_s);
     setWindowIcon(MainImage(93));
     BuildWindow();

@@ -1,8 +1,10 @@
 #include "diagram/entitybox.h"
 
+#include <QHash>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <limits>
 
 #include "common/krenv.h"
 #include "common/kroption.h"
@@ -551,8 +553,23 @@ void TkrEntity::Paint(QPainter &p, const TRect &R, double Z)
                     C, (IsFKRow(a) ? fkMetrics : attrMetrics).horizontalAdvance(RowText(view, a) + u' '));
     }
 
+    // Where each row stands at full size, zoomed: the box is its full size
+    // zoomed, so a row drawn below that place (a text rounding taller than
+    // its share of the box) would be cut off at the bottom.
+    const int LH1 = RowHeight(FFont, 1.0);
+    QHash<int, int> placed;
+    int placedSeparator = std::numeric_limits<int>::max();
+    WalkEntityRows(
+        view, FInstance, LH1 / 10 + LH1 + (level == slKey ? LH1 / 2 : LH1 / 5), LH1, 0.0,
+        [&](int index, const TkrAttribute *, int y, bool) {
+            placed.insert(index, Round(y * Z));
+            return false;
+        },
+        [&](int y) { placedSeparator = Round(y * Z); });
+
     const int start = bandTop + m.LH + (level == slKey ? m.LH / 2 : m.LH / 5);
     auto row = [&](int index, const TkrAttribute *a, int y, bool key) {
+        y = std::min(y, placed.value(index, y));
         const bool fk = IsFKRow(a);
         p.setFont(fk ? fkFont : attrFont);
         const QFontMetrics &fm = fk ? fkMetrics : attrMetrics;
@@ -575,6 +592,7 @@ void TkrEntity::Paint(QPainter &p, const TRect &R, double Z)
         return false;
     };
     auto separator = [&](int y) {
+        y = std::min(y, placedSeparator);
         p.setPen(boxPen);
         p.drawLine(0, y, m.BoxRight() - 1, y);
     };
@@ -743,8 +761,11 @@ void TkrView::Paint(QPainter &p, const TRect &R, double Z)
     const QFontMetrics &fm = ZoomFontMetrics(FAttrFont, Z);
     p.setFont(ZoomFont(FAttrFont, Z));
     const TkrViewColumnList &cols = FInstance->Columns();
+    // As the entity's rows: never below the row's full-size place zoomed.
+    const int LH1 = RowHeight(FFont, 1.0);
     int y = bandTop + m.LH + m.LH / 2;
     for (qsizetype i = 0; i < cols.Count(); ++i, y += m.LH) {
+        y = std::min(y, Round((LH1 / 10 + LH1 + LH1 / 2 + int(i) * LH1) * Z));
         TColor color = FAttrFont.Color;
         if (current && view->IsAttrSelected(int(i))) {
             HighlightRow(p, m, y);

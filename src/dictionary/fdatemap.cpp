@@ -50,6 +50,7 @@ TfrmDefaultDateMapping::TfrmDefaultDateMapping(TkrDefaultDateMap *ADefaultDateMa
           [](TkrDBColumnMap &m) { static_cast<TkrDefaultDateMap &>(m).Init(); }, kDateTexts, DBType, Window,
           parent)
 {
+    setProperty("HelpContext", 16700);
     // Names added to the date-function table later are offered when the
     // editor opens again.
     if (FWindow) {

@@ -27,6 +27,7 @@ using namespace Qt::StringLiterals;
 TfrmDateTable::TfrmDateTable(TkrDateTable *ADateTable, TkrDatabaseType DBType, QWidget *parent)
     : TfrmDBTableOf(ADateTable, u"frmDateTable"_s, u"日付型関数テーブル"_s, u"datetable.xml"_s, parent)
 {
+    setProperty("HelpContext", 16600);
     grdDate = new TkrStringGrid(this);
     grdDate->setObjectName(u"grdDate"_s);
     grdDate->SetColCount(1);

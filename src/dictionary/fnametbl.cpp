@@ -72,6 +72,7 @@ TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TkrModelHost *Window, QWi
     }
     setObjectName(u"frmNameTable"_s);
     setWindowTitle(u"論理名変換テーブル"_s);
+    setProperty("HelpContext", 13500);
     resize(592, 423);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;

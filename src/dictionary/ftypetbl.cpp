@@ -55,6 +55,7 @@ TfrmTypeTable::TfrmTypeTable(TkrTypeTable *ATypeTable, TkrDatabaseType DBType, Q
     : TfrmDBTableOf(ATypeTable, u"frmTypeTable"_s, u"データ型テーブル"_s, u"typetable.xml"_s, parent),
       FLengthType({u"なし"_s, u"任意"_s, u"必須"_s})
 {
+    setProperty("HelpContext", 13600);
     grdType = new TkrStringGrid(this);
     grdType->setObjectName(u"grdType"_s);
     grdType->SetColCount(4);

@@ -43,6 +43,7 @@ TfrmDBMapping::TfrmDBMapping(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
 {
     setObjectName(u"frmDBMapping"_s);
     setWindowTitle(u"DBマッピング"_s);
+    setProperty("HelpContext", 16000);
     setWindowIcon(MainImage(106));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *root = new QVBoxLayout(this);

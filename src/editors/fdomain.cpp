@@ -127,6 +127,7 @@ TfrmDomainBase::TfrmDomainBase(TkrModelHost *AOwner, bool group)
     , FGroupEditor(group)
 {
     setWindowTitle(group ? u"ドメイングループ"_s : u"ドメイン"_s);
+    setProperty("HelpContext", group ? 14400 : 10900);
     setWindowIcon(MainImage(group ? 65 : 64));
     resize(432, group ? 386 : 411);
     auto *root = new QVBoxLayout(this);

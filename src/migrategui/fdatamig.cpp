@@ -317,7 +317,8 @@ void TfrmDataMigration::BuildWindow()
     }
     layout->addLayout(foot);
     stsMain = MigNamed(new TkrStatusBar(this), "stsMain");
-    stsMain->AddPanel(160);
+    // The status names the table and its count: the panel takes the whole width.
+    stsMain->AddPanel(0);
     layout->addWidget(stsMain);
     SetFormHelp(this, btnHelp, 16200);
     for (QPushButton *b : {btnDBOpenFrom, btnDBCloseFrom, btnDBOpenTo, btnDBCloseTo, btnSelectAll, btnClearAll,

@@ -63,12 +63,36 @@ constexpr int kExcelReverseHelpContext = 15800;
 // The workbooks the file list offers: the run reads .xlsx books only.
 const QStringList kWorkbookFilters = {u"*.xlsx"_s};
 
-// The three lists as the window last closed, for its next opening in this
-// run of the program.
-QStringList &KeptFiles(int list)
+// The three lists as the window last closed, kept with the settings so
+// they are there again after a restart too.
+const QString kExcelFilesKey = u"GUI\\EXCELREV\\FILES"_s;
+
+QStringList KeptFiles(int list)
 {
-    static QStringList kept[3];
-    return kept[list];
+    QStringList out;
+    TkrRegistry reg;
+    if (!reg.KeyExists(kExcelFilesKey) || !reg.OpenKey(kExcelFilesKey, false))
+        return out;
+    const int count = reg.GetInteger(u"List%1Count"_s.arg(list), 0);
+    for (int i = 0; i < count; ++i)
+        if (const QString file = reg.GetString(u"List%1_%2"_s.arg(list).arg(i), QString()); !file.isEmpty())
+            out << file;
+    return out;
+}
+
+void KeepFiles(int list, const QStringList &files)
+{
+    TkrRegistry reg;
+    if (!reg.OpenKey(kExcelFilesKey, true))
+        return;
+    const QString prefix = u"List%1_"_s.arg(list);
+    for (const QString &name : reg.GetValueNames())
+        if (name.startsWith(prefix))
+            reg.DeleteValue(name);
+    reg.WriteInteger(u"List%1Count"_s.arg(list), int(files.size()));
+    for (int i = 0; i < files.size(); ++i)
+        reg.WriteString(prefix + QString::number(i), files[i]);
+    reg.CloseKey();
 }
 
 bool IsWorkbookName(const QString &path)
@@ -112,6 +136,7 @@ TfrmExcelReverse::TfrmExcelReverse(QWidget *parent)
     , FNameTable(std::make_unique<TkrNameTable>())
 {
     setObjectName(u"frmExcelReverse"_s);
+    setProperty("HelpContext", kExcelReverseHelpContext);
     setWindowTitle(u"EXCEL取込"_s);
     setWindowIcon(MainImage(117));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -256,13 +281,13 @@ void TfrmExcelReverse::ShowWindow(TkrDatabaseType DBType)
     // The workbooks gathered last time are there again, but for those gone since.
     QListWidget *lists[] = {form.lstScript, form.lstScript2, form.lstScript3};
     for (int i = 0; i < 3; ++i)
-        for (const QString &file : std::as_const(KeptFiles(i)))
+        for (const QString &file : KeptFiles(i))
             if (QFileInfo::exists(file))
                 lists[i]->addItem(file);
     form.UpdateActions();
     form.exec();
     for (int i = 0; i < 3; ++i)
-        KeptFiles(i) = Files(lists[i]);
+        KeepFiles(i, Files(lists[i]));
     form.SaveLayout();
 }
 

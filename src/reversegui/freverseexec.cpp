@@ -47,6 +47,7 @@ TfrmReverseExec::TfrmReverseExec(TkrModelInstance *model, const TReverseItems &i
     setObjectName(u"frmReverseExec"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"リバースエンジニアリング実行"_s);
+    setProperty("HelpContext", 12700);
     setWindowIcon(MainImage(50));
     // The main window waits while the run goes on; this window stays live.
     setWindowModality(Qt::ApplicationModal);
@@ -154,7 +155,10 @@ bool TfrmReverseExec::Exec(bool reverseRelation)
             run.SetStopRequest([this] { return Stop(); });
             run.Exec(reverseRelation);
             if (FTap)
+            {
                 FTap->PassedOver = run.PassedOver();
+                FTap->PassedOverLines = run.PassedOverLines();
+            }
             if (FERDForm)
                 PlaceDrawObjects(run);
             ok = true;

@@ -68,6 +68,7 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     , FNameTable(std::make_unique<TkrNameTable>())
 {
     setObjectName(u"frmScriptReverse"_s);
+    setProperty("HelpContext", kScriptReverseHelpContext);
     setWindowTitle(u"スクリプト取込"_s);
     setWindowIcon(MainImage(116));
     resize(814, 539);

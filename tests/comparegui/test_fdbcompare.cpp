@@ -58,6 +58,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The messages with the one object passed over told by its count alone,
+// once the message is seen to name it on a line of its own.
+QStringList NamedOnce(QStringList seen)
+{
+    for (QString &m : seen)
+        if (m.startsWith(PassedOverText(1) + u"\n  "_s)) {
+            EXPECT_EQ(m.count(u'\n'), 1) << m.toStdString();
+            m = PassedOverText(1);
+        }
+    return seen;
+}
+
+
 using krtest::Child;
 using krtest::SetText;
 
@@ -388,8 +401,11 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
          },
          [&](QWidget *d) {
              compared = true;
-             EXPECT_EQ(answers.seen.takeFirst(), PassedOverText(1))
-                 << "what the model cannot carry is named once";
+             // What the model cannot carry is counted once and named.
+             const QStringList said = answers.seen.takeFirst().split(u'\n');
+             EXPECT_EQ(said.value(0), PassedOverText(1));
+             ASSERT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
+             EXPECT_TRUE(said[1].startsWith(u"  "_s) && said[1].trimmed().size() > 0);
              auto *f = qobject_cast<TfrmDBCompare *>(d);
              ASSERT_TRUE(f);
              QTreeWidget *t = f->List();
@@ -463,7 +479,10 @@ TEST_F(CompareWindows, AModelLikeItsDatabaseHasNoDifference)
     EXPECT_EQ(steps.Taken, 2);
     // The shop holds a definition the model cannot carry: named, and never
     // reported as no difference.
-    EXPECT_EQ(answers.seen, QStringList{PassedOverText(1)});
+    ASSERT_EQ(answers.seen.size(), 1);
+    const QStringList said = answers.seen[0].split(u'\n');
+    EXPECT_EQ(said.value(0), PassedOverText(1));
+    EXPECT_EQ(said.size(), 2) << "the one passed over is named: " << answers.seen[0].toStdString();
 }
 
 // The window, the benchmark job and the live tests' helper compare through
@@ -505,7 +524,7 @@ TEST_F(CompareWindows, TypesInPreSqlAreComparedAndAnEqualDatabaseHasNoDifference
     Trigger("actDBComp");
     EXPECT_EQ(steps.Taken, 2) << "no difference window";
     // The shop's ON DELETE SET DEFAULT is still named; the types are not.
-    EXPECT_EQ(answers.seen, QStringList{PassedOverText(1)});
+    EXPECT_EQ(NamedOnce(answers.seen), QStringList{PassedOverText(1)});
 }
 
 TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothing)
@@ -624,7 +643,7 @@ TEST_F(CompareWindows, TheDatabaseTakesTheModelsSideAfterPreviewAndRun)
     EXPECT_TRUE(preview.contains(u"ALTER TABLE \"public\".\"customer\""_s)) << preview.toStdString();
     EXPECT_TRUE(preview.contains(u"VARCHAR(200)"_s)) << preview.toStdString();
     EXPECT_EQ(user.offered, QList<bool>{true}) << "the preview is offered ticked";
-    EXPECT_EQ(user.seen, (QStringList{PassedOverText(1), u"データベース同期を行います。よろしいですか？"_s,
+    EXPECT_EQ(NamedOnce(user.seen), (QStringList{PassedOverText(1), u"データベース同期を行います。よろしいですか？"_s,
                                       u"データベース同期が完了しました。"_s}));
     // The runner logged the statement and its result, then was closed by the user.
     EXPECT_EQ(closer.closed, 1);
@@ -649,7 +668,7 @@ TEST_F(CompareWindows, TheDatabaseTakesTheModelsSideAfterPreviewAndRun)
     krtest::ModalSteps again({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
     Trigger("actDBComp");
     EXPECT_EQ(again.Taken, 2) << "no difference window";
-    EXPECT_EQ(user.seen, QStringList{PassedOverText(1)});
+    EXPECT_EQ(NamedOnce(user.seen), QStringList{PassedOverText(1)});
 }
 
 // A statement that fails stops the run; the user is told what ran and

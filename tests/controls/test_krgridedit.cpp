@@ -229,3 +229,30 @@ TEST(KrGridEdit, EachCellsLimitAndCaseLeaveOtherTextsAlone)
     EXPECT_EQ(w.grid->Cells(1, 1), free);
     EXPECT_EQ(w.grid->Cells(0, 2), stored);
 }
+
+// The ドメイン list of the attribute grid: an empty first item ("no domain")
+// and names wider than the column. Every item shows whole, as tall as a line
+// of text, whatever the first item is.
+TEST(KrGridEdit, TheDropDownShowsEveryItemWhole)
+{
+    const QStringList cases[] = {
+        {QString(), u"金額ドメイン（税込・小数点以下二桁）"_qs},
+        {QString(), u"A"_qs, u"B"_qs},
+        {u"短い"_qs},
+    };
+    for (const QStringList &items : cases) {
+        SCOPED_TRACE(items.join(u'|').toStdString());
+        PickGrid p(items);
+        p.editor()->DropDown();
+        QListWidget *list = p.editor()->PickList();
+        ASSERT_TRUE(list->isVisible());
+        const QRect shown = list->viewport()->rect();
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect r = list->visualItemRect(list->item(i));
+            EXPECT_TRUE(shown.contains(r)) << i << ": the item is cut";
+            EXPECT_GE(r.height(), list->fontMetrics().height()) << i;
+            EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(list->item(i)->text())) << i;
+        }
+        p.editor()->CloseUp(false);
+    }
+}

@@ -355,6 +355,11 @@ TEST_F(EntityBoxTest, RowSpacingWithTheZoomCorrection)
     none.Style = psClear; // no outline, no separator: only the rows leave ink
     box->SetPen(none);
     box->SetOrgRect({10, 10, 210, 400});
+    // The rows' tops at full size, from the first: two key rows, the
+    // separator's LH div 10 + LH div 5, the other rows.
+    const int LH = int(KrRound(ZoomTextHeight(font, 1.0) * 1.2));
+    const int sep = LH / 10 + LH / 5;
+    const int full[] = {0, LH, 2 * LH + sep, 3 * LH + sep, 4 * LH + sep, 5 * LH + sep};
     const struct
     {
         double zoom;
@@ -365,12 +370,49 @@ TEST_F(EntityBoxTest, RowSpacingWithTheZoomCorrection)
         const int lh = int(KrRound(ZoomTextHeight(font, c.zoom) * 1.2));
         const QList<QPair<int, int>> rows = InkRows(img, box->Left(), box->Right());
         ASSERT_EQ(rows.size(), 6) << c.zoom;
-        EXPECT_EQ(rows[1].first - rows[0].first, lh) << c.zoom; // key rows: never corrected
-        for (int i = 3; i < 6; ++i)
-            EXPECT_EQ(rows[i].first - rows[i - 1].first, lh - c.correction) << c.zoom << " row " << i;
-        // Between the key rows and the others: the separator's LH div 10 + LH div 5.
-        EXPECT_EQ(rows[2].first - rows[1].first, lh + lh / 10 + lh / 5) << c.zoom;
+        for (int i = 1; i < 6; ++i) {
+            // Rows are at most the zoomed text's pitch apart (key rows never
+            // corrected, the others a unit or two less) ...
+            const int pitch = i == 1 ? lh : i == 2 ? lh + lh / 10 + lh / 5 : lh - c.correction;
+            EXPECT_LE(rows[i].first - rows[i - 1].first, pitch) << c.zoom << " row " << i;
+            // ... and never below their full-size places zoomed, where a text
+            // rounding taller than its share would push the last rows out of the box.
+            EXPECT_LE(rows[i].first - rows[0].first, int(KrRound(full[i] * c.zoom)) + 1) << c.zoom << " row " << i;
+            EXPECT_GE(rows[i].first - rows[i - 1].first, int(KrRound((full[i] - full[i - 1]) * c.zoom)) - 1)
+                << c.zoom << " row " << i;
+        }
     }
+}
+
+// Every row shows whole at every zoom, the last one of a long box too: the
+// box is its full size zoomed, and a row never goes below its place in it.
+TEST_F(EntityBoxTest, EveryRowShowsWholeAtEveryZoom)
+{
+    constexpr int kRows = 24;
+    TkrEntityInstance *e = Entity(QString());
+    Attr(e, u"■"_s, true);
+    Attr(e, u"■"_s, true);
+    for (int i = 2; i < kRows; ++i)
+        Attr(e, u"■"_s);
+    TkrModelView *v = Page(slDefine);
+    auto *entity = new TkrEntity(v, e);
+    auto *view = new TkrView(v, View(QString(), kRows));
+    for (TkrRectObject *box : {static_cast<TkrRectObject *>(entity), static_cast<TkrRectObject *>(view)}) {
+        TkrPen none = box->Pen();
+        none.Style = psClear; // only the rows leave ink
+        box->SetPen(none);
+        box->SetOrgRect(Bounds(10, 10, box->OrgWidth(), box->OrgHeight()));
+    }
+    for (TkrRectObject *box : {static_cast<TkrRectObject *>(entity), static_cast<TkrRectObject *>(view)})
+        for (double zoom : {2.0, 1.5, 1.0, 0.75, 0.67, 0.5, 0.33}) {
+            SCOPED_TRACE(box == entity ? "entity" : "view");
+            const QImage img = PaintAlone(v, box, zoom);
+            const QList<QPair<int, int>> rows = InkRows(img, box->Left(), box->Right());
+            ASSERT_EQ(rows.size(), kRows) << zoom;
+            const int whole = rows.first().second - rows.first().first;
+            EXPECT_EQ(rows.last().second - rows.last().first, whole) << zoom << ": the last row is cut";
+            EXPECT_LT(rows.last().second, box->Bottom()) << zoom;
+        }
 }
 
 TEST_F(EntityBoxTest, MarkersOnlyAtTheDataTypeLevel)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -471,6 +472,85 @@ TEST_F(ObjectListScenario, EveryListShowsItsColumnsAndCtrlASelectsEveryRow)
         TfrmListFrame::OnShown = nullptr;
         EXPECT_TRUE(shown);
     }
+    w->Model()->SetModified(false);
+}
+
+// The keys the commands' captions show: 開く(O), 追加(A), 削除(D) and 終了(X)
+// of the list, 登録(C) and 終了(X) of the editor it opens, each by Alt and
+// its letter.
+TEST_F(ObjectListScenario, TheKeysTheCaptionsShowAnswerAlt)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"altkeys.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    const qsizetype entities = root->Entities().Count();
+    // The key goes to the active window, as a user's does.
+    auto altKey = [](QWidget *window, QWidget *target, Qt::Key key) {
+        window->activateWindow();
+        for (int i = 0; i < 200 && QApplication::activeWindow() != window; ++i)
+            QTest::qWait(10);
+        QTest::keyClick(target, key, Qt::AltModifier);
+    };
+    // How often each command ran, by its name.
+    QMap<QString, int> ran;
+    auto count = [&ran](QWidget *window, const char *name) {
+        auto *a = window->findChild<QAction *>(QLatin1String(name));
+        EXPECT_TRUE(a) << name;
+        if (a)
+            QObject::connect(a, &QAction::triggered, window, [&ran, name] { ++ran[QLatin1String(name)]; });
+    };
+    int editors = 0;
+    TfrmEntity::OnShown = Guarded<TfrmEntity>([&](TfrmEntity *e) {
+        ++editors;
+        count(e, "actOk");
+        if (editors == 1) {
+            // An edit, registered by Alt+C.
+            auto *name = e->findChild<QLineEdit *>(u"txtLogicalName"_s);
+            ASSERT_TRUE(name);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, u"Renamed"_s);
+            altKey(e, name, Qt::Key_C);
+            EXPECT_EQ(ran.value(u"actOk"_s), 1) << "Alt+C registered nothing";
+        }
+        altKey(e, e->focusWidget() ? e->focusWidget() : e, Qt::Key_X);
+        for (int i = 0; i < 100 && e->isVisible(); ++i)
+            QTest::qWait(10);
+        EXPECT_FALSE(e->isVisible()) << "Alt+X left the editor open";
+    });
+    bool shown = false;
+    TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
+        shown = true;
+        for (const char *name : {"actEdit", "actAdd", "actDelete"})
+            count(f, name);
+        f->List()->setFocus();
+        const auto selectFirst = [f] {
+            f->List()->selectionModel()->setCurrentIndex(f->List()->model()->index(0, 0),
+                                                         QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+        };
+        selectFirst();
+        altKey(f, f->List(), Qt::Key_O);
+        EXPECT_EQ(editors, 1) << "Alt+O opened no editor";
+        altKey(f, f->List(), Qt::Key_A);
+        EXPECT_EQ(editors, 2) << "Alt+A added nothing";
+        // The delete asks first: answered no, the model keeps the entity.
+        krtest::MsgBoxScript no;
+        no.answers = {IDNO, IDNO};
+        selectFirst();
+        altKey(f, f->List(), Qt::Key_D);
+        EXPECT_EQ(ran.value(u"actDelete"_s), 1) << "Alt+D did not ask to delete";
+        altKey(f, f->List(), Qt::Key_X);
+        for (int i = 0; i < 100 && f->isVisible(); ++i)
+            QTest::qWait(10);
+        EXPECT_FALSE(f->isVisible()) << "Alt+X left the list open";
+    });
+    Trigger("actModelEntity");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(editors, 2);
+    EXPECT_EQ(ran.value(u"actEdit"_s), 1);
+    EXPECT_EQ(ran.value(u"actAdd"_s), 1);
+    EXPECT_EQ(root->Entities().Count(), entities + 0);
     w->Model()->SetModified(false);
 }
 

@@ -7,6 +7,7 @@
 // batch, a commit count of 0, and the pairing kept in the model.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -336,6 +337,11 @@ TEST_F(MigrationWindow, ANewUserMigratesTwoTablesWithAMaskedColumnFromPostgreSQL
         EXPECT_EQ(g->Cells(mgResult, rDept), u"2/2件成功"_s);
         EXPECT_EQ(g->Cells(mgResult, rMemo), QString());
         EXPECT_TRUE(f->stsMain->PanelText(0).endsWith(u"件終了"_s)) << f->stsMain->PanelText(0).toStdString();
+        // The status shows whole.
+        for (QLabel *panel : f->stsMain->findChildren<QLabel *>())
+            if (panel->text() == f->stsMain->PanelText(0))
+                EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+                    << panel->text().toStdString();
         // The source's and the target's pairing went into the model.
         EXPECT_EQ(emp->MigTableName(), u"emp"_s);
         EXPECT_EQ(emp->MigSchema(), u"public"_s);

@@ -698,6 +698,18 @@ TEST_F(ExcelImportWindow, TheBrowserListsWorkbooksAndTheListsStayForTheNextOpeni
         KindTab(f, 2);
         f->AddFiles({views, gone});
     });
+    // The lists are in the settings file itself, so a restart finds them too.
+    {
+        QSettings disk(TkrRegistry().FileName(), QSettings::NativeFormat);
+        QStringList kept;
+        for (const QString &key : disk.allKeys())
+            if (key.contains(u"EXCELREV/FILES"_s, Qt::CaseInsensitive) && !key.endsWith(u"Count"_s))
+                kept << disk.value(key).toString();
+        kept.sort();
+        QStringList wanted{entities, indexes, views, gone};
+        wanted.sort();
+        EXPECT_EQ(kept, wanted);
+    }
     shown.sort();
     EXPECT_EQ(shown, (QStringList{u".."_s, u"import-entities.xlsx"_s, u"import-entity-errors.xlsx"_s,
                                   u"import-indexes.xlsx"_s, u"import-views.xlsx"_s, u"旧版"_s,
