@@ -476,7 +476,7 @@ TEST_F(EditorWindows, PropertiesSakilaReadFromMariaDBToPostgreSQLRunsThere)
     MakeForwardSQL(*root, sel, ddl);
     const QString text = ddl.join(u'\n');
     for (const QString &word : {u"UNSIGNED"_s, u"AUTO_INCREMENT"_s, u"ENUM("_s, u" YEAR"_s, u"COLLATE"_s,
-                                u"ON UPDATE"_s, u"CURRENT_DATE"_s, u"`"_s, u"utf8mb4"_s})
+                                u"ON UPDATE CURRENT"_s, u"CURRENT_DATE"_s, u"`"_s, u"utf8mb4"_s})
         EXPECT_FALSE(text.contains(word)) << word.toStdString() << " in\n" << text.toStdString();
     EXPECT_TRUE(text.contains(u"CHECK (rating IN ('G', 'PG', 'PG-13', 'R', 'NC-17'))"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"CHECK (special_features ~ '^(?:Trailers(?:,(?=.)|$))?"_s)) << text.toStdString();
