@@ -95,8 +95,7 @@ void TfrmDefaultDateMapping::AssignMap(const TkrDBColumnMap &Source)
 
 QString TfrmDefaultDateMapping::Convert(TkrModelInstance &M, TkrDatabaseType From, TkrDatabaseType To)
 {
-    ConvertDateDefaults(M, *static_cast<TkrDefaultDateMap *>(FMap), From, To);
-    return {};
+    return DateRowsKeptText(ConvertDateDefaults(M, *static_cast<TkrDefaultDateMap *>(FMap), From, To));
 }
 
 int TfrmDefaultDateMapping::ImportRowsOf(TkrDatabaseType DBType, const QString &path)

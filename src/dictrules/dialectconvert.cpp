@@ -14,6 +14,7 @@
 #include "model/modelinstance.h"
 #include "model/source.h"
 #include "model/trigger.h"
+#include "model/view.h"
 
 using namespace Qt::StringLiterals;
 
@@ -185,7 +186,215 @@ bool NamesOnePerSchema(TkrDatabaseType type)
     return type != dtMySQL && type != dtSQLServer && type != dtSQLAzure;
 }
 
+// --- PostgreSQL view texts ---
+
+struct TViewToken
+{
+    enum Kind { Word, Atom, Open, Close, Comma, Op, Space };
+    Kind kind;
+    QString text;
+};
+
+// The text as tokens: literals, quoted names and comments whole; words with
+// their dots; each parenthesis and comma; runs of operator characters.
+QList<TViewToken> ViewTokens(const QString &text)
+{
+    QList<TViewToken> tokens;
+    for (const TkrSqlPiece &p : SplitSQLPieces(text, dtPostgreSQL)) {
+        const QString piece = text.mid(p.start, p.length);
+        if (p.kind == TkrSqlPiece::LineComment || p.kind == TkrSqlPiece::BlockComment) {
+            tokens.append({TViewToken::Space, piece});
+            continue;
+        }
+        if (p.kind != TkrSqlPiece::Code) {
+            tokens.append({TViewToken::Atom, piece});
+            continue;
+        }
+        for (qsizetype i = 0; i < piece.size();) {
+            const QChar c = piece[i];
+            const auto run = [&](auto &&in) {
+                qsizetype j = i;
+                while (j < piece.size() && in(piece[j]))
+                    ++j;
+                return j;
+            };
+            qsizetype j = i + 1;
+            TViewToken::Kind kind = TViewToken::Op;
+            if (c.isSpace()) {
+                kind = TViewToken::Space;
+                j = run([](QChar x) { return x.isSpace(); });
+            } else if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.') {
+                kind = TViewToken::Word;
+                j = run([](QChar x) { return x.isLetterOrNumber() || x == u'_' || x == u'$' || x == u'.'; });
+            } else if (c == u'(') {
+                kind = TViewToken::Open;
+            } else if (c == u')') {
+                kind = TViewToken::Close;
+            } else if (c == u',') {
+                kind = TViewToken::Comma;
+            } else if (c != u';') {
+                j = run([](QChar x) { return QStringView(u"+-*/<>=~!@#%^&|`?").contains(x); });
+            }
+            tokens.append({kind, piece.mid(i, j - i)});
+            i = j;
+        }
+    }
+    return tokens;
+}
+
+bool IsViewKeyword(const TViewToken &t, std::initializer_list<const char16_t *> words)
+{
+    if (t.kind != TViewToken::Word)
+        return false;
+    for (const char16_t *w : words)
+        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool IsComparison(const TViewToken &t)
+{
+    static const QSet<QString> ops = {u"="_s, u"<>"_s, u"!="_s, u"<"_s, u">"_s, u"<="_s, u">="_s};
+    return t.kind == TViewToken::Op && ops.contains(t.text);
+}
+
+// The index of the next token that is not a blank from i in the direction
+// step; -1 or the count when none is.
+qsizetype ViewSkip(const QList<TViewToken> &t, qsizetype i, int step)
+{
+    while (i >= 0 && i < t.size() && t[i].kind == TViewToken::Space)
+        i += step;
+    return i;
+}
+
+// The first token of the operand that ends at end (a word, a literal, a
+// parenthesised group or a call); -1 when there is none.
+qsizetype OperandStart(const QList<TViewToken> &t, qsizetype end)
+{
+    if (end < 0 || end >= t.size())
+        return -1;
+    if (t[end].kind == TViewToken::Word || t[end].kind == TViewToken::Atom)
+        return IsViewKeyword(t[end], {u"END", u"THEN", u"ELSE", u"AND", u"OR", u"NOT", u"SELECT"}) ? -1 : end;
+    if (t[end].kind != TViewToken::Close)
+        return -1;
+    int depth = 0;
+    for (qsizetype i = end; i >= 0; --i) {
+        if (t[i].kind == TViewToken::Close)
+            ++depth;
+        else if (t[i].kind == TViewToken::Open && --depth == 0) {
+            const qsizetype name = ViewSkip(t, i - 1, -1);
+            return name >= 0 && t[name].kind == TViewToken::Word && !IsViewKeyword(t[name], {u"IN", u"AS"})
+                       ? name
+                       : i;
+        }
+    }
+    return -1;
+}
+
+// The token after the operand that starts at start; -1 when there is none.
+qsizetype OperandEnd(const QList<TViewToken> &t, qsizetype start)
+{
+    if (start < 0 || start >= t.size())
+        return -1;
+    qsizetype i = start;
+    if (t[i].kind == TViewToken::Word) {
+        if (IsViewKeyword(t[i], {u"CASE", u"NOT", u"SELECT", u"AND", u"OR"}))
+            return -1;
+        const qsizetype next = ViewSkip(t, i + 1, 1);
+        if (next >= t.size() || t[next].kind != TViewToken::Open)
+            return i + 1;
+        i = next;
+    } else if (t[i].kind == TViewToken::Atom) {
+        return i + 1;
+    } else if (t[i].kind != TViewToken::Open) {
+        return -1;
+    }
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i].kind == TViewToken::Open)
+            ++depth;
+        else if (t[i].kind == TViewToken::Close && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// PostgreSQL's "a || b || c" as MySQL's CONCAT(a, b, c), which is NULL
+// where one of them is, as the operator is. False when an operand's extent
+// is not plain (an operator of another precedence next to it).
+bool ConcatForMySQL(QList<TViewToken> &t)
+{
+    for (;;) {
+        qsizetype bar = -1;
+        for (qsizetype i = 0; i < t.size() && bar < 0; ++i)
+            if (t[i].kind == TViewToken::Op && t[i].text == u"||")
+                bar = i;
+        if (bar < 0)
+            return true;
+        const qsizetype first = OperandStart(t, ViewSkip(t, bar - 1, -1));
+        if (first < 0)
+            return false;
+        const qsizetype before = ViewSkip(t, first - 1, -1);
+        if (before >= 0 && t[before].kind != TViewToken::Open && t[before].kind != TViewToken::Comma &&
+            !IsComparison(t[before]) &&
+            !IsViewKeyword(t[before], {u"SELECT", u"WHERE", u"AND", u"OR", u"NOT", u"WHEN", u"THEN", u"ELSE", u"ON",
+                                       u"HAVING", u"BY", u"DISTINCT"}))
+            return false;
+        QStringList operands;
+        qsizetype end = bar, from = first;
+        for (;;) {
+            QString text;
+            for (qsizetype k = from; k < end; ++k)
+                text += t[k].text;
+            operands << text.trimmed();
+            if (end >= t.size() || t[end].text != u"||")
+                break;
+            from = ViewSkip(t, end + 1, 1);
+            const qsizetype stop = OperandEnd(t, from);
+            if (stop < 0)
+                return false;
+            end = ViewSkip(t, stop, 1);
+            if (end < t.size() && t[end].text != u"||")
+                end = stop;
+        }
+        const qsizetype after = ViewSkip(t, end, 1);
+        if (after < t.size() && t[after].kind != TViewToken::Close && t[after].kind != TViewToken::Comma &&
+            !IsComparison(t[after]) && t[after].text != u";" &&
+            !IsViewKeyword(t[after], {u"AS", u"FROM", u"WHERE", u"THEN", u"ELSE", u"END", u"AND", u"OR", u"WHEN",
+                                      u"GROUP", u"ORDER", u"HAVING", u"LIMIT", u"IS", u"NOT", u"LIKE", u"IN",
+                                      u"BETWEEN", u"ON", u"JOIN", u"UNION"}))
+            return false;
+        t.remove(first, end - first);
+        t.insert(first, {TViewToken::Word, u"CONCAT("_s + operands.join(u", "_s) + u')'});
+    }
+}
+
 } // namespace
+
+QString PgViewTextFor(const QString &Text, TkrDatabaseType Target, bool *Ok)
+{
+    *Ok = true;
+    QList<TViewToken> t = ViewTokens(StripPgCasts(Text));
+    for (TViewToken &k : t) {
+        if (k.kind != TViewToken::Op)
+            continue;
+        // The operators PostgreSQL writes for LIKE; ILIKE's has no match elsewhere.
+        if (k.text == u"~~")
+            k.text = u"LIKE"_s;
+        else if (k.text == u"!~~")
+            k.text = u"NOT LIKE"_s;
+        else if (k.text == u"~~*" || k.text == u"!~~*")
+            *Ok = false;
+    }
+    if (Target == dtMySQL && !ConcatForMySQL(t))
+        *Ok = false;
+    if (!*Ok)
+        return Text;
+    QString out;
+    for (const TViewToken &k : std::as_const(t))
+        out += k.text;
+    return out;
+}
 
 QHash<QString, TkrPreSQLUserType> PgUserTypes(const TkrModelInstance &M)
 {
@@ -439,6 +648,26 @@ TkrDialectChanges LeaveOldDialect(TkrModelInstance &M, TkrDatabaseType AOld)
         }
     }
 
+    // A view's text as the server wrote it: its casts, LIKE operators and
+    // concatenations as the new target reads them, or the whole text kept and named.
+    if (fromPg)
+        for (TkrViewInstance *v : M.Views()) {
+            bool ok = true;
+            const QString ddl = PgViewTextFor(v->DDL(), now, &ok);
+            TkrViewColumnList &cols = v->Columns();
+            QStringList values;
+            for (qsizetype i = 0; ok && i < cols.Count(); ++i)
+                values << PgViewTextFor(cols.GetValue(i), now, &ok);
+            if (!ok) {
+                done.Kept << u"ビュー "_s + v->PhysicalName();
+                continue;
+            }
+            if (ddl != v->DDL())
+                v->SetDDL(ddl);
+            for (qsizetype i = 0; i < cols.Count(); ++i)
+                if (cols.GetValue(i) != values.at(i))
+                    cols.SetValue(i, values.at(i));
+        }
     // MySQL names every primary key PRIMARY; elsewhere the server names an unnamed one.
     if (fromMy)
         for (TkrEntityInstance *e : M.Entities()) {

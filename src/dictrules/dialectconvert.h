@@ -47,6 +47,10 @@ QString PgDomainCheckFor(const QString &Check, const QString &Column);
 // The labels of an ENUM or SET member list ("('a','b')" on MySQL, "'a', 'b'"
 // on PostgreSQL) as they read; empty when the text is no such list.
 QStringList MemberLabels(const QString &List, TkrDatabaseType Type);
+// A view's text (or a column's expression) of PostgreSQL as Target reads it:
+// casts taken out, the LIKE operators as words, on MySQL each concatenation
+// a CONCAT call. Ok false, with Text answered, when it cannot be carried so.
+QString PgViewTextFor(const QString &Text, TkrDatabaseType Target, bool *Ok);
 // A default of MySQL with its ON UPDATE clause taken off; Clause takes the clause.
 QString WithoutOnUpdate(const QString &Default, QString *Clause);
 
@@ -55,6 +59,7 @@ struct TkrDialectChanges
 {
     QStringList LeftOut; // clauses, statements and bodies taken out, one line each
     QStringList Renamed; // keys and indexes named anew
+    QStringList Kept;    // texts left as they were, which the new target may read otherwise
 };
 
 // After the model's target type changed from AOld: column clauses of the old

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/krutils.h"
+#include "common/mysqlliteral.h"
 #include "common/sqltext.h"
 #include "dictrules/dialectconvert.h"
 #include "model/attribute.h"
@@ -516,6 +517,24 @@ QString ColumnInOldSQL(const TkrModelInstance &M, const QString &column, TkrData
     return M.DQuote(column, old);
 }
 
+// A regular expression of PostgreSQL that a SET's value matches: no member
+// or some of them, each once, in the order of the list, joined by commas,
+// as MySQL stores them.
+QString SetMemberPattern(const QStringList &members)
+{
+    QString pattern = u"^"_s;
+    for (const QString &m : members) {
+        pattern += u"(?:"_s;
+        for (const QChar c : m) {
+            if (QStringView(u"\\^$.|?*+()[]{}").contains(c))
+                pattern += u'\\';
+            pattern += c;
+        }
+        pattern += u"(?:,(?=.)|$))?"_s;
+    }
+    return pattern + u'$';
+}
+
 // What a column of the old target is beyond its type name, worked out
 // before the type is mapped.
 struct TColumnFacts
@@ -644,6 +663,13 @@ void PlanAttribute(TPlan &plan, TTypeConversion &conv, TkrModelInstance &M, TkrE
     }
     const QString was = TypeText(a->DataType(), a->DataLength(), a->DataScale());
     TTypeConversion::Result r = conv.Convert(f.Type, f.Length, f.Scale);
+    // A number without a precision: MySQL's widest decimal, not its
+    // default of ten whole digits, which drops every fraction.
+    if (fromPg && conv.New == dtMySQL && f.Length == 0 && r.Length == 0 &&
+        QString(f.Type).toUpper().trimmed() == u"NUMERIC" && r.Type.compare(u"DECIMAL"_s, Qt::CaseInsensitive) == 0) {
+        r.Length = 65;
+        r.Scale = 30;
+    }
     QString dv = f.Default;
     bool notNull = f.NotNull;
     QList<QPair<QString, QString>> tableRules;
@@ -658,8 +684,12 @@ void PlanAttribute(TPlan &plan, TTypeConversion &conv, TkrModelInstance &M, TkrE
                 all += m.size() + 1;
             }
             r.Length = int(std::max<qsizetype>(1, f.Set ? all - 1 : longest));
+            // The rule is in the old target's SQL: the texts that carry
+            // the model to the new one convert its literals.
             if (!f.Set) {
                 rule = oldColumn + u" IN ("_s + f.Members.join(u", "_s) + u')';
+            } else if (conv.New == dtPostgreSQL) {
+                rule = oldColumn + u" ~ "_s + MySQLLiteral(SetMemberPattern(f.MemberText));
             } else {
                 rule.clear();
                 left.LeftOut << column + u": SET の値の制約 "_s + f.Members.join(u',');
@@ -782,12 +812,25 @@ bool MatchesAt(const QString &s, qsizetype i, const QString &fn)
 
 using TFunctions = QList<QPair<QString, QString>>;
 
+// A current-date function that gives the day without its time.
+bool IsDateOnlyFunction(const QString &fn)
+{
+    static const QSet<QString> dateOnly = {u"CURRENT_DATE"_s, u"CURRENT_DATE()"_s, u"CURDATE()"_s,
+                                           u"CURRENT DATE"_s, u"TRUNC(SYSDATE)"_s, u"CAST(GETDATE() AS DATE)"_s};
+    return dateOnly.contains(FoldAZ(TrimBlank(fn)).toUpper());
+}
+
 // The functions of AOld's rows (the first row of a function decides), the
-// longest first; rows without a source function are left out.
-TFunctions DateFunctions(const TkrDefaultDateMap &Map, TkrDatabaseType AOld, TkrDatabaseType ANew)
+// longest first; rows without a source function are left out. A row that
+// gives only the day for a function of the time too (older files keep such
+// built-in rows of MySQL) takes the built-in rows' function where that keeps
+// the time; Kept names each such row.
+TFunctions DateFunctions(const TkrDefaultDateMap &Map, TkrDatabaseType AOld, TkrDatabaseType ANew,
+                         QStringList *Kept)
 {
     TFunctions list;
     QSet<QString> seen;
+    std::unique_ptr<TkrDefaultDateMap> builtIn;
     for (int i = 0; i < Map.Count(); ++i) {
         if (Map.GetDBType(i) != AOld)
             continue;
@@ -795,7 +838,18 @@ TFunctions DateFunctions(const TkrDefaultDateMap &Map, TkrDatabaseType AOld, Tkr
         if (from.isEmpty() || seen.contains(FoldAZ(from)))
             continue;
         seen.insert(FoldAZ(from));
-        list.append({from, TrimBlank(Map.GetColumn(i, ANew))});
+        QString to = TrimBlank(Map.GetColumn(i, ANew));
+        if (AOld != ANew && IsDateOnlyFunction(to) && !IsDateOnlyFunction(from)) {
+            if (!builtIn)
+                builtIn = std::make_unique<TkrDefaultDateMap>(nullptr);
+            const QString timed = TrimBlank(builtIn->ConvDateFunc(from, AOld, ANew));
+            if (!timed.isEmpty() && !IsDateOnlyFunction(timed)) {
+                if (Kept)
+                    *Kept << from + u" → "_s + to + u": "_s + timed + u" にしました"_s;
+                to = timed;
+            }
+        }
+        list.append({from, to});
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
@@ -938,12 +992,13 @@ QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrData
     return conv.Unmapped;
 }
 
-void ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrDatabaseType AOld,
-                         TkrDatabaseType ANew)
+QStringList ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrDatabaseType AOld,
+                                TkrDatabaseType ANew)
 {
     TkrSQLWaitCursor wait;
     TDateConversion conv;
-    conv.Functions = DateFunctions(Map, AOld, ANew);
+    QStringList kept;
+    conv.Functions = DateFunctions(Map, AOld, ANew, &kept);
     TPlan defaults, values;
     const auto attributeRule = [&conv](const QString &v) { return conv.AttributeValue(v); };
     const auto wholeRule = [&conv](const QString &v) { return ReplaceWholeFunction(v, conv.Functions); };
@@ -972,6 +1027,15 @@ void ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrD
     // a user set first would come loose from a default still holding the old.
     Apply(defaults);
     Apply(values);
+    return kept;
+}
+
+QString DateRowsKeptText(const QStringList &Kept)
+{
+    if (Kept.isEmpty())
+        return {};
+    return u"\n\n時刻を失うため、日付型デフォルト変換表の行に従わなかった関数 %1 件:\n"_s.arg(Kept.size()) +
+           Kept.join(u'\n');
 }
 
 QString TypeChangeText(const QStringList &Unmapped, const TkrTypeChangeLog &Log)
@@ -1006,8 +1070,8 @@ QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabase
     return ConvertDataTypes(M, *Map, AOld, ANew, Log);
 }
 
-void DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrDatabaseType AOld,
-                               TkrDatabaseType ANew)
+QStringList DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrDatabaseType AOld,
+                                      TkrDatabaseType ANew)
 {
     std::unique_ptr<TkrDefaultDateMap> own;
     if (!Map) {
@@ -1016,7 +1080,7 @@ void DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrD
     }
     if (Map->Count() == 0)
         Map->Init();
-    ConvertDateDefaults(M, *Map, AOld, ANew);
+    return ConvertDateDefaults(M, *Map, AOld, ANew);
 }
 
 void ApplyNameTable(TkrModelInstance &M, const TkrNameTable &Dict, TkrNameDirection Direction, bool Entities,

@@ -45,9 +45,11 @@ QStringList ConvertDataTypes(TkrModelInstance &M, const TkrDataMap &Map, TkrData
 // longest function first, every value once. Attribute defaults that are no
 // more than the function in parentheses lose the parentheses. Domains and
 // domain groups convert a value that is exactly one function. Empties the
-// schemas as ConvertDataTypes does.
-void ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrDatabaseType AOld,
-                         TkrDatabaseType ANew);
+// schemas as ConvertDataTypes does. A row that would give only the day for a
+// function of the day and time is not followed where the built-in rows keep
+// the time: the built-in function is used and the row named in the result.
+QStringList ConvertDateDefaults(TkrModelInstance &M, const TkrDefaultDateMap &Map, TkrDatabaseType AOld,
+                                TkrDatabaseType ANew);
 
 // What follows a type conversion's completion text: the types the map did
 // not know, what the new types cannot hold, then every change; empty when
@@ -58,8 +60,10 @@ QString TypeChangeText(const QStringList &Unmapped, const TkrTypeChangeLog &Log)
 // its built-in rows first; Map may be null (the built-in map is used).
 QStringList DataMapAutoExecute(TkrModelInstance &M, TkrDataMap *Map, TkrDatabaseType AOld, TkrDatabaseType ANew,
                                TkrTypeChangeLog *Log = nullptr);
-void DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrDatabaseType AOld,
-                               TkrDatabaseType ANew);
+QStringList DefaultDateMapAutoExecute(TkrModelInstance &M, TkrDefaultDateMap *Map, TkrDatabaseType AOld,
+                                      TkrDatabaseType ANew);
+// What the user is told of the rows ConvertDateDefaults did not follow; empty when none.
+QString DateRowsKeptText(const QStringList &Kept);
 
 // One current-date value converted as an attribute's default is (exposed for tests).
 QString ReplaceDateFunctions(const QString &Value, const QList<QPair<QString, QString>> &Functions);

@@ -124,13 +124,14 @@ QString ConvertModelForType(TkrModelInstance &model, TkrDatabaseType oldType, bo
     TkrTypeChangeLog changes;
     if (types)
         unmapped = DataMapAutoExecute(model, &model.DataMap(), oldType, newType, &changes);
+    QStringList datesKept;
     if (dates)
-        DefaultDateMapAutoExecute(model, &model.DefaultDateMap(), oldType, newType);
+        datesKept = DefaultDateMapAutoExecute(model, &model.DefaultDateMap(), oldType, newType);
     QString text = types && dates ? u"変換が終了しました。"_s
                    : types        ? u"データ型変換が終了しました。"_s
                    : dates        ? u"日付型デフォルト関数変換が終了しました。"_s
                                   : QString();
-    text += TypeChangeText(unmapped, changes);
+    text += TypeChangeText(unmapped, changes) + DateRowsKeptText(datesKept);
     return text;
 }
 
@@ -140,8 +141,9 @@ QString FinishTypeChange(TkrModelInstance &model, TkrDatabaseType oldType)
         return {};
     model.ClearDBOption();
     // What only the old target reads goes first: the texts left are carried as the new one reads them.
-    const QString dialect = DialectChangeText(LeaveOldDialect(model, oldType));
-    const QStringList left = RewriteViewDDLForType(model, oldType);
+    const TkrDialectChanges changes = LeaveOldDialect(model, oldType);
+    const QString dialect = DialectChangeText(changes);
+    const QStringList left = changes.Kept + RewriteViewDDLForType(model, oldType);
     QString text = dialect;
     if (!left.isEmpty())
         text += (text.isEmpty() ? QString() : u"\n\n"_s) +

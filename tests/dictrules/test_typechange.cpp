@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "common/kroption.h"
 #include "dictrules/dialectconvert.h"
 #include "dictrules/dictconvert.h"
 #include "editorrules/modelprops.h"
 #include "forward/forwardscript.h"
+#include "model/datemap.h"
 #include "model/index.h"
+#include "model/modelfile.h"
 #include "model/modeltestutil.h"
 #include "model/source.h"
 #include "model/trigger.h"
@@ -238,7 +241,12 @@ TEST(TypeChange, MariaDBColumnsOnPostgreSQL)
     EXPECT_EQ(Named(*m, u"flags"_s)->DataType(), u"BYTEA"_s);
     EXPECT_EQ(Named(*m, u"ident"_s)->DataType(), u"UUID"_s);
     EXPECT_EQ(Named(*m, u"doc"_s)->DataType(), u"JSON"_s);
-    EXPECT_TRUE(c.finish.contains(u"features: SET の値の制約"_s) || c.said.contains(u"SET の値の制約"_s))
+    // A SET's value is its members in their order, each once, joined by commas.
+    EXPECT_TRUE(c.ddl.contains(
+        u"CHECK (features ~ '^(?:Trailers(?:,(?=.)|$))?(?:Commentaries(?:,(?=.)|$))?$')"_s))
+        << c.ddl.toStdString();
+    EXPECT_EQ(Named(*m, u"features"_s)->DataLength(), 21);
+    EXPECT_FALSE(c.finish.contains(u"SET の値の制約"_s) || c.said.contains(u"SET の値の制約"_s))
         << c.said.toStdString();
     EXPECT_EQ(c.ddl.count(u"PRIMARY KEY"_s), 2) << c.ddl.toStdString();
     EXPECT_FALSE(c.ddl.contains(u"CONSTRAINT PRIMARY"_s));
@@ -328,4 +336,135 @@ TEST(TypeChange, PostgreSQLCastsGoAndLiteralsStay)
     EXPECT_EQ(PgModelType(u"double precision"_s).Type, u"FLOAT8"_s);
     EXPECT_EQ(WithoutOnUpdate(u"NULL ON UPDATE current_timestamp()"_s, nullptr), QString());
     EXPECT_EQ(MemberLabels(u"('a','it''s','b\\\\')"_s, dtMySQL), (QStringList{u"a"_s, u"it's"_s, u"b\\"_s}));
+}
+
+// Members are written as the new target reads its literals: a back slash
+// stands for itself, a quote is doubled; the SET pattern escapes what a
+// regular expression reads.
+TEST(TypeChange, MemberChecksWriteTheLabelsAsTheNewTargetReadsThem)
+{
+    auto m = TypeChangeModel(dtMySQL);
+    TkrEntityInstance *e = Table(*m, u"t"_s);
+    Column(e, u"k"_s, u"ENUM"_s)->SetRuleValue(u"('a\\\\','it''s')"_s);
+    Column(e, u"s"_s, u"SET"_s)->SetRuleValue(u"('a.b','c\\\\','(x)','it''s')"_s);
+    const TChanged c = ChangeType(*m, dtPostgreSQL);
+    EXPECT_TRUE(c.ddl.contains(u"CHECK (k IN ('a\\', 'it''s'))"_s)) << c.ddl.toStdString();
+    EXPECT_TRUE(c.ddl.contains(u"'^(?:a\\.b(?:,(?=.)|$))?(?:c\\\\(?:,(?=.)|$))?(?:\\(x\\)(?:,(?=.)|$))?"
+                               u"(?:it''s(?:,(?=.)|$))?$'"_s))
+        << c.ddl.toStdString();
+}
+
+// Long texts become Oracle's large objects, never its LONG, which a table
+// holds once and which Oracle keeps only for old programs.
+TEST(TypeChange, LongTextsBecomeOraclesLargeObjects)
+{
+    struct Case
+    {
+        TkrDatabaseType from;
+        QString type, oracle;
+    };
+    const Case cases[] = {
+        {dtMySQL, u"TEXT"_s, u"CLOB"_s},         {dtMySQL, u"TINYTEXT"_s, u"CLOB"_s},
+        {dtMySQL, u"MEDIUMTEXT"_s, u"CLOB"_s},   {dtMySQL, u"LONGTEXT"_s, u"CLOB"_s},
+        {dtPostgreSQL, u"TEXT"_s, u"CLOB"_s},    {dtSQLServer, u"TEXT"_s, u"CLOB"_s},
+        {dtSQLServer, u"NTEXT"_s, u"NCLOB"_s},   {dtSQLAzure, u"TEXT"_s, u"CLOB"_s},
+        {dtSQLAzure, u"NTEXT"_s, u"NCLOB"_s},    {dtDB2, u"LONG VARCHAR"_s, u"CLOB"_s},
+    };
+    for (const Case &c : cases) {
+        auto m = TypeChangeModel(c.from);
+        TkrEntityInstance *e = Table(*m, u"t"_s);
+        Column(e, u"a"_s, c.type);
+        Column(e, u"b"_s, c.type);
+        const TChanged done = ChangeType(*m, dtOracle);
+        EXPECT_EQ(Named(*m, u"a"_s)->DataType(), c.oracle) << c.type.toStdString() << " of " << int(c.from);
+        EXPECT_FALSE(QRegularExpression(u"\\bLONG\\b(?! VARCHAR)"_s).match(done.ddl).hasMatch())
+            << done.ddl.toStdString();
+    }
+}
+
+// A model file of an older version keeps the date rows it was saved with,
+// among them MySQL's CURRENT_TIMESTAMP → CURRENT_DATE. A time stamp's
+// default still stays a time stamp when the model changes type: such a row
+// is not followed where the built-in rows keep the time, and is named; the
+// file's other rows are followed.
+TEST(TypeChange, AStoredDateRowThatDropsTheTimeIsNamedNotFollowed)
+{
+    TkrModelDocumentData doc;
+    doc.Model = TypeChangeModel(dtMySQL);
+    TkrModelInstance &m = *doc.Model;
+    TkrDefaultDateMap &map = m.DefaultDateMap();
+    map.Clear();
+    map.Add(dtMySQL, u"SYSDATE"_s, u"GETDATE()"_s, u"CURRENT_DATE"_s, u"CURRENT_TIMESTAMP"_s, u"CURRENT DATE"_s,
+            u"GETDATE()"_s, u"CURRENT DATE"_s, u"CURRENT_DATE"_s);
+    map.Add(dtMySQL, u"SYSDATE"_s, u"GETDATE()"_s, u"CURRENT_DATE"_s, u"NOW()"_s, u"CURRENT DATE"_s, u"GETDATE()"_s,
+            u"CURRENT DATE"_s, u"CURRENT_DATE"_s);
+    map.Add(dtMySQL, u"TRUNC(SYSDATE)"_s, u"CAST(GETDATE() AS DATE)"_s, u"CURRENT_DATE"_s, u"CURDATE()"_s,
+            u"CURRENT DATE"_s, u"CAST(GETDATE() AS DATE)"_s, u"CURRENT DATE"_s, u"CURRENT_DATE"_s);
+    map.Add(dtMySQL, u"MY_DAY"_s, u"MY_DAY"_s, u"pg_day()"_s, u"my_day()"_s, u"DB2_DAY"_s, u"MY_DAY"_s, u"MY_DAY"_s,
+            u"MY_DAY"_s);
+    TkrEntityInstance *e = Table(m, u"t"_s);
+    Column(e, u"stamp"_s, u"TIMESTAMP"_s, 0, 0, u"CURRENT_TIMESTAMP"_s);
+    Column(e, u"at"_s, u"DATETIME"_s, 0, 0, u"NOW()"_s);
+    Column(e, u"day"_s, u"DATE"_s, 0, 0, u"CURDATE()"_s);
+    Column(e, u"own"_s, u"DATE"_s, 0, 0, u"my_day()"_s);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"old.zev"_s);
+    SaveModelDocument(doc, path);
+    TkrModelDocumentData back = LoadModelDocument(path);
+    TkrModelInstance &loaded = *back.Model;
+    ASSERT_EQ(loaded.DefaultDateMap().Count(), 4);
+    EXPECT_EQ(loaded.DefaultDateMap().GetColumn(0, dtPostgreSQL), u"CURRENT_DATE"_s);
+
+    for (const TkrDatabaseType to : {dtPostgreSQL, dtDB2}) {
+        TkrModelDocumentData copy = LoadModelDocument(path);
+        TkrModelInstance &c = *copy.Model;
+        c.DBOption.DBType = to;
+        c.ClearDBOption();
+        const QString said = ConvertModelForType(c, dtMySQL, true, true);
+        const bool pg = to == dtPostgreSQL;
+        const QString stamp = pg ? u"CURRENT_TIMESTAMP"_s : u"CURRENT TIMESTAMP"_s;
+        EXPECT_EQ(Named(c, u"stamp"_s)->DefaultValue(), stamp) << said.toStdString();
+        EXPECT_EQ(Named(c, u"at"_s)->DefaultValue(), stamp) << said.toStdString();
+        const QString dropped = pg ? u"CURRENT_DATE"_s : u"CURRENT DATE"_s;
+        EXPECT_EQ(Named(c, u"day"_s)->DefaultValue(), dropped);
+        EXPECT_EQ(Named(c, u"own"_s)->DefaultValue(), pg ? u"pg_day()"_s : u"DB2_DAY"_s);
+        EXPECT_TRUE(said.contains(u"日付型デフォルト変換表の行に従わなかった関数 2 件:\nCURRENT_TIMESTAMP → "_s +
+                                  dropped + u": "_s + stamp + u" にしました"_s))
+            << said.toStdString();
+        // The map itself is the file's.
+        EXPECT_EQ(c.DefaultDateMap().GetColumn(0, to), dropped);
+    }
+}
+
+// A PostgreSQL view's text as the server writes it, carried to MySQL, where
+// "||" is OR: each concatenation becomes a CONCAT call, which is NULL where
+// an operand is, as the operator is; where an operand's extent is not plain
+// the text is kept whole, and the change names it.
+TEST(TypeChange, PostgreSQLViewTextsAsTheNewTargetReadsThem)
+{
+    struct Case
+    {
+        TkrDatabaseType to;
+        QString in, out; // out empty: kept
+    };
+    const Case cases[] = {
+        {dtMySQL, u"SELECT ((a.x || ' '::text) || a.y) AS n FROM a"_s,
+         u"SELECT (CONCAT((CONCAT(a.x, ' ')), a.y)) AS n FROM a"_s},
+        {dtMySQL, u"SELECT upper(a) || '-' || lower(b) FROM t"_s, u"SELECT CONCAT(upper(a), '-', lower(b)) FROM t"_s},
+        {dtMySQL, u"SELECT a FROM t WHERE (t.title !~~ '%\\%'::text) AND t.b ~~ 'x||y'"_s,
+         u"SELECT a FROM t WHERE (t.title NOT LIKE '%\\%') AND t.b LIKE 'x||y'"_s},
+        {dtMySQL, u"SELECT a FROM t WHERE (a || b) = 'ab'"_s, u"SELECT a FROM t WHERE (CONCAT(a, b)) = 'ab'"_s},
+        {dtMySQL, u"SELECT a + b || c FROM t"_s, QString()},
+        {dtMySQL, u"SELECT CASE WHEN x THEN 'a' END || 'b' FROM t"_s, QString()},
+        {dtMySQL, u"SELECT a FROM t WHERE a ~~* 'x'"_s, QString()},
+        {dtOracle, u"SELECT (a || 'x'::text) AS n FROM t WHERE a ~~ 'y'"_s,
+         u"SELECT (a || 'x') AS n FROM t WHERE a LIKE 'y'"_s},
+    };
+    for (const Case &c : cases) {
+        bool ok = false;
+        const QString out = PgViewTextFor(c.in, c.to, &ok);
+        EXPECT_EQ(ok, !c.out.isEmpty()) << c.in.toStdString();
+        EXPECT_EQ(out, c.out.isEmpty() ? c.in : c.out) << c.in.toStdString();
+    }
 }

@@ -22,6 +22,7 @@
 #include "appcore/objecttree.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
+#include "db/catalogtest.h"
 #include "db/dbmodule.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
@@ -37,6 +38,7 @@
 #include "editors/fsubmodels.h"
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/source.h"
 #include "model/view.h"
@@ -415,6 +417,74 @@ TEST_F(EditorWindows, PropertiesMariaDBFilmToPostgreSQLGivesPostgreSQLDDL)
     for (const QString &word : {u"UNSIGNED"_s, u"AUTO_INCREMENT"_s, u"ENUM"_s, u"YEAR"_s, u"COLLATE"_s,
                                 u"ON UPDATE"_s, u"CURRENT_DATE"_s, u"PRIMARY PRIMARY"_s})
         EXPECT_FALSE(text.contains(word)) << word.toStdString() << " in\n" << text.toStdString();
+    w->Model()->SetModified(false);
+}
+
+// The rental-shop sample read from MariaDB, opened and changed to PostgreSQL
+// in the model properties as a new user would: the question answered, the
+// list of what changed names the narrowings, the conversion's warning what
+// was taken out, and the whole DDL (views and triggers too) runs under psql,
+// which stops at the first error.
+TEST_F(EditorWindows, PropertiesSakilaReadFromMariaDBToPostgreSQLRunsThere)
+{
+    cattest::TestDatabases my, pg;
+    ASSERT_TRUE(my.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << my.Failure().toStdString();
+    ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+    const QString src = my.Create("guisakila", u" CHARACTER SET utf8mb4"_s);
+    for (const char *part : {"/sakilalike/mariadb.sql", "/sakilalike/mariadb_text.sql"})
+        ASSERT_EQ(my.RunMyFile(src, QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + QLatin1String(part)),
+                  QString());
+    TkrModelDocumentData doc;
+    doc.Model = cattest::NewModel(dtMySQL);
+    {
+        const std::unique_ptr<TkrDbModule> module = cattest::NewLiveModule(dtMySQL);
+        module->Connect(my.ParamsFor(src));
+        ReadSchema(*module, *doc.Model, cattest::LiveSchema(dtMySQL, src));
+        module->Disconnect();
+    }
+    const QString path = dir.filePath(u"sakila.zev"_s);
+    SaveModelDocument(doc, path);
+    TfrmERD *w = main->LoadFile(path);
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    ASSERT_EQ(root->DBOption.DBType, dtMySQL);
+    ASSERT_TRUE(Entity(w, u"film"_s));
+
+    krtest::MsgBoxScript script;
+    script.answers = {IDYES};
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        auto *f = qobject_cast<TfrmModel *>(d);
+        ASSERT_TRUE(f);
+        f->Pages()->setCurrentIndex(2);
+        f->DatabaseType()->setCurrentIndex(dtPostgreSQL);
+        QTest::mouseClick(f->findChild<QPushButton *>(u"btnOk"_s), Qt::LeftButton);
+    }});
+    Trigger("actModelProperty");
+    ASSERT_EQ(steps.Taken, 1);
+    EXPECT_EQ(root->DBOption.DBType, dtPostgreSQL);
+    const QString shown = script.seen.join(u"\n--\n"_s);
+    ASSERT_GE(script.seen.size(), 3) << shown.toStdString();
+    EXPECT_TRUE(script.seen[0].contains(u"自動変換しますか"_s)) << script.seen[0].toStdString();
+    EXPECT_TRUE(script.seen[1].startsWith(u"変換が終了しました。"_s)) << script.seen[1].toStdString();
+    for (const QString &named : {u"ON UPDATE"_s, u"FULLTEXT"_s, u"トリガー film.ins_film"_s,
+                                 u"トリガー film.del_film"_s})
+        EXPECT_TRUE(shown.contains(named)) << named.toStdString() << " in\n" << shown.toStdString();
+
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(*root, true, true);
+    sel.Triggers = true;
+    QStringList ddl;
+    MakeForwardSQL(*root, sel, ddl);
+    const QString text = ddl.join(u'\n');
+    for (const QString &word : {u"UNSIGNED"_s, u"AUTO_INCREMENT"_s, u"ENUM("_s, u" YEAR"_s, u"COLLATE"_s,
+                                u"ON UPDATE CURRENT"_s, u"CURRENT_DATE"_s, u"`"_s, u"utf8mb4"_s})
+        EXPECT_FALSE(text.contains(word)) << word.toStdString() << " in\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(u"CHECK (rating IN ('G', 'PG', 'PG-13', 'R', 'NC-17'))"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"CHECK (special_features ~ '^(?:Trailers(?:,(?=.)|$))?"_s)) << text.toStdString();
+    for (const QString &view : {u"film_list"_s, u"customer_names"_s})
+        EXPECT_TRUE(text.contains(u"VIEW "_s + view)) << view.toStdString();
+    const QString into = pg.Create("guisakila");
+    const QString file = cattest::WriteScriptFile(dir.path(), ddl);
+    EXPECT_EQ(pg.RunPgFile(into, file), QString()) << text.toStdString();
     w->Model()->SetModified(false);
 }
 

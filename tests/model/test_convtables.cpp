@@ -133,7 +133,7 @@ TEST(ConvTables, DataMapBuiltInRows)
              {u"NUMBER", u"BIGINT", u"BIGINT", u"BIGINT", u"BIGINT", u"BIGINT", u"DECIMAL", u"DECIMAL"}},
             {114,
              dtMySQL,
-             {u"LONG", u"TEXT", u"TEXT", u"MEDIUMTEXT", u"LONG VARCHAR", u"TEXT", u"MVARCHAR",
+             {u"CLOB", u"TEXT", u"TEXT", u"MEDIUMTEXT", u"LONG VARCHAR", u"TEXT", u"MVARCHAR",
               u"NCHAR VARYING"}},
             {160,
              dtDB2,
