@@ -52,9 +52,53 @@ void TkrMssScriptGrammar::ReadStatement()
     } else if (Is("EXEC") || Is("EXECUTE")) {
         ++m_at;
         ReadExtendedProperty();
+    } else if (Is("DECLARE")) {
+        ReadTextVariable();
     } else {
         SkipStatement(true);
     }
+}
+
+QString TkrMssScriptGrammar::ReadVariableName()
+{
+    if (Accept("@"))
+        return ReadIdentifier().toLower();
+    QString name = ReadIdentifier().toLower();
+    return name.startsWith(u'@') ? name.mid(1) : name;
+}
+
+void TkrMssScriptGrammar::ReadTextVariable()
+{
+    const size_t start = m_at;
+    ++m_at;
+    const QString name = ReadVariableName();
+    while (!AtEnd() && !Is("SET"))
+        ++m_at;
+    QString text;
+    bool read = Accept("SET") && ReadVariableName() == name && Accept("=");
+    // One-line literals and the characters of the line breaks between them.
+    while (read && !AtEnd()) {
+        if (Is("N") && m_at + 1 < m_tokens->size() && Tok(1).kind == TkrTokenKind::String)
+            ++m_at;
+        if (Tok().kind == TkrTokenKind::String) {
+            text += LiteralText(Tok());
+            ++m_at;
+        } else if ((Is("NCHAR") || Is("CHAR")) && Is("(", 1) && Is(")", 3)) {
+            text += QChar(char16_t(NumberValue(TextView(2))));
+            m_at += 4;
+        } else {
+            read = false;
+            break;
+        }
+        if (!Accept("+"))
+            break;
+    }
+    if (!read || !AtStatementEnd()) {
+        m_at = start;
+        SkipStatement(true);
+        return;
+    }
+    m_textVariables.insert(name, text);
 }
 
 bool TkrMssScriptGrammar::StartsStatement(size_t i) const
@@ -352,12 +396,27 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
     int position = 0;
     while (!AtEnd() && !Is(";")) {
         QString key = order.value(position);
+        QString value;
+        // A variable a statement before set: the value.
+        const bool variable = Is("@") ? !Is("=", 2) : Text().startsWith(u'@') && !Is("=", 1);
+        if (variable) {
+            at.insert(key, m_at);
+            const QString name = ReadVariableName();
+            if (!m_textVariables.contains(name)) {
+                SkipStatement(true);
+                return;
+            }
+            args.insert(key, m_textVariables.value(name));
+            ++position;
+            if (!Accept(","))
+                break;
+            continue;
+        }
         if (Is("@")) {
             ++m_at;
             key = ReadIdentifier().toLower();
             Expect("=");
         }
-        QString value;
         if (Is("N") && m_at + 1 < m_tokens->size() && (*m_tokens)[m_at + 1].kind == TkrTokenKind::String)
             ++m_at;
         at.insert(key, m_at);
