@@ -75,24 +75,7 @@ void TkrMssScriptGrammar::ReadTextVariable()
     while (!AtEnd() && !Is("SET"))
         ++m_at;
     QString text;
-    bool read = Accept("SET") && ReadVariableName() == name && Accept("=");
-    // One-line literals and the characters of the line breaks between them.
-    while (read && !AtEnd()) {
-        if (Is("N") && m_at + 1 < m_tokens->size() && Tok(1).kind == TkrTokenKind::String)
-            ++m_at;
-        if (Tok().kind == TkrTokenKind::String) {
-            text += LiteralText(Tok());
-            ++m_at;
-        } else if ((Is("NCHAR") || Is("CHAR")) && Is("(", 1) && Is(")", 3)) {
-            text += QChar(char16_t(NumberValue(TextView(2))));
-            m_at += 4;
-        } else {
-            read = false;
-            break;
-        }
-        if (!Accept("+"))
-            break;
-    }
+    const bool read = Accept("SET") && ReadVariableName() == name && Accept("=") && ReadJoinedText(text);
     if (!read || !AtStatementEnd()) {
         m_at = start;
         SkipStatement(true);

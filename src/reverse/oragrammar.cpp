@@ -73,24 +73,8 @@ bool TkrOraScriptGrammar::ReadImmediateComment()
         return false;
     const size_t start = m_at;
     m_at += 3;
-    // One-line literals and the characters of the line breaks between them.
     QString statement;
-    bool read = true;
-    while (read && !AtEnd()) {
-        if (Tok().kind == TkrTokenKind::String) {
-            statement += LiteralText(Tok());
-            ++m_at;
-        } else if (Is("CHR") && Is("(", 1) && Tok(2).kind == TkrTokenKind::Number && Is(")", 3)) {
-            statement += QChar(char16_t(NumberValue(TextView(2))));
-            m_at += 4;
-        } else {
-            read = false;
-        }
-        if (Is("|") && Is("|", 1))
-            m_at += 2;
-        else if (!Accept("||"))
-            break;
-    }
+    bool read = ReadJoinedText(statement);
     read = read && Accept(";") && Accept("END");
     if (read)
         Accept(";");
