@@ -352,17 +352,36 @@ bool HoldsStatementEnd(QStringView text, TkrDatabaseType dbType)
     return false;
 }
 
+// sqlcmd: a "go" line, a ":" command or one it takes without its colon (ED,
+// RESET, QUIT, EXIT, !!); SQL*Plus: a "/" or "." line, or one that opens with
+// its command prefix "#". A CR alone ends a line too.
 bool HoldsClientCommandLine(QStringView text, TkrDatabaseType dbType)
 {
     const bool sqlcmd = dbType == dtSQLServer || dbType == dtSQLAzure;
     if (!sqlcmd && dbType != dtOracle)
         return false;
-    for (QStringView line : text.split(u'\n')) {
-        line = line.trimmed();
+    // A word alone at the line's start, or EXIT with its "(query)".
+    auto startsWord = [](QStringView line, QLatin1StringView word) {
+        if (line.size() < word.size() || !SameWordNoCase(line.left(word.size()), word))
+            return false;
+        const QChar next = line.size() > word.size() ? line.at(word.size()) : QChar(u' ');
+        return next == u' ' || next == u'\t' || (next == u'(' && word == QLatin1StringView("exit"));
+    };
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype to = from;
+        while (to < text.size() && text.at(to) != u'\n' && text.at(to) != u'\r')
+            ++to;
+        const QStringView line = text.mid(from, to - from).trimmed();
+        from = to + 1;
         if (sqlcmd) {
-            // GO, GO 5; :!!, :r, :setvar ... at a line's start.
+            // GO, GO 5; :!!, :r, :setvar ...; and the commands it takes
+            // without their colon: !!, ED, RESET, QUIT, EXIT.
             if (line.startsWith(u':') || line.startsWith(u"!!"))
                 return true;
+            for (const char *word : {"ed", "reset", "quit", "exit"})
+                if (startsWord(line, QLatin1StringView(word)))
+                    return true;
             if (line.size() >= 2 && SameWordNoCase(line.left(2), QLatin1StringView("go"))) {
                 const QStringView rest = line.mid(2).trimmed();
                 bool count = true;
@@ -371,7 +390,8 @@ bool HoldsClientCommandLine(QStringView text, TkrDatabaseType dbType)
                 if (count || rest.startsWith(u"--"))
                     return true;
             }
-        } else if (line == u"/" || line == u".") {
+        } else if (line == u"/" || line == u"." || line.startsWith(u'#')) {
+            // "#" is SQL*Plus's prefix of a command typed inside a statement.
             return true;
         }
     }

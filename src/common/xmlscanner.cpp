@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/textcodec.h"
+
 namespace {
 
 bool IsSpace(char c)
@@ -282,12 +284,11 @@ bool TkrXmlScanner::ReadStartTag(TkrXmlTreeBuilder *b, std::string_view &name)
         ++FPos;
         if (raw.find('&') == std::string_view::npos) {
             if (b)
-                b->AddAttribute(attrName.Text, QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+                b->AddAttribute(attrName.Text, krUtf8Value(raw.data(), qsizetype(raw.size())));
         } else {
             Decode(raw, b ? &FScratch : nullptr);
             if (b)
-                b->AddAttribute(attrName.Text,
-                                QString::fromUtf8(FScratch.data(), qsizetype(FScratch.size())));
+                b->AddAttribute(attrName.Text, krUtf8Value(FScratch.data(), qsizetype(FScratch.size())));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "compare/databaseside.h"
 #include "compare/syncplan.h"
 #include "model/attribute.h"
@@ -208,6 +209,19 @@ TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model,
                                             : target == dtMySQL    ? NewMySqlSyncWriter(tree, model, db, options)
                                                                    : NewOtherSyncWriter(tree, model, db, options);
     plan->FQuoteAll = quoted;
-    return plan->Run();
+    TkrSyncScript script = plan->Run();
+    // Its literals read as written whatever session the client opens.
+    if (!script.Lines.isEmpty()) {
+        const QStringList head = ScriptSessionHead(target);
+        const qsizetype shift = head.size();
+        script.Lines = head + script.Lines;
+        for (TkrStopGroup &g : script.StopGroups) {
+            g.First += shift;
+            g.End += shift;
+            if (g.Resume >= 0)
+                g.Resume += shift;
+        }
+    }
+    return script;
 }
 

@@ -19,12 +19,21 @@
 #include "model/trigger.h"
 #include "model/typetable.h"
 #include "model/view.h"
+#include "platform/textcodec.h"
 
 using namespace Qt::StringLiterals;
 
 const QString kMySqlTableTypes = u"'BASE TABLE', 'SYSTEM VERSIONED'"_s;
 
 namespace {
+
+// A text asked as the hex of its UTF-8 bytes, read back whole: the Qt
+// driver drops a leading U+FEFF from every text it hands over.
+QString RowUtf8Hex(const TkrCatalogueRow &row, int i)
+{
+    const QByteArray bytes = QByteArray::fromHex(RowText(row, i).toLatin1());
+    return krUtf8Value(bytes.constData(), bytes.size());
+}
 
 // A scratch object of a question to the server, dropped whatever happens.
 struct TMyDropOnLeave
@@ -38,7 +47,7 @@ struct TMyDropOnLeave
 // sequences come along (column 6 tells them apart): on a server with more
 // tables than it keeps open, every pass over a schema opens each table again.
 const QString kTablesSql =
-    u"select t.TABLE_NAME, t.TABLE_COMMENT, t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME, "
+    u"select t.TABLE_NAME, hex(convert(t.TABLE_COMMENT using utf8mb4)), t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME, "
     u"t.CREATE_OPTIONS, t.TABLE_TYPE "
     u"from information_schema.TABLES t join information_schema.SCHEMATA s on s.SCHEMA_NAME = t.TABLE_SCHEMA "
     u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE in ('SEQUENCE', "_s +
@@ -47,7 +56,8 @@ const QString kTablesSql =
 // Column 11 is what stands between the parentheses of the column type.
 const QString kColumnsSql =
     u"select TABLE_NAME, COLUMN_NAME, DATA_TYPE, instr(COLUMN_TYPE, 'unsigned'), NUMERIC_PRECISION, "
-    u"NUMERIC_SCALE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT, COLUMN_COMMENT, COLUMN_TYPE, "
+    u"NUMERIC_SCALE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT, "
+    u"hex(convert(COLUMN_COMMENT using utf8mb4)), COLUMN_TYPE, "
     u"replace(replace(replace(replace(COLUMN_TYPE, DATA_TYPE, ''), '(', ''), ')', ''), ' unsigned', ''), "
     u"COLUMN_KEY, EXTRA, COLLATION_NAME, GENERATION_EXPRESSION from information_schema.COLUMNS "
     u"where TABLE_SCHEMA = ? "
@@ -59,7 +69,8 @@ const QString kConstraintsSql =
 
 // Key and index columns in their order within the index.
 const QString kStatisticsSql =
-    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION, INDEX_COMMENT "
+    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION, "
+    u"hex(convert(INDEX_COMMENT using utf8mb4)) "
     u"from information_schema.STATISTICS where TABLE_SCHEMA = ? order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"_s;
 
 // MariaDB names a check per table (a column's check takes the column's
@@ -301,7 +312,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
     }
     const Row &table = *found;
-    const QString comment = RowText(table, 1);
+    const QString comment = RowUtf8Hex(table, 1);
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(E);
     E->SetEngine(RowText(table, 2));
@@ -335,7 +346,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     static const QStringList lengthInParentheses = {u"BINARY"_s, u"VARBINARY"_s, u"BIT"_s};
     for (const Row &row : c.columns.rows.value(AName)) {
         const QString column = RowText(row, 1);
-        const QString colComment = RowText(row, 9);
+        const QString colComment = RowUtf8Hex(row, 9);
         const QString width = RowText(row, 11).trimmed();
         const QString extra = RowText(row, 13);
         TkrAttribute *a = NewReversedAttribute(*AModel, E, column, colComment);
@@ -621,7 +632,7 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
                 nonUnique << index;
             // The model holds no comment of an index or key: named, as it is
             // neither compared nor written.
-            if (const QString comment = RowText(row, 7); !comment.isEmpty())
+            if (const QString comment = RowUtf8Hex(row, 7); !comment.isEmpty())
                 PassOver(AEntity->PhysicalName(), u"インデックス "_s + index + u" の COMMENT "_s + QuoteSQLStr(comment),
                          u"インデックスのコメントはモデルに保持できないため、比較されず、モデルから作るインデックスには付きません。"_s);
         }

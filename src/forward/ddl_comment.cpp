@@ -102,19 +102,64 @@ QString SQLServerTableTarget(const TkrEntityInstance *E, const TkrDBOption &o)
            NLit(E->PhysicalName());
 }
 
-// sqlcmd and SQL*Plus read a "go" or "/" line as their own command inside
-// a literal too, and no literal of a comment can spell it otherwise: such a
-// comment is named in a note of the script instead of written.
-bool CommentNotWritable(QStringList &S, const QString &Text, TkrDatabaseType DBType, const QString &Owner)
+// Text as pieces of one line each, joined by the characters of its line
+// breaks: "N'a' + NCHAR(13) + NCHAR(10) + N'b'" (SQL Server), "'a' || CHR(10)
+// || 'b'" (Oracle).
+QString OneLinePieces(QStringView Text, bool SQLServer)
 {
-    if (!HoldsClientCommandLine(Text, DBType))
-        return false;
-    S << u"-- "_s + SQLCommentText(Owner) +
-             u" のコメントはクライアントのコマンドとして読まれる行を含むため、出力しません。"_s;
-    return true;
+    QStringList parts;
+    qsizetype from = 0;
+    auto piece = [&](qsizetype to) {
+        if (to == from)
+            return;
+        QString lit;
+        if (SQLServer)
+            AppendNLit(lit, Text.mid(from, to - from));
+        else
+            AppendLiteral(lit, Text.mid(from, to - from), false);
+        parts << lit;
+    };
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        piece(i);
+        parts << (SQLServer ? u"NCHAR("_s : u"CHR("_s) + (c == u'\r' ? u"13)"_s : u"10)"_s);
+        from = i + 1;
+    }
+    piece(Text.size());
+    return parts.join(SQLServer ? u" + "_s : u" || "_s);
 }
 
 } // namespace
+
+QStringList DDLCommentStatement(const QString &Head, const QString &Text, const QString &Tail,
+                                TkrDatabaseType DBType)
+{
+    const bool sqlServer = DBType == dtSQLServer || DBType == dtSQLAzure;
+    if (!HoldsClientCommandLine(Text, DBType)) {
+        QString line;
+        line.reserve(Head.size() + Text.size() + Tail.size() + 3);
+        line += Head;
+        if (sqlServer)
+            AppendNLit(line, Text);
+        else
+            AppendLiteral(line, Text, DBType == dtMySQL);
+        line += Tail;
+        return {line};
+    }
+    // sqlcmd and SQL*Plus read a "go" or "/" line as their own command inside
+    // a literal too: no literal may hold a line break. Neither server takes
+    // an expression where the comment goes, so SQL Server gets it through a
+    // variable and Oracle through EXECUTE IMMEDIATE.
+    if (sqlServer)
+        return {u"DECLARE @kr_comment sql_variant"_s, u"SET @kr_comment = "_s + OneLinePieces(Text, true),
+                Head + u"@kr_comment"_s + Tail};
+    QString statement = Head;
+    AppendLiteral(statement, Text, false);
+    statement += Tail;
+    return {u"BEGIN"_s, u"EXECUTE IMMEDIATE "_s + OneLinePieces(statement, false) + u';', u"END;"_s};
+}
 
 QString DDLTableName(const TkrEntityInstance *E)
 {
@@ -153,8 +198,6 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
     const TkrDBOption &o = FModel->DBOption;
     const QString term = GetTerminator(o.DBType);
     const QString text = DDLTableCommentText(this);
-    if (CommentNotWritable(S, text, o.DBType, PhysicalName()))
-        return;
     const bool counts = DDLCommentCounts(text, o.TabCommentStr);
     // An update clears a comment the table no longer has: writing nothing
     // would leave the database's. Comments switched off write none.
@@ -165,8 +208,8 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
         if (IsUpdate)
             S << u"exec sp_dropextendedproperty 'MS_Description', "_s + SQLServerTableTarget(this, o) << term;
         if (counts)
-            S << u"exec sp_addextendedproperty 'MS_Description', "_s + NLit(text) + u", "_s +
-                     SQLServerTableTarget(this, o)
+            S << DDLCommentStatement(u"exec sp_addextendedproperty 'MS_Description', "_s, text,
+                                     u", "_s + SQLServerTableTarget(this, o), o.DBType)
               << term;
         return;
     }
@@ -174,6 +217,10 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
         return;
     switch (o.DBType) {
     case dtOracle:
+        S << DDLCommentStatement(u"COMMENT ON TABLE "_s + DDLTableName(this) + u" IS "_s,
+                                 counts ? text : QString(), QString(), o.DBType)
+          << term;
+        break;
     case dtPostgreSQL:
     case dtDB2:
     case dtHiRDB:
@@ -214,11 +261,13 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
     if (o.DBType == dtSQLAzure || o.DBType == dtSymfoware)
         return;
     const QString term = GetTerminator(o.DBType);
-    if (CommentNotWritable(S, Text, o.DBType, E->PhysicalName() + u'.' + Attr->ColumnName()))
-        return;
 
     switch (o.DBType) {
     case dtOracle:
+        S << DDLCommentStatement(u"COMMENT ON COLUMN "_s + Names.Table + u'.' + Column + u" IS "_s, Text, QString(),
+                                 o.DBType)
+          << term;
+        break;
     case dtPostgreSQL:
     case dtDB2:
     case dtHiRDB:
@@ -234,15 +283,10 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
         AppendNLit(target, Attr->ColumnName());
         if (IsUpdate)
             S << u"exec sp_dropextendedproperty 'MS_Description', "_s + target << term;
-        if (!Text.isEmpty()) {
-            QString line;
-            line.reserve(Text.size() + target.size() + 56);
-            line += u"exec sp_addextendedproperty 'MS_Description', ";
-            AppendNLit(line, Text);
-            line += u", ";
-            line += target;
-            S << line << term;
-        }
+        if (!Text.isEmpty())
+            S << DDLCommentStatement(u"exec sp_addextendedproperty 'MS_Description', "_s, Text, u", "_s + target,
+                                     o.DBType)
+              << term;
         break;
     }
     case dtMySQL: {

@@ -30,6 +30,13 @@ bool DDLCommentCounts(const QString &Text, const QString &Separator);
 // Text as a string literal of the target type. MySQL reads a backslash in a
 // literal as an escape, so it is doubled there; elsewhere only quotes double.
 QString DDLStringLiteral(const QString &Text, TkrDatabaseType DBType);
+// The lines of a comment statement, Head, Text as a literal, then Tail.
+// Where a line of Text would read as the client's own command (sqlcmd,
+// SQL*Plus), no line of the statement starts inside a literal: SQL Server
+// passes the text through a variable, Oracle runs the statement as EXECUTE
+// IMMEDIATE of an expression that joins one-line literals.
+QStringList DDLCommentStatement(const QString &Head, const QString &Text, const QString &Tail,
+                                TkrDatabaseType DBType);
 
 // Names every column statement of a table repeats, worked out once a table.
 struct TDDLTableNames

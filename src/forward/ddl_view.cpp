@@ -7,6 +7,7 @@
 #include "common/mysqlliteral.h"
 #include "common/scriptlexer.h"
 #include "common/sqltext.h"
+#include "forward/ddl_tabletext.h"
 #include "model/modelinstance.h"
 #include "model/sqlsplitter.h"
 #include "model/source.h"
@@ -166,6 +167,8 @@ void TkrViewInstance::GetSQLViewComment(QStringList &S, bool IsDBComp) const
     const QString view = m.GetSchema(FSchema) + m.DQuote(FPhysicalName);
     switch (o.DBType) {
     case dtOracle:
+        S << DDLCommentStatement(u"COMMENT ON TABLE "_s + view + u" IS "_s, text, QString(), o.DBType) << terminator;
+        break;
     case dtDB2:
     case dtHiRDB:
         S << u"COMMENT ON TABLE "_s + view + u" IS "_s + QuoteSQLStr(text) << terminator;
@@ -185,8 +188,8 @@ void TkrViewInstance::GetSQLViewComment(QStringList &S, bool IsDBComp) const
         if (IsDBComp)
             S << u"exec sp_dropextendedproperty 'MS_Description', "_s + level + u", "_s + target
               << terminator;
-        S << u"exec sp_addextendedproperty 'MS_Description', N"_s + QuoteSQLStr(text) + u", "_s + level +
-                 u", "_s + target
+        S << DDLCommentStatement(u"exec sp_addextendedproperty 'MS_Description', "_s, text,
+                                 u", "_s + level + u", "_s + target, o.DBType)
           << terminator;
         break;
     }
@@ -213,7 +216,8 @@ void TkrViewInstance::GetSQLColComment(QStringList &S, qsizetype Index, bool IsD
     const QString column = ColumnSQLName(Index);
     if (column.isEmpty())
         return;
-    S << u"COMMENT ON COLUMN "_s + m.GetSchema(FSchema) + m.DQuote(FPhysicalName) + u'.' + m.DQuote(column) +
-             u" IS "_s + QuoteSQLStr(text)
+    S << DDLCommentStatement(u"COMMENT ON COLUMN "_s + m.GetSchema(FSchema) + m.DQuote(FPhysicalName) + u'.' +
+                                 m.DQuote(column) + u" IS "_s,
+                             text, QString(), o.DBType)
       << GetTerminator(o.DBType);
 }

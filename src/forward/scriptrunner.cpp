@@ -459,11 +459,13 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
             ++m_ok;
         }
         // The whole statement on one line: its head alone ("ALTER TABLE t")
-        // would not say what it changed.
+        // would not say what it changed. The session lines a script opens
+        // with change no object.
         QString said = text.simplified();
         if (said.size() > kDoneWidth)
             said = said.left(kDoneWidth) + u" …"_s;
-        m_done << said;
+        if (!ScriptSessionHead(m_type).contains(text.trimmed()))
+            m_done << said;
         if (m_type == dtDB2) {
             // Only a table needs reorganising, and only the table altered.
             const QString table = AlteredTableName(text);

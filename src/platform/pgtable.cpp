@@ -15,6 +15,7 @@
 
 #include "platform/dbsession_qtsql.h"
 #include "platform/pqlib.h"
+#include "platform/textcodec.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ public:
             return value(row, column).toString();
         if (krPq().PQgetisnull(m_result, row, column))
             return QString();
-        return QString::fromUtf8(krPq().PQgetvalue(m_result, row, column),
-                                 krPq().PQgetlength(m_result, row, column));
+        return krUtf8Value(krPq().PQgetvalue(m_result, row, column), krPq().PQgetlength(m_result, row, column));
     }
     qint64 number(int row, int column) const override
     {
@@ -156,7 +156,7 @@ QVariant TkrPgTable::value(int row, int column) const
     case QMetaType::Bool:
         return QVariant(bool(val[0] == 't'));
     case QMetaType::QString:
-        return QString::fromUtf8(val);
+        return krUtf8Value(val, krPq().PQgetlength(m_result, row, column));
     case QMetaType::LongLong:
         if (val[0] == '-')
             return raw(row, column).toLongLong();

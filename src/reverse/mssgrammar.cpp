@@ -52,9 +52,36 @@ void TkrMssScriptGrammar::ReadStatement()
     } else if (Is("EXEC") || Is("EXECUTE")) {
         ++m_at;
         ReadExtendedProperty();
+    } else if (Is("DECLARE")) {
+        ReadTextVariable();
     } else {
         SkipStatement(true);
     }
+}
+
+QString TkrMssScriptGrammar::ReadVariableName()
+{
+    if (Accept("@"))
+        return ReadIdentifier().toLower();
+    QString name = ReadIdentifier().toLower();
+    return name.startsWith(u'@') ? name.mid(1) : name;
+}
+
+void TkrMssScriptGrammar::ReadTextVariable()
+{
+    const size_t start = m_at;
+    ++m_at;
+    const QString name = ReadVariableName();
+    while (!AtEnd() && !Is("SET"))
+        ++m_at;
+    QString text;
+    const bool read = Accept("SET") && ReadVariableName() == name && Accept("=") && ReadJoinedText(text);
+    if (!read || !AtStatementEnd()) {
+        m_at = start;
+        SkipStatement(true);
+        return;
+    }
+    m_textVariables.insert(name, text);
 }
 
 bool TkrMssScriptGrammar::StartsStatement(size_t i) const
@@ -352,12 +379,27 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
     int position = 0;
     while (!AtEnd() && !Is(";")) {
         QString key = order.value(position);
+        QString value;
+        // A variable a statement before set: the value.
+        const bool variable = Is("@") ? !Is("=", 2) : Text().startsWith(u'@') && !Is("=", 1);
+        if (variable) {
+            at.insert(key, m_at);
+            const QString name = ReadVariableName();
+            if (!m_textVariables.contains(name)) {
+                SkipStatement(true);
+                return;
+            }
+            args.insert(key, m_textVariables.value(name));
+            ++position;
+            if (!Accept(","))
+                break;
+            continue;
+        }
         if (Is("@")) {
             ++m_at;
             key = ReadIdentifier().toLower();
             Expect("=");
         }
-        QString value;
         if (Is("N") && m_at + 1 < m_tokens->size() && (*m_tokens)[m_at + 1].kind == TkrTokenKind::String)
             ++m_at;
         at.insert(key, m_at);

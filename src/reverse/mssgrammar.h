@@ -3,6 +3,8 @@
 // bracketed names, GO batches, CLUSTERED keys, file groups, defaults added
 // by ALTER TABLE and comments given as extended properties.
 
+#include <QHash>
+
 #include "reverse/scriptgrammar.h"
 
 class TkrMssScriptGrammar : public TkrScriptGrammar
@@ -31,7 +33,13 @@ protected:
 private:
     void ReadIndex(bool unique);
     void ReadExtendedProperty();
+    // DECLARE @v ... SET @v = N'..' + NCHAR(13) + ...: the text a comment
+    // is passed through when a line of it would read as sqlcmd's command.
+    void ReadTextVariable();
+    // A variable's name after its "@"; the cursor passes it.
+    QString ReadVariableName();
     bool ReadAddItem(const TkrScriptName &table);
+    QHash<QString, QString> m_textVariables;
     // -1 without the word, else whether it said CLUSTERED.
     int ReadClusteredWord();
     // The key a column definition made last, for the words after it.

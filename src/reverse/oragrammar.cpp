@@ -62,9 +62,50 @@ void TkrOraScriptGrammar::ReadStatement()
             // PL/SQL: its own ";" do not end it, the batch does.
             SkipStatement(!AtEnd() && Tok().kind == TkrTokenKind::Word && IsProgramKind(Text()));
         }
-    } else if (!ReadAlterOrComment()) {
+    } else if (!ReadImmediateComment() && !ReadAlterOrComment()) {
         SkipStatement(Is("BEGIN") || Is("DECLARE"));
     }
+}
+
+bool TkrOraScriptGrammar::ReadImmediateComment()
+{
+    if (!(Is("BEGIN") && Is("EXECUTE", 1) && Is("IMMEDIATE", 2)))
+        return false;
+    const size_t start = m_at;
+    m_at += 3;
+    QString statement;
+    bool read = ReadJoinedText(statement);
+    read = read && Accept(";") && Accept("END");
+    if (read)
+        Accept(";");
+    read = read && AtEnd();
+    if (!read || !statement.trimmed().startsWith(u"COMMENT"_s, Qt::CaseInsensitive)) {
+        m_at = start;
+        return false;
+    }
+    // The statement it runs, read as one of the script's own.
+    std::vector<TkrScriptToken> tokens;
+    TkrScriptLexer lexer(statement, Syntax());
+    for (TkrScriptToken t; lexer.Next(t);)
+        tokens.push_back(t);
+    struct TRestore
+    {
+        TkrOraScriptGrammar *g;
+        QStringView text;
+        const std::vector<TkrScriptToken> *tokens;
+        ~TRestore()
+        {
+            g->m_text = text;
+            g->m_tokens = tokens;
+            g->m_at = g->m_tokens->size();
+        }
+    } restore{this, m_text, m_tokens};
+    m_text = statement;
+    m_tokens = &tokens;
+    m_at = 0;
+    if (!ReadAlterOrComment())
+        SkipStatement();
+    return true;
 }
 
 void TkrOraScriptGrammar::ReadDataType(TkrAttribute *a)

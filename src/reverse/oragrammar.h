@@ -20,6 +20,9 @@ protected:
     bool ReadAlterAction(const TkrScriptName &table) override;
 
 private:
+    // BEGIN EXECUTE IMMEDIATE 'COMMENT ...' || CHR(10) || ...; END;: the DDL
+    // writes a comment so when a line of it would read as SQL*Plus's command.
+    bool ReadImmediateComment();
     void ReadModifyColumn(TkrEntityInstance *E);
     // Storage words up to the statement's end, commas between them.
     void ReadStorageOptions(TkrStorage &st);

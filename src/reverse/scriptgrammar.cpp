@@ -991,6 +991,28 @@ void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st, const QStringList 
     }
 }
 
+bool TkrScriptGrammar::ReadJoinedText(QString &text)
+{
+    for (;;) {
+        if (Is("N") && m_at + 1 < m_tokens->size() && Tok(1).kind == TkrTokenKind::String)
+            ++m_at;
+        if (!AtEnd() && Tok().kind == TkrTokenKind::String) {
+            text += LiteralText(Tok());
+            ++m_at;
+        } else if ((Is("CHR") || Is("CHAR") || Is("NCHAR")) && Is("(", 1) && Is(")", 3) &&
+                   Tok(2).kind == TkrTokenKind::Number) {
+            text += QChar(char16_t(NumberValue(TextView(2))));
+            m_at += 4;
+        } else {
+            return false;
+        }
+        if (Is("|") && Is("|", 1))
+            m_at += 2;
+        else if (!Accept("+") && !Accept("||"))
+            return true;
+    }
+}
+
 void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
 {
     if (m_tokens->empty())

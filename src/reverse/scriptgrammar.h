@@ -230,6 +230,10 @@ protected:
     QString SourceText(size_t from, size_t to) const;
     // A string literal's text without quotes, doubled quotes undone.
     QString LiteralText(const TkrScriptToken &tok) const;
+    // Literals (N'..' too) and characters by their code (CHR(10),
+    // NCHAR(13)) joined by "+" or "||", as the DDL writes a text whose lines
+    // must not start inside a literal; false at anything else.
+    bool ReadJoinedText(QString &text);
     // A type's "( length [, scale] )", the cursor on its "(".
     void ReadLengthAndScale(TkrAttribute *a);
     // Column names of a "( a, b )" list; sort words are passed over.

@@ -584,3 +584,41 @@ TEST(SqlTextTest, StatementEndsOutsideLiteralsNamesAndComments)
     for (const auto &c : cases)
         EXPECT_EQ(HoldsStatementEnd(c.text, c.db), c.ends) << c.text.toStdString();
 }
+
+// The lines sqlcmd and SQL*Plus read as their own commands wherever they
+// stand, a literal included; a CR alone ends a line too.
+TEST(SqlTextTest, LinesTheClientReadsAsItsCommands)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        QString text;
+        bool command;
+    };
+    const Case cases[] = {
+        {dtSQLServer, u"a\r\ngo\r\nb"_s, true},
+        {dtSQLServer, u"a\n  GO 5\nb"_s, true},
+        {dtSQLServer, u"a\rgo"_s, true},
+        {dtSQLServer, u"x\n:!! touch f"_s, true},
+        {dtSQLServer, u"x\n!! touch f"_s, true},
+        {dtSQLServer, u"x\nexit(select 1)"_s, true},
+        {dtSQLServer, u"x\n quit"_s, true},
+        {dtSQLServer, u"x\nRESET"_s, true},
+        {dtSQLServer, u"x\ned notes.sql"_s, true},
+        {dtSQLAzure, u"x\ngo"_s, true},
+        {dtSQLServer, u"x\ngone"_s, false},
+        {dtSQLServer, u"x\nexited = 1"_s, false},
+        {dtSQLServer, u"x\ned.id = 1"_s, false},
+        {dtSQLServer, u"x go"_s, false},
+        {dtOracle, u"a\n/\nb"_s, true},
+        {dtOracle, u"a\r.\rb"_s, true},
+        {dtOracle, u"a\n#host touch f"_s, true},
+        {dtOracle, u"a\n  #"_s, true},
+        {dtOracle, u"a / b\nc.d"_s, false},
+        {dtOracle, u"a # b"_s, false},
+        {dtPostgreSQL, u"a\n/\ngo\n#x"_s, false},
+        {dtMySQL, u"a\n/\ngo"_s, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HoldsClientCommandLine(c.text, c.type), c.command) << int(c.type) << ' ' << c.text.toStdString();
+}

@@ -149,11 +149,23 @@ TEST(XmlScanner, ReadsPlainFormsAsTheFullReader)
         QByteArray("<ERD ERD-VERSION=\"99\"><DEF ID=\"1\"/></ERD>"), // too new: the version message
         QByteArray("<OTHER ERD-VERSION=\"20\"/>"),
         Doc("<DEF ID=\"0\"/>"), // a loader's own error
+        // A value that opens with U+FEFF, as bytes and as a reference.
+        Doc("<DEF ID=\"1\" L-NAME=\"\xEF\xBB\xBFname\" P-NAME=\"&#xFEFF;&#xFEFF;x&amp;\"/>"),
     };
     for (const QByteArray &bytes : cases) {
         EXPECT_TRUE(ScannerTakes(bytes)) << bytes.constData();
         EXPECT_EQ(LoadResult(bytes, false), LoadResult(bytes, true)) << bytes.constData();
     }
+}
+
+TEST(XmlScanner, AValueThatOpensWithAByteOrderMarkKeepsIt)
+{
+    const QByteArray bytes =
+        Doc("<DEF ID=\"1\" L-NAME=\"\xEF\xBB\xBFname\"/><DEF ID=\"2\" L-NAME=\"&#xFEFF;x&amp;\"/>");
+    ASSERT_TRUE(ScannerTakes(bytes));
+    const QString loaded = LoadResult(bytes, false);
+    EXPECT_TRUE(loaded.contains(u"L-NAME=\"\uFEFFname\""_s)) << loaded.toStdString();
+    EXPECT_TRUE(loaded.contains(u"L-NAME=\"\uFEFFx&amp;\""_s)) << loaded.toStdString();
 }
 
 // Forms the quick reader leaves to the full reader: well formed or not, the

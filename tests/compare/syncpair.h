@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <gtest/gtest.h>
+
+#include "common/sqltext.h"
 #include "compare/comparetable.h"
 #include "compare/syncscript.h"
 #include "model/attribute.h"
@@ -92,11 +95,33 @@ struct Sync
             scope.Views << v;
         BuildDiffTree(tree, setup, scope);
     }
-    // The tree, then the script.
-    TkrSyncScript Script()
+    // The tree, then the script as written.
+    TkrSyncScript FullScript()
     {
         Build();
         return CreateSyncScript(tree, model, db, options);
+    }
+    // The same after the session lines it opens with, which are checked
+    // here: the statements, their stop groups counted from the first.
+    TkrSyncScript Script()
+    {
+        TkrSyncScript out = FullScript();
+        return Body(std::move(out), model.DBOption.DBType);
+    }
+    static TkrSyncScript Body(TkrSyncScript out, TkrDatabaseType type)
+    {
+        if (out.Lines.isEmpty())
+            return out;
+        const QStringList head = ScriptSessionHead(type);
+        EXPECT_EQ(out.Lines.mid(0, head.size()), head);
+        out.Lines = out.Lines.mid(head.size());
+        for (TkrStopGroup &g : out.StopGroups) {
+            g.First -= head.size();
+            g.End -= head.size();
+            if (g.Resume >= 0)
+                g.Resume -= head.size();
+        }
+        return out;
     }
 };
 

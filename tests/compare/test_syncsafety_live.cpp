@@ -230,7 +230,10 @@ TEST(SyncSafetyLive, RefusedStatementTakesBackTheChangesBeforeIt)
     ASSERT_FALSE(live.Compare(true, ddDatabase).isEmpty());
     const TkrSyncScript script = SyncScriptOf(live);
     const std::string text = script.Lines.join(u'\n').toStdString();
-    ASSERT_EQ(script.Lines.value(0), u"BEGIN"_s) << text;
+    // The session lines, then the transaction.
+    const QStringList head = ScriptSessionHead(dtPostgreSQL);
+    ASSERT_EQ(script.Lines.mid(0, head.size()), head) << text;
+    ASSERT_EQ(script.Lines.value(head.size()), u"BEGIN"_s) << text;
     ASSERT_TRUE(script.PassedOver.isEmpty()) << text;
     ASSERT_TRUE(live.Exec({u"UPDATE customer SET email = NULL"_s}).isEmpty());
     EXPECT_FALSE(RunSyncScript(live, script, RunBy::Client).client.isEmpty()) << text;

@@ -1101,3 +1101,48 @@ TEST(SyncScript, NewTableGetsItsPostSQLIndexesAndNamesItsPartitions)
     ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
     EXPECT_TRUE(out.PassedOver.first().contains(u"パーティション分割"_s)) << out.PassedOver.first().toStdString();
 }
+
+// A script opens with the session lines its target's literals are read
+// under (standard strings, a sql_mode with backslash escapes, SQL*Plus
+// without substitution), as the DDL does; its stop groups still hold the
+// statements they held.
+TEST(SyncScript, EveryScriptOpensWithTheSessionLinesItIsReadUnder)
+{
+    for (TkrDatabaseType type : {dtPostgreSQL, dtMySQL, dtOracle, dtSQLServer, dtSQLAzure, dtDB2, dtHiRDB,
+                                 dtSymfoware}) {
+        SCOPED_TRACE(int(type));
+        Sync s(type);
+        Sync::Column(Sync::Table(s.model, u"t"_s), u"a"_s, type == dtMySQL ? u"INT"_s : u"INTEGER"_s);
+        const TkrSyncScript out = s.FullScript();
+        const QStringList head = ScriptSessionHead(type);
+        ASSERT_GT(out.Lines.size(), head.size());
+        EXPECT_EQ(out.Lines.mid(0, head.size()), head) << Text(out).toStdString();
+        EXPECT_EQ(head.isEmpty(), type != dtPostgreSQL && type != dtMySQL && type != dtOracle);
+    }
+    // The transaction's group begins at its BEGIN: a failure inside it
+    // rolls back what the session lines did not.
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"x"_s, u"INTEGER"_s);
+    Sync::Column(m, u"a"_s, u"INTEGER"_s);
+    Sync::Column(Sync::Table(s.db, u"t"_s), u"a"_s, u"INTEGER"_s);
+    const TkrSyncScript out = s.FullScript();
+    ASSERT_EQ(out.StopGroups.size(), 1);
+    EXPECT_EQ(out.Lines.at(out.StopGroups[0].First), u"BEGIN"_s);
+    EXPECT_EQ(out.StopGroups[0].End, out.Lines.size());
+    struct Failing : TkrStatementExecutor
+    {
+        QStringList run;
+        void Exec(const QString &sql) override
+        {
+            run << sql;
+            if (sql.startsWith(u"CREATE TABLE \"t_"_s))
+                throw EkrError(u"permission denied"_s);
+        }
+    } exec;
+    TkrScriptRun runner(dtPostgreSQL, out.Lines, GetTerminator(dtPostgreSQL));
+    runner.SetStopGroups(out.StopGroups);
+    EXPECT_EQ(runner.Run(exec, false), TkrScriptRun::Outcome::Stopped);
+    EXPECT_EQ(exec.run, (QStringList{u"SET standard_conforming_strings = on"_s, u"BEGIN"_s, exec.run.value(2),
+                                     u"ROLLBACK"_s}));
+}

@@ -312,7 +312,8 @@ TEST(SyncScriptReplay, WholeScriptsPerTarget)
         std::unique_ptr<TkrDbModule> module = GoldenModule(type);
         s.options.Module = module.get();
         s.options.ConfirmNoClustered = [] { return true; };
-        const TkrSyncScript out = s.Script();
+        // As written, with the session lines it opens with.
+        const TkrSyncScript out = s.FullScript();
         QStringList lines = out.Lines;
         // What the script cannot carry is named after it.
         for (const QString &p : out.PassedOver)

@@ -718,9 +718,11 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
         // drop and fails; everything before it is undone.
         const QString failure =
             u"エラーのため、データベース同期は途中で中断しました。残りの文は実行されていません。\n"
-            u"実行した文: 4 件 ( エラー: 1 件 )\n"
+            u"実行した文: 5 件 ( エラー: 1 件 )\n"
             u"うち 3 件の変更は取り消され、データベースに残っていません。"_s;
         EXPECT_TRUE(user.seen[2].startsWith(failure)) << user.seen[2].toStdString();
+        // The session line the script opens with changed nothing that stays.
+        EXPECT_FALSE(user.seen[2].contains(u"standard_conforming_strings"_s)) << user.seen[2].toStdString();
         EXPECT_TRUE(user.seen[2].contains(u"すべて取り消されました。"_s)) << user.seen[2].toStdString();
         EXPECT_TRUE(user.seen[2].endsWith(u"\n\nモデル変更を指定した相違点をモデルに反映しますか？"_s));
         EXPECT_TRUE(user.seen[3].startsWith(failure)) << user.seen[3].toStdString();
@@ -773,12 +775,14 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
     TkrModelInstance *m = WidenedEmailModel();
     m->Entities().FindPName(u"tag"_s, false)->Attributes().FindPName(u"label"_s, false)->SetDataLength(40);
     m->SetModified(false);
-    // 中止 clicked as the first statement has run.
+    // 中止 clicked as the first statement of the transaction has run, after
+    // the session line the script opens with.
     TfrmSQLExec::ExecutorFor = [](TkrDatabaseType) {
         auto e = std::make_unique<HookedExecutor>();
-        e->after = [] {
-            if (TfrmSQLExec *run = TfrmSQLExec::Current())
-                QTest::mouseClick(Child<QAbstractButton>(run, "btnCancel"), Qt::LeftButton);
+        e->after = [ran = 0]() mutable {
+            if (++ran == 2)
+                if (TfrmSQLExec *run = TfrmSQLExec::Current())
+                    QTest::mouseClick(Child<QAbstractButton>(run, "btnCancel"), Qt::LeftButton);
         };
         return e;
     };
@@ -791,7 +795,7 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
     ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
     EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
     EXPECT_EQ(user.seen[3], u"データベース同期を中止しました。残りの文は実行されていません。\n"
-                            u"実行した文: 1 件 ( エラー: 0 件 )\n"
+                            u"実行した文: 2 件 ( エラー: 0 件 )\n"
                             u"うち 1 件の変更は取り消され、データベースに残っていません。\n"
                             u"このデータベース同期で実行した変更は、すべて取り消されました。\n\n"
                             u"もう一度比較して、残っている相違点を確認してください。"_s);

@@ -733,4 +733,52 @@ TEST(TableDDLComment, MySQLLiteralKeepsBackslashes)
                               u"ALTER TABLE T MODIFY A INT COMMENT 'dir\\\\'"_s, u";"_s}));
 }
 
+// sqlcmd and SQL*Plus read a line as their own command inside a literal
+// too: a comment holding such a line is written so that no line of the
+// statement starts inside a literal, its text kept whole.
+TEST(TableDDLComment, ALineTheClientReadsAsItsCommandNeverStartsALine)
+{
+    Options options;
+    struct Case
+    {
+        TkrDatabaseType type;
+        QString table, column;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {dtSQLServer, u"x'y\r\ngo\r\n:!! touch f"_s, u"a\nexit(select 1)\rb"_s,
+         {u"DECLARE @kr_comment sql_variant"_s,
+          u"SET @kr_comment = N'x''y' + NCHAR(13) + NCHAR(10) + N'go' + NCHAR(13) + NCHAR(10) + N':!! touch f'"_s,
+          u"exec sp_addextendedproperty 'MS_Description', @kr_comment, 'schema', N'dbo', 'table', N'T'"_s, u"go"_s,
+          u"DECLARE @kr_comment sql_variant"_s,
+          u"SET @kr_comment = N'a' + NCHAR(10) + N'exit(select 1)' + NCHAR(13) + N'b'"_s,
+          u"exec sp_addextendedproperty 'MS_Description', @kr_comment, 'schema', N'dbo', 'table', N'T', "
+          u"'column', N'A'"_s,
+          u"go"_s}},
+        {dtOracle, u"it's\n/\nend"_s, u"\r\n#host touch f\r\n."_s,
+         {u"BEGIN"_s, u"EXECUTE IMMEDIATE 'COMMENT ON TABLE T IS ''it''''s' || CHR(10) || '/' || CHR(10) || 'end''';"_s,
+          u"END;"_s, u"/"_s, u"BEGIN"_s,
+          u"EXECUTE IMMEDIATE 'COMMENT ON COLUMN T.A IS ''' || CHR(13) || CHR(10) || '#host touch f' || CHR(13) || "
+          u"CHR(10) || '.''';"_s,
+          u"END;"_s, u"/"_s}},
+        // A line break alone keeps the one literal.
+        {dtOracle, u"a\r\nb"_s, u"c"_s,
+         {u"COMMENT ON TABLE T IS 'a\r\nb'"_s, u"/"_s, u"COMMENT ON COLUMN T.A IS 'c'"_s, u"/"_s}},
+    };
+    for (const Case &c : cases) {
+        TestModel m(c.type);
+        m.Options().TabCommentType = ctDefinition;
+        m.Options().ColCommentType = ctDefinition;
+        auto b = m.Table(u"T"_s).Definition(c.table).Col(u"A"_s, u"int"_s);
+        b.Last()->SetDefinition(c.column);
+        QStringList S;
+        b->GetSQLTABComment(S, false);
+        b->GetSQLColComment(b.Last(), S, false, false, false);
+        EXPECT_EQ(S, c.expected) << int(c.type);
+        for (const QString &entry : S)
+            EXPECT_FALSE(entry != GetTerminator(c.type) && HoldsClientCommandLine(entry, c.type))
+                << entry.toStdString();
+    }
+}
+
 } // namespace

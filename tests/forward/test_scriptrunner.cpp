@@ -374,6 +374,23 @@ TEST(Runner, AFailureInATransactionEndsTheRunWithWhatRanUndone)
     }
 }
 
+// The session lines a script opens with run, and count, but change no
+// object: a failure later never names them as changes that stay.
+TEST(Runner, TheSessionLinesAreNoChangeThatStays)
+{
+    for (const TkrDatabaseType type : {dtPostgreSQL, dtMySQL}) {
+        SCOPED_TRACE(int(type));
+        const QStringList script = ScriptSessionHead(type) + QStringList{u"S1"_s, u";"_s, u"BAD"_s, u";"_s};
+        FakeExecutor exec;
+        exec.failing = {u"BAD"_s};
+        TkrScriptRun run(type, script, u";"_s);
+        run.Run(exec, true);
+        EXPECT_EQ(exec.executed, (QStringList{ScriptSessionHead(type).first(), u"S1"_s, u"BAD"_s}));
+        EXPECT_EQ(run.OK(), 2);
+        EXPECT_EQ(run.Done(), QStringList{u"S1"_s});
+    }
+}
+
 // A run continued after a failure inside a rebuild goes on after the
 // rebuild: a failed backup is never followed by the drop of the table.
 TEST(Runner, ContinuingAfterAFailedGroupPassesOverTheRestOfIt)

@@ -289,6 +289,11 @@ TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
         {"a text over two lines",
          t + prop(u"一行目\n二行目"_s, u"TABLE"_s, u"T2"_s),
          {u"T dbo.T1: C1 INT; C2 INT"_s, u"T dbo.T2/一行目\n二行目 C=一行目\n二行目: C1 INT"_s, v}},
+        {"a text passed through a variable, as the DDL writes one that holds a line sqlcmd reads",
+         t + u"DECLARE @kr_comment sql_variant\nSET @kr_comment = N'一' + NCHAR(13) + NCHAR(10) + N'go' + "
+             u"NCHAR(10) + N'x''y'\nexec sp_addextendedproperty 'MS_Description', @kr_comment, 'schema', "
+             u"N'dbo', 'table', N'T2'\ngo\n"_s,
+         {u"T dbo.T1: C1 INT; C2 INT"_s, u"T dbo.T2/一\r\ngo\nx'y C=一\r\ngo\nx'y: C1 INT"_s, v}},
         {"dropping or other properties change nothing",
          t +
              u"EXEC sys.sp_dropextendedproperty @name=N'MS_Description', @level0type=N'SCHEMA', "

@@ -328,6 +328,12 @@ TEST(OraScriptTest, IndexViewAlterComment)
         {"comment on table for a view",
          emp + u"CREATE VIEW V AS SELECT NAME FROM SCOTT.EMP;\nCOMMENT ON TABLE V IS 'ビュー';"_s,
          {empDump, u"V V [NAME] SELECT NAME FROM SCOTT.EMP  C=ビュー"_s}},
+        {"comments run as EXECUTE IMMEDIATE, as the DDL writes one that holds a line SQL*Plus reads",
+         emp + u"BEGIN\nEXECUTE IMMEDIATE 'COMMENT ON TABLE SCOTT.EMP IS ''it''''s' || CHR(10) || '/' || CHR(13) "
+               u"|| CHR(10) || 'end''';\nEND;\n/\nBEGIN\nEXECUTE IMMEDIATE 'COMMENT ON COLUMN SCOTT.EMP.NAME IS "
+               u"''a' || CHR(10) || '#host x''';\nEND;\n/\n"_s,
+         {u"T SCOTT.EMP C=it's\n/\r\nend: EMP_NO NUMBER; DEPT NUMBER; NAME VARCHAR2(20,0) C=a\n#host x; QTY "
+          u"NUMBER"_s}},
         {"comment on a materialized view is passed over",
          emp + u"COMMENT ON MATERIALIZED VIEW MV IS 'x';"_s,
          {empDump}},

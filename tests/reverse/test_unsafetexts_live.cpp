@@ -9,6 +9,8 @@
 #include "db/dbmodule.h"
 #include "db/reverserun.h"
 #include "db/schemareader.h"
+#include "model/attribute.h"
+#include "model/entity.h"
 #include "model/modelinstance.h"
 
 using namespace Qt::StringLiterals;
@@ -123,3 +125,36 @@ TEST_P(UnsafeTextsLive, AReadObjectNamesTheCharactersItsTextsLostAndTheRunCounts
 
 INSTANTIATE_TEST_SUITE_P(Servers, UnsafeTextsLive, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "MariaDB" : "PostgreSQL"; });
+
+// A comment that opens with U+FEFF, the character a UTF-8 reader takes for
+// a byte order mark and drops, is read whole: a table's and a column's, by
+// the reverse run and the whole-schema reader alike.
+TEST_P(UnsafeTextsLive, ACommentThatOpensWithAByteOrderMarkIsReadWhole)
+{
+    const QString bom(QChar(0xFEFF));
+    const QString table = bom + u"表"_s, column = bom + bom + u"列"_s;
+    const QStringList statements =
+        my ? QStringList{u"CREATE TABLE t_bom (id int COMMENT '%2') COMMENT '%1'"_s.arg(table, column)}
+           : QStringList{u"CREATE TABLE t_bom (id int)"_s, u"COMMENT ON TABLE t_bom IS '%1'"_s.arg(table),
+                         u"COMMENT ON COLUMN t_bom.id IS '%1'"_s.arg(column)};
+    for (const QString &s : statements)
+        ASSERT_TRUE(module->Session()->execute(s)) << module->Session()->lastError().text.toStdString();
+    const QString schema = LiveSchema(type, name);
+    auto check = [&](const TkrModelInstance &model, const char *how) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(model.Entities().Count(), 1);
+        const TkrEntityInstance *e = model.Entities()[0];
+        EXPECT_EQ(e->Definition(), table);
+        ASSERT_EQ(e->Attributes().Count(), 1);
+        EXPECT_EQ(e->Attributes()[0]->Definition(), column);
+    };
+    auto model = NewModel(type);
+    model->DBOption.Database = name;
+    TkrReverseRun run(*module, *model, {{kObjTypeTable, schema, u"t_bom"_s}});
+    run.Exec(false);
+    check(*model, "reverse run");
+    auto whole = NewModel(type);
+    whole->DBOption.Database = name;
+    ReadSchema(*module, *whole, schema, false);
+    check(*whole, "whole schema");
+}

@@ -370,6 +370,14 @@ protected:
                 .Check(u"ck_exec"_s, u"c > id /*M!100000 ); DROP TABLE victim; SELECT (1 */"_s);
         else
             h2.Check(u"ck_end"_s, u"c > 0); COMMIT; DROP TABLE victim; --"_s);
+        // A view whose literal ends where the session reads a backslash
+        // otherwise than the script's head says.
+        auto *v = new TkrViewInstance(&m.Root(), m->MaxID());
+        v->SetName(u"hv_bs"_s);
+        v->SetPhysicalName(u"hv_bs"_s);
+        v->SetDDL(my ? u"SELECT 'x\\\\\\'; DROP TABLE victim; -- ' AS a"_s
+                     : u"SELECT 'x\\' AS a, '; DROP TABLE victim; --' AS b"_s);
+        v->ParseDDL();
     }
 
     // What the catalogue holds of the database's tables, columns and constraints.
@@ -484,22 +492,31 @@ TEST_P(HostileModelLive, CompareChangesNothingAndScriptsKeepTheSentinel)
         my ? u"CREATE TABLE h2 (id int PRIMARY KEY, c int)"_s : u"CREATE TABLE h2 (id integer PRIMARY KEY, c integer)"_s};
     ASSERT_TRUE(live.Load({target.env, target.driver, target.type}, QString()));
     ASSERT_EQ(live.Exec(server.SentinelSql() + plain), QStringList());
+    if (!my) {
+        // The comparison's own session on a database that reads backslashes
+        // in literals as escapes.
+        ASSERT_EQ(live.Exec({u"ALTER DATABASE "_s + live.name + u" SET standard_conforming_strings = off"_s}),
+                  QStringList());
+        live.module->Disconnect();
+        live.module->Connect(live.dbs.ParamsFor(live.name));
+    }
     const QString before = Snapshot(server, live.name);
     m->DBOption.Database = live.name;
     live.outside = &m.Root();
     live.Compare(false, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = target.type;
-    options.Module = live.module.get();
-    const TkrSyncScript sync = CreateSyncScript(*live.tree, m.Root(), *live.dbSide, options);
+    // Written with the options the window writes it with.
+    const TkrSyncScript sync =
+        CreateSyncScript(*live.tree, m.Root(), *live.dbSide, LiveSyncOptions(live.setup, live.module.get()));
     live.module->Disconnect();
     EXPECT_EQ(Snapshot(server, live.name), before) << "the comparison changed the database";
     const std::string syncShown = livetest::ScriptShown(sync.Lines);
     EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"ck_hash"_s)) << syncShown;
     EXPECT_FALSE(sync.Lines.join(u'\n').contains(u"ck_end"_s)) << syncShown;
-    // The script is for a database of the plain tables, run after the
-    // session lines the program's scripts open with.
-    QStringList prepared = ScriptSessionHead(target.type);
+    // The script opens with its own session lines; it is for a database of
+    // the plain tables.
+    EXPECT_EQ(sync.Lines.mid(0, ScriptSessionHead(target.type).size()), ScriptSessionHead(target.type)) << syncShown;
+    EXPECT_TRUE(sync.Lines.join(u'\n').contains(u"hv_bs"_s)) << syncShown;
+    QStringList prepared;
     for (const QString &p : plain)
         prepared << p << GetTerminator(target.type);
     EXPECT_EQ(RunEverywhere(server, prepared + sync.Lines), QStringList()) << syncShown;
@@ -508,3 +525,60 @@ TEST_P(HostileModelLive, CompareChangesNothingAndScriptsKeepTheSentinel)
 INSTANTIATE_TEST_SUITE_P(Servers, HostileModelLive, livetest::LiveTargets(), livetest::LiveTargetName);
 
 } // namespace
+
+// A PostgreSQL view whose text holds a dollar-quoted literal before an alias
+// (its commas and "AS" are text): the model reads the columns after it, the
+// DDL makes the view on the server, and compared with that database the view
+// is the same, neither dropped nor made again.
+TEST(ValueTextsPg, ADollarQuotedLiteralBeforeAnAliasKeepsTheViewsColumns)
+{
+    const LiveTarget target{"KR_TEST_PG", "QPSQL", dtPostgreSQL};
+    if (!krtest::dbParams(target.env).valid)
+        GTEST_SKIP() << target.env << " is not set";
+    ddlt::OptionGuard guard;
+    const QString select = u"SELECT $$a, b AS c$$ AS note, $q$it's$q$ AS q, id FROM dt"_s;
+    TestModel m(target.type);
+    m->DBOption.DropSQL = false;
+    m.Table(u"dt"_s).Col(u"id"_s, u"integer"_s).Key();
+    auto *v = new TkrViewInstance(&m.Root(), m->MaxID());
+    v->SetName(u"hv"_s);
+    v->SetPhysicalName(u"hv"_s);
+    v->SetDDL(select);
+    v->ParseDDL();
+    QStringList columns;
+    for (qsizetype i = 0; i < v->Columns().Count(); ++i)
+        columns << v->ColumnSQLName(i);
+    EXPECT_EQ(columns, (QStringList{u"note"_s, u"q"_s, u"id"_s}));
+
+    SentinelServer server(target);
+    ASSERT_TRUE(server.Open()) << server.Failure().toStdString();
+    QStringList ddl;
+    MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), false, false), ddl);
+    const QString made = server.NewDatabase("dollar");
+    EXPECT_EQ(server.RunByClient(made, ddl), QString()) << livetest::ScriptShown(ddl);
+    TkrQtSqlSession s;
+    ASSERT_TRUE(s.connect(server.Params(made)));
+    EXPECT_EQ(cattest::QueryRows(s, u"SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE "
+                                    u"attrelid = 'hv'::regclass"_s),
+              QStringList{u"note,q,id"_s});
+
+    cmptest::LiveCompare live;
+    std::string failure;
+    const TkrSyncScript sync = server.SyncScript(
+        live, m.Root(), &failure, {u"CREATE TABLE dt (id integer PRIMARY KEY)"_s, u"CREATE VIEW hv AS "_s + select});
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_TRUE(sync.PassedOver.isEmpty()) << sync.PassedOver.join(u'\n').toStdString();
+    // Where the script makes the view again (the server keeps its text in
+    // its own layout), it keeps the view's columns.
+    const QString script = sync.Lines.join(u'\n');
+    if (script.contains(u"\"hv\""_s))
+        EXPECT_TRUE(script.contains(u"(\"note\",\"q\",\"id\")"_s)) << livetest::ScriptShown(sync.Lines);
+    EXPECT_EQ(server.RunByClient(live.name, sync.Lines), QString()) << livetest::ScriptShown(sync.Lines);
+    TkrQtSqlSession after;
+    ASSERT_TRUE(after.connect(server.Params(live.name)));
+    ASSERT_TRUE(after.execute(u"INSERT INTO dt VALUES (1)"_s));
+    EXPECT_EQ(cattest::QueryRows(after, u"SELECT string_agg(attname, ',' ORDER BY attnum) || ':' || "
+                                        u"(SELECT note || q FROM hv LIMIT 1) FROM pg_attribute WHERE attrelid = "
+                                        u"'hv'::regclass"_s),
+              QStringList{u"note,q,id:a, b AS cit's"_s});
+}
