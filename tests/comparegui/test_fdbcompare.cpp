@@ -932,7 +932,10 @@ TEST_F(CompareWindows, InheritanceKeysAndChecksSettleInOneRunKeepingTheRows)
     Trigger("actDBComp");
     DisconnectAll();
     EXPECT_EQ(none.Taken, 2) << "no difference window";
-    EXPECT_EQ(again.seen, QStringList{PassedOverText(3)});
+    // The three named on lines of their own.
+    ASSERT_EQ(again.seen.size(), 1) << again.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(again.seen[0].startsWith(PassedOverText(3) + u"\n  "_s)) << again.seen[0].toStdString();
+    EXPECT_EQ(again.seen[0].count(u'\n'), 3) << again.seen[0].toStdString();
 
     // The check dropped again, and a row that breaks it: named before the run.
     Exec({u"ALTER TABLE zz_c DROP CONSTRAINT ck_q"_s, u"INSERT INTO zz_c VALUES (2, NULL, NULL, -3)"_s});
