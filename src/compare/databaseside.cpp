@@ -498,13 +498,27 @@ QStringList MyBrokenViews(TkrDbModule &module, const QStringList &schemas)
     return out;
 }
 
+namespace {
+
+// A message's head, then each item indented on a line of its own; past
+// shown items, how many more there are.
+QString HeadAndItems(const QString &head, const QStringList &items, qsizetype shown = -1)
+{
+    QStringList out{head};
+    for (const QString &item : shown < 0 ? items : items.mid(0, shown))
+        out << u"  "_s + item;
+    if (shown >= 0 && items.size() > shown)
+        out << u"  ほか %1 件（リバースエンジニアリングのログを参照してください）"_s.arg(items.size() - shown);
+    return out.join(u'\n');
+}
+
+} // namespace
+
 QString BrokenViewsText(const QStringList &views)
 {
-    QStringList out{u"次の %1 件のビューは、データベースで無効になっています (ERROR 1356)。"
-                    u"ビューが読むテーブルや列を確認して、作り直してください。"_s.arg(views.size())};
-    for (const QString &v : views)
-        out << u"  "_s + v;
-    return out.join(u'\n');
+    return HeadAndItems(u"次の %1 件のビューは、データベースで無効になっています (ERROR 1356)。"
+                        u"ビューが読むテーブルや列を確認して、作り直してください。"_s.arg(views.size()),
+                        views);
 }
 
 QString BrokenViewsUnknownText(const QString &why)
@@ -575,22 +589,14 @@ QStringList MyObjectsGone(const QStringList &before, const QStringList &after)
 
 QString ObjectsGoneText(const QStringList &gone)
 {
-    QStringList out{u"実行前にあった次の %1 件は、いまデータベースにありません。"
-                    u"必要なものは作り直してください。"_s.arg(gone.size())};
-    for (const QString &g : gone)
-        out << u"  "_s + g;
-    return out.join(u'\n');
+    return HeadAndItems(u"実行前にあった次の %1 件は、いまデータベースにありません。"
+                        u"必要なものは作り直してください。"_s.arg(gone.size()),
+                        gone);
 }
 
 QString PassedOverText(const QStringList &lines)
 {
-    constexpr int kShown = 20;
-    QStringList out{PassedOverText(int(lines.size()))};
-    for (const QString &line : lines.mid(0, kShown))
-        out << u"  "_s + line;
-    if (lines.size() > kShown)
-        out << u"  ほか %1 件（リバースエンジニアリングのログを参照してください）"_s.arg(lines.size() - kShown);
-    return out.join(u'\n');
+    return HeadAndItems(PassedOverText(int(lines.size())), lines, 20);
 }
 
 QString PassedOverText(int passedOver)
