@@ -325,10 +325,13 @@ protected:
         model->FormActivate();
     }
 
+    // Closed as a user closes it: the next request makes the window anew.
     void HideViewer()
     {
-        if (QWidget *v = HelpViewerWindow())
-            v->hide();
+        if (QWidget *v = HelpViewerWindow()) {
+            v->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // The help window shows the window's page, whole on the window's screen.
